@@ -1,0 +1,114 @@
+#include "platform/files.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "platform/errors.h"
+
+namespace platform {
+
+namespace {
+
+std::string Reason() { return std::strerror(errno); }
+
+bool IsSeparator(char c) { return c == '/' || c == '\\' || c == ':'; }
+
+size_t NameStart(const std::string& path) {
+  for (size_t i = path.size(); i > 0; --i)
+    if (IsSeparator(path[i - 1])) return i;
+  return 0;
+}
+
+}  // namespace
+
+std::string ReadFileBytes(const std::string& path) {
+  std::FILE* f = std::fopen(NativePath(path).c_str(), "rb");
+  if (!f) throw FileError("Cannot open file \"" + path + "\". " + Reason());
+  std::string data;
+  char buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
+  bool failed = std::ferror(f) != 0;
+  std::fclose(f);
+  if (failed) throw FileError("Cannot read file \"" + path + "\". " + Reason());
+  return data;
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+  std::FILE* f = std::fopen(NativePath(path).c_str(), "wb");
+  if (!f) throw FileError("Cannot create file \"" + path + "\". " + Reason());
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  ok = (std::fclose(f) == 0) && ok;
+  if (!ok) throw FileError("Cannot write file \"" + path + "\". " + Reason());
+}
+
+bool FileExists(const std::string& path) {
+  struct stat st;
+  return ::stat(NativePath(path).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool DirectoryExists(const std::string& path) {
+  struct stat st;
+  return ::stat(NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool DeleteFile(const std::string& path) { return std::remove(NativePath(path).c_str()) == 0; }
+
+void MoveFile(const std::string& from, const std::string& to) {
+  if (std::rename(NativePath(from).c_str(), NativePath(to).c_str()) != 0)
+    throw FileError("Cannot move file \"" + from + "\" to \"" + to + "\". " + Reason());
+}
+
+std::string NativePath(const std::string& path) {
+  std::string out = path;
+  for (char& c : out)
+    if (c == '\\') c = '/';
+  return out;
+}
+
+std::string ExtractFileName(const std::string& path) { return path.substr(NameStart(path)); }
+
+std::string ExtractFilePath(const std::string& path) { return path.substr(0, NameStart(path)); }
+
+std::string ExtractFileExt(const std::string& path) {
+  size_t start = NameStart(path);
+  size_t dot = path.rfind('.');
+  if (dot == std::string::npos || dot < start) return "";
+  return path.substr(dot);
+}
+
+std::string ChangeFileExt(const std::string& path, const std::string& ext) {
+  size_t start = NameStart(path);
+  size_t dot = path.rfind('.');
+  if (dot == std::string::npos || dot < start) return path + ext;
+  return path.substr(0, dot) + ext;
+}
+
+std::string IncludeTrailingPathDelimiter(const std::string& folder) {
+  if (!folder.empty() && (folder.back() == '/' || folder.back() == '\\')) return folder;
+  return folder + "/";
+}
+
+std::string JoinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  return IncludeTrailingPathDelimiter(folder) + name;
+}
+
+FileInfo GetFileInfo(const std::string& path) {
+  FileInfo info;
+  struct stat st;
+  if (::stat(NativePath(path).c_str(), &st) != 0) return info;
+  info.exists = true;
+  info.size = st.st_size;
+  info.modified = st.st_mtime;
+  info.accessed = st.st_atime;
+  info.changed = st.st_ctime;
+  return info;
+}
+
+}  // namespace platform

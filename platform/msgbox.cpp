@@ -1,0 +1,42 @@
+#include "platform/msgbox.h"
+
+#include <cstdio>
+
+namespace platform {
+
+namespace {
+
+MessageBoxResponder& Responder() {
+  static MessageBoxResponder responder;
+  return responder;
+}
+
+MsgResult DefaultAnswer(MsgButtons buttons) {
+  switch (buttons) {
+    case MsgButtons::Ok:
+    case MsgButtons::OkCancel:
+      return MsgResult::Ok;
+    case MsgButtons::YesNo:
+    case MsgButtons::YesNoCancel:
+      return MsgResult::Yes;
+  }
+  return MsgResult::Ok;
+}
+
+}  // namespace
+
+MsgResult ShowMessageBox(const std::string& text, const std::string& caption, MsgIcon icon,
+                         MsgButtons buttons) {
+  MessageBoxRequest request{caption, text, icon, buttons};
+  if (Responder()) return Responder()(request);
+  std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
+  return DefaultAnswer(buttons);
+}
+
+MessageBoxResponder SetMessageBoxResponder(MessageBoxResponder responder) {
+  MessageBoxResponder previous = std::move(Responder());
+  Responder() = std::move(responder);
+  return previous;
+}
+
+}  // namespace platform
