@@ -73,7 +73,7 @@ using TStoreErrorProc = std::function<void(int32_t ErrorCode, const TSymbolPosit
 // Puts fill characters in front of text until it is width characters long.
 std::string PadLeft(const std::string& text, char fill, int32_t width);
 
-// Base of every generated scanner. Besides the buffer bookkeeping it carries the pieces that all
+// Base of every generated scanner. Besides the buffer bookkeeping it carries what all
 // generated scanners of this system share (owner, keyword table, line counting, comments, the
 // guarded step inside a token), so a generated scanner adds only its tables and its automaton.
 class TCocoRScanner {
