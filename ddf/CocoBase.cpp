@@ -1,0 +1,337 @@
+#include "ddf/CocoBase.h"
+
+#include <algorithm>
+
+#include "platform/files.h"
+#include "platform/strings.h"
+
+namespace ddf {
+
+namespace {
+
+constexpr uint8_t kCR = 13;
+constexpr uint8_t kLF = 10;
+constexpr uint8_t kCtrlZ = 26;
+
+}  // namespace
+
+void TMemoryStream::Write(std::string_view text) {
+  if (Position > Bytes.size()) Bytes.resize(Position, '\0');
+  const size_t overlap = std::min(text.size(), Bytes.size() - Position);
+  Bytes.replace(Position, overlap, text);
+  Position += text.size();
+}
+
+std::string PadLeft(const std::string& text, char fill, int32_t width) {
+  if (static_cast<int32_t>(text.size()) >= width) return text;
+  return std::string(static_cast<size_t>(width) - text.size(), fill) + text;
+}
+
+// ---- scanner ----
+
+uint8_t TCocoRScanner::ReadChar(int32_t position) const {
+  // The size check keeps a buffer emptied after Reset from being read past its end.
+  if (position < 0 || position >= BufferLength || position >= SourceStream.Size()) return 0;
+  const uint8_t c = static_cast<uint8_t>(SourceStream.Bytes[static_cast<size_t>(position)]);
+  return c == kCtrlZ ? 0 : c;
+}
+
+uint8_t TCocoRScanner::ReadCharUpper(int32_t position) const {
+  const uint8_t c = ReadChar(position);
+  return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c;
+}
+
+std::string TCocoRScanner::SymbolText(const TSymbolPosition& position) const {
+  return SymbolText(position, &TCocoRScanner::ReadChar);
+}
+
+std::string TCocoRScanner::SymbolText(const TSymbolPosition& position, TCharReader reader) const {
+  std::string text;
+  text.reserve(position.Len > 0 ? static_cast<size_t>(position.Len) : 0);
+  for (int32_t i = 0; i < position.Len; ++i)
+    text.push_back(static_cast<char>((this->*reader)(position.Pos + i)));
+  return text;
+}
+
+void TCocoRScanner::Reset() {
+  SourceStream.Bytes.push_back('\0');
+  SourceStream.Position = 0;
+  CurrentChar = 0;
+  LastChar = 0;
+  BufferLength = SourceStream.Size();
+  CurrentLine = 1;
+  LineStart = -2;
+  BufferPos = -1;
+  CurrentSymbol.Clear();
+  NextSymbol.Clear();
+  NextChar();
+}
+
+void TCocoRScanner::NextChar() {
+  LastChar = CurrentChar;
+  ++BufferPos;
+  CurrentChar = ReadCurrent(BufferPos);
+  if (CurrentChar == kCR || (CurrentChar == kLF && LastChar != kCR)) {
+    ++CurrentLine;
+    NotifyNewLine();
+    LineStart = BufferPos;
+  }
+}
+
+void TCocoRScanner::NotifyNewLine() {
+  if (OnStatusUpdate) OnStatusUpdate(Owner, std::to_string(CurrentLine), CurrentLine);
+}
+
+std::string TCocoRScanner::UpperTokenText() const {
+  TSymbolPosition token = NextSymbol;
+  token.Pos = TokenStart;
+  return SymbolText(token, CharReader);
+}
+
+void TCocoRScanner::CheckKeyword(int32_t& sym) const {
+  // The table holds capitals; the text is folded with the capitals reader, so case never counts.
+  const auto found = Keywords.find(platform::UpperCase(UpperTokenText()));
+  if (found != Keywords.end()) sym = found->second;
+}
+
+void TCocoRScanner::StepBackOverSlash(int32_t savedLineStart) {
+  if (CurrentChar == kCR || CurrentChar == kLF) {
+    --CurrentLine;
+    LineStart = savedLineStart;
+  }
+  --BufferPos;
+  CurrentChar = LastChar;
+}
+
+bool TCocoRScanner::SkipComment() {
+  const int32_t startLine = CurrentLine;
+  const int32_t savedLineStart = LineStart;
+  NextChar();
+  if (CurrentChar == '/') {
+    // A line comment ends only at a CR, which it consumes.
+    NextChar();
+    while (CurrentChar != kCR && CurrentChar != 0) NextChar();
+    if (CurrentChar == 0) return false;
+    NextChar();
+    LineCommentEnded(startLine);
+    return true;
+  }
+  StepBackOverSlash(savedLineStart);
+  NextChar();
+  if (CurrentChar == '*') {
+    // Block comments do not nest: the first '*' '/' ends it.
+    NextChar();
+    for (;;) {
+      if (CurrentChar == '*') {
+        NextChar();
+        if (CurrentChar == '/') {
+          NextChar();
+          return true;
+        }
+      } else if (CurrentChar == 0) {
+        return false;
+      } else {
+        NextChar();
+      }
+    }
+  }
+  StepBackOverSlash(savedLineStart);
+  return false;
+}
+
+int32_t TCocoRScanner::BeginToken() {
+  for (;;) {
+    while (CurrentChar >= 1 && CurrentChar <= 32) NextChar();
+    if (CurrentChar == '/' && SkipComment()) continue;
+    break;
+  }
+  CurrentSymbol = NextSymbol;
+  NextSymbol.Line = CurrentLine;
+  NextSymbol.Col = BufferPos - LineStart;
+  NextSymbol.Len = 0;
+  NextSymbol.Pos = BufferPos;
+  TokenStart = BufferPos;
+  return StartState[CurrentChar];
+}
+
+bool TCocoRScanner::AdvanceInToken() {
+  NextChar();
+  ++NextSymbol.Len;
+  if (BufferPos > SourceStream.Size()) {
+    CurrentChar = 0;
+    --BufferPos;
+    return false;
+  }
+  return true;
+}
+
+void TCocoRScanner::HoldAtEndOfText() {
+  // Stays on the 0 byte without reading past it, so that repeated end-of-text tokens never
+  // count the line end that may follow a Ctrl-Z once more.
+  LastChar = CurrentChar;
+  ++NextSymbol.Len;
+  CurrentChar = 0;
+}
+
+// ---- grammar ----
+
+void TCocoRGrammar::SetOnStatusUpdate(TStatusUpdateProc handler) {
+  OnStatusUpdate = handler;
+  if (Scanner) Scanner->OnStatusUpdate = std::move(handler);
+}
+
+void TCocoRGrammar::Expect(int32_t sym) {
+  if (CurrentInputSymbol == sym)
+    NextToken();
+  else
+    SyntaxError(sym);
+}
+
+void TCocoRGrammar::SyntaxError(int32_t n) {
+  if (ErrorDistance >= 2 && Scanner->OnStoreError)
+    Scanner->OnStoreError(n, &Scanner->NextSymbol, std::string(), 0);
+  ErrorDistance = 0;
+}
+
+void TCocoRGrammar::StoreError(int32_t ErrorCode, const TSymbolPosition* position,
+                               const std::string& Data, int32_t ErrorType) {
+  TCocoError error;
+  error.ErrorCode = ErrorCode;
+  if (position) {
+    error.Line = position->Line;
+    error.Col = position->Col;
+  }
+  error.Data = Data;
+  error.ErrorType = ErrorType;
+  Errors.push_back(std::move(error));
+  if (OnError) OnError(this, Errors.back());
+}
+
+std::string TCocoRGrammar::CurrentTokenText() const {
+  return Scanner->SymbolText(Scanner->CurrentSymbol);
+}
+
+void TCocoRGrammar::GetSourceLine(int32_t& position, std::string& line, bool& atEnd) {
+  atEnd = false;
+  line.clear();
+  uint8_t c;
+  for (;;) {
+    c = Scanner->ReadChar(position);
+    ++position;
+    if (c == 0 || c == kLF || c == kCR) break;
+    line.push_back(static_cast<char>(c));
+  }
+  atEnd = line.empty() && c == 0;
+  if (c == kCR && Scanner->ReadChar(position) == kLF) {
+    ++position;
+    LineEndAdjust = 0;
+  }
+}
+
+void TCocoRGrammar::PrintError(const std::string& sourceLine, int32_t ErrorCode, int32_t Col,
+                               const std::string& Data) {
+  (void)sourceLine;  // the caret is placed by column alone
+  ListWrite("*****  ");
+  const int32_t fill = Col + LineEndAdjust - 2;
+  if (fill > 0) ListWrite(std::string(static_cast<size_t>(fill), ' '));
+  ListWrite("^ ");
+  ListWrite(ErrorMessage(ErrorCode, Data));
+  ListWriteLn("");
+}
+
+void TCocoRGrammar::GenerateListing() {
+  if (BeforeGenList) BeforeGenList(this);
+  int32_t printed = 0;
+  const auto printErrorsOf = [&](int32_t lineNumber, const std::string& text) {
+    for (size_t i = 0; i < Errors.size(); ++i) {
+      if (Errors[i].Line != lineNumber) continue;
+      const TCocoError error = Errors[i];
+      PrintError(text, error.ErrorCode, error.Col, error.Data);
+      ++printed;
+    }
+  };
+  int32_t position = 0;
+  std::string line;
+  bool atEnd = false;
+  GetSourceLine(position, line, atEnd);
+  int32_t k = 1;
+  while (!atEnd) {
+    ListWriteLn(PadLeft(std::to_string(k), ' ', 5) + "  " + line);
+    printErrorsOf(k, line);
+    GetSourceLine(position, line, atEnd);
+    ++k;
+  }
+  // Errors at the end of the text belong to the line after the last one listed.
+  printErrorsOf(k, line);
+  bool printErrorCount = true;
+  if (AfterGenList) AfterGenList(this, printErrorCount);
+  if (printErrorCount) {
+    ListWriteLn("");
+    ListWrite(PadLeft(std::to_string(printed), ' ', 5) + " error");
+    if (printed != 1) ListWriteLn("s");
+  }
+}
+
+void TCocoRGrammar::ListWrite(std::string_view text) {
+  if (!text.empty()) ListStream.Write(text);
+}
+
+void TCocoRGrammar::ListWriteLn(std::string_view text) {
+  ListWrite(text);
+  ListWrite("\r\n");
+}
+
+void TCocoRGrammar::ReadNextToken(int32_t maxT) {
+  for (;;) {
+    Scanner->ScanToken(CurrentInputSymbol);
+    if (CurrentInputSymbol <= maxT) {
+      ++ErrorDistance;
+      return;
+    }
+    PragmaSkipped();
+  }
+}
+
+void TCocoRGrammar::KeepLastSymbol() { Scanner->NextSymbol.Assign(Scanner->CurrentSymbol); }
+
+void TCocoRGrammar::BeginParse() {
+  ErrorDistance = 2;
+  Scanner->Reset();
+  NextToken();
+}
+
+void TCocoRGrammar::DoBeforeParse() {
+  if (OnStatusUpdate) OnStatusUpdate(this, "parsing source", -1);
+  if (BeforeParse) BeforeParse(this);
+}
+
+void TCocoRGrammar::DoAfterParse() {
+  if (AfterParse) AfterParse(this);
+}
+
+void TCocoRGrammar::Execute() {
+  ClearErrors();
+  ListStream.Clear();
+  LineEndAdjust = 1;
+  if (!platform::Trim(SourceFileName).empty()) {
+    Scanner->SourceStream.Clear();
+    Scanner->SourceStream.Bytes = platform::ReadFileBytes(SourceFileName);
+  }
+  Scanner->OnStoreError = [this](int32_t code, const TSymbolPosition* position,
+                                 const std::string& data, int32_t type) {
+    StoreError(code, position, data, type);
+  };
+  DoBeforeParse();
+  Parse();
+  DoAfterParse();
+  if (GenListWhen == glAlways || (GenListWhen == glOnError && !Errors.empty())) GenerateListing();
+  if (ClearSourceStream) Scanner->SourceStream.Clear();
+  ListStream.Position = 0;
+  if (Errors.empty()) {
+    if (OnSuccess) OnSuccess(this);
+  } else if (OnFailure) {
+    OnFailure(this, static_cast<int32_t>(Errors.size()));
+  }
+}
+
+}  // namespace ddf

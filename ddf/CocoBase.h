@@ -1,0 +1,217 @@
+#pragma once
+// Parser runtime: the base classes under every generated scanner and grammar. The scanner holds
+// the source buffer and hands out characters, positions and token texts; the grammar holds the
+// run state of a parse (lookahead, stored errors, the error-distance rule) and writes the listing.
+//
+// The newer runtime (namespace zor) derives from these classes. The places where it behaves
+// differently are virtual: the scanner's Reset and line notification (NotifyNewLine), the hook at
+// the end of a line comment (LineCommentEnded), the grammar's DoBeforeParse / DoAfterParse and
+// the pragma hook of the token loop (PragmaSkipped).
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace ddf {
+
+class TCocoRGrammar;
+
+// A growable byte buffer with a read/write position, as the source buffer and the list stream.
+struct TMemoryStream {
+  std::string Bytes;    // the contents
+  size_t Position = 0;  // where the next Write goes
+
+  void Clear() {
+    Bytes.clear();
+    Position = 0;
+  }
+  int32_t Size() const { return static_cast<int32_t>(Bytes.size()); }
+  // Writes at Position (overwriting, then extending) and moves Position past the text.
+  void Write(std::string_view text);
+};
+
+// Where one token lies in the source buffer.
+struct TSymbolPosition {
+  int32_t Line = 0;  // line of the first character, from 1
+  int32_t Col = 0;   // buffer position of the first character minus LineStart at the time
+  int32_t Len = 0;   // number of characters
+  int32_t Pos = 0;   // buffer position (0-based) of the first character
+
+  void Clear() { Line = Col = Len = Pos = 0; }
+  void Assign(const TSymbolPosition& source) { *this = source; }
+};
+
+// One stored error.
+struct TCocoError {
+  int32_t ErrorCode = 0;  // token number that was expected, or a grammar's own number
+  int32_t Col = 0;        // column of the token (0 without position)
+  int32_t Line = 0;       // line of the token (0 without position)
+  std::string Data;       // extra text for the message; empty for syntax errors
+  int32_t ErrorType = 0;  // 0: syntax error
+};
+
+// When a run writes the listing.
+enum TGenListType : int32_t { glNever = 0, glAlways = 1, glOnError = 2 };
+
+// Events; each is called only when assigned. Sender is the grammar.
+using TNotifyEvent = std::function<void(TCocoRGrammar* Sender)>;
+using TErrorEvent = std::function<void(TCocoRGrammar* Sender, const TCocoError& Error)>;
+using TCustomErrorEvent =
+    std::function<std::string(TCocoRGrammar* Sender, int32_t ErrorCode, const std::string& Data)>;
+using TFailureEvent = std::function<void(TCocoRGrammar* Sender, int32_t NumErrors)>;
+using TStatusUpdateProc =
+    std::function<void(TCocoRGrammar* Sender, const std::string& Status, int32_t LineNum)>;
+// Setting PrintErrorCount to false suppresses the listing's error-count summary.
+using TAfterGenListEvent = std::function<void(TCocoRGrammar* Sender, bool& PrintErrorCount)>;
+using TStoreErrorProc = std::function<void(int32_t ErrorCode, const TSymbolPosition* Position,
+                                           const std::string& Data, int32_t ErrorType)>;
+
+// Puts fill characters in front of text until it is width characters long.
+std::string PadLeft(const std::string& text, char fill, int32_t width);
+
+// Base of every generated scanner. Besides the buffer bookkeeping it carries what all
+// generated scanners of this system share (owner, keyword table, line counting, comments, the
+// guarded step inside a token), so a generated scanner adds only its tables and its automaton.
+class TCocoRScanner {
+ public:
+  using TCharReader = uint8_t (TCocoRScanner::*)(int32_t position) const;
+
+  int32_t TokenStart = 0;              // buffer position at which the token being scanned began
+  int32_t BufferPos = 0;               // buffer position of CurrentChar; -1 before the first read
+  TCharReader CharReader = &TCocoRScanner::ReadChar;  // the reader the automaton sees through
+  TSymbolPosition CurrentSymbol;       // the token the grammar accepted last
+  uint8_t CurrentChar = 0;             // the character at BufferPos, as CharReader gave it
+  int32_t CurrentLine = 0;             // line of CurrentChar, 1 after Reset
+  uint8_t LastChar = 0;                // the character read before CurrentChar
+  TSymbolPosition NextSymbol;          // the lookahead token
+  TStatusUpdateProc OnStatusUpdate;    // the grammar's handler, called at every new line
+  TStoreErrorProc OnStoreError;        // the grammar's StoreError, installed by the run
+  int32_t BufferLength = 0;            // buffer size including the 0 byte appended by Reset
+  TMemoryStream SourceStream;          // the whole source text
+  int32_t LineStart = 0;               // position of the last line end read; -2 after Reset
+  std::array<int32_t, 256> StartState{};  // automaton start state by first character
+  TCocoRGrammar* Owner = nullptr;      // the grammar; Sender of the line notifications
+  std::unordered_map<std::string, int32_t> Keywords;  // keyword text in capitals -> token
+
+  TCocoRScanner() = default;
+  TCocoRScanner(const TCocoRScanner&) = delete;
+  TCocoRScanner& operator=(const TCocoRScanner&) = delete;
+  virtual ~TCocoRScanner() = default;
+
+  // Reads the next token and returns its number through sym.
+  virtual void ScanToken(int32_t& sym) = 0;
+  // Advances by one character and counts lines: a CR, or an LF not after a CR, starts a line.
+  virtual void NextChar();
+  // Appends the 0 byte, rewinds and reads the first character.
+  virtual void Reset();
+
+  // The byte at position, Ctrl-Z delivered as 0; 0 outside the buffer.
+  uint8_t ReadChar(int32_t position) const;
+  // ReadChar with 'a' to 'z' folded to capitals.
+  uint8_t ReadCharUpper(int32_t position) const;
+  // The token's characters in their case in the source.
+  std::string SymbolText(const TSymbolPosition& position) const;
+  std::string SymbolText(const TSymbolPosition& position, TCharReader reader) const;
+  std::array<int32_t, 256>& StartStateTable() { return StartState; }
+
+  // The lookahead token's text read through CharReader (capitals with ReadCharUpper).
+  std::string UpperTokenText() const;
+  // Turns an identifier's number into the keyword's number when its text is a keyword.
+  void CheckKeyword(int32_t& sym) const;
+  // Skips one comment starting at the current '/'; true when one was skipped.
+  bool SkipComment();
+
+ protected:
+  uint8_t ReadCurrent(int32_t position) const { return (this->*CharReader)(position); }
+  // The steps before a token's automaton: white space (codes 1 to 32) and comments skipped, the
+  // positions shifted, TokenStart set. Returns the start state of the current character.
+  int32_t BeginToken();
+  // One step inside a token: NextChar and one more character counted. False at the guard past
+  // the end of the buffer: the scanner then stays on the end and the token is the end of text.
+  bool AdvanceInToken();
+  // The start state of the 0 byte: one character long, the scanner stays on the 0 byte.
+  void HoldAtEndOfText();
+  // Called by NextChar at every new line: OnStatusUpdate(Owner, line in decimal, line).
+  virtual void NotifyNewLine();
+  // Called when a line comment has ended at its CR (the CR consumed); startLine is the line on
+  // which the comment began.
+  virtual void LineCommentEnded(int32_t startLine) { (void)startLine; }
+  // Undoes the NextChar that read a character after '/' which starts no comment.
+  void StepBackOverSlash(int32_t savedLineStart);
+};
+
+// Base of every generated grammar: run state, stored errors, listing and the run itself.
+class TCocoRGrammar {
+ public:
+  TAfterGenListEvent AfterGenList;   // after the listing lines, before the summary
+  TNotifyEvent AfterParse;           // after the goal production
+  TNotifyEvent BeforeGenList;        // before the listing
+  TNotifyEvent BeforeParse;          // before the parse
+  bool ClearSourceStream = true;     // empty the source buffer at the end of the run
+  int32_t ErrorDistance = 0;         // tokens read since the last syntax error
+  std::vector<TCocoError> Errors;    // stored errors in the order stored
+  TGenListType GenListWhen = glOnError;
+  TMemoryStream ListStream;          // text written during the parse, then the listing
+  TCustomErrorEvent OnCustomError;   // text for error numbers the grammar has none for
+  TErrorEvent OnError;               // every stored error
+  TFailureEvent OnFailure;           // end of a run with errors
+  TStatusUpdateProc OnStatusUpdate;  // progress; set through SetOnStatusUpdate
+  TNotifyEvent OnSuccess;            // end of a run without errors
+  std::unique_ptr<TCocoRScanner> Scanner;  // created by the generated grammar's constructor
+  std::string SourceFileName;        // loaded by the run; empty: the caller fills SourceStream
+  int32_t LineEndAdjust = 1;         // caret correction: 1, 0 once the listing met a CR LF
+  int32_t CurrentInputSymbol = 0;    // token number of the lookahead
+
+  TCocoRGrammar() = default;
+  TCocoRGrammar(const TCocoRGrammar&) = delete;
+  TCocoRGrammar& operator=(const TCocoRGrammar&) = delete;
+  virtual ~TCocoRGrammar() = default;
+
+  // The message text of an error number.
+  virtual std::string ErrorMessage(int32_t ErrorCode, const std::string& Data) = 0;
+  // Reads the next real token into CurrentInputSymbol (generated grammars use ReadNextToken).
+  virtual void NextToken() = 0;
+  // ErrorDistance := 2, Reset, NextToken, goal production (generated grammars use BeginParse).
+  virtual void Parse() = 0;
+  // The run: errors and list stream cleared, source loaded, parse, listing, success or failure.
+  // Raises platform::FileError when SourceFileName cannot be read.
+  virtual void Execute();
+
+  void SetOnStatusUpdate(TStatusUpdateProc handler);
+  void ClearErrors() { Errors.clear(); }
+  // Accepts the lookahead when it is sym, else a syntax error sym; nothing consumed on failure.
+  void Expect(int32_t sym);
+  // Stores error n at the lookahead when at least two tokens were read since the last one.
+  void SyntaxError(int32_t n);
+  void StoreError(int32_t ErrorCode, const TSymbolPosition* position, const std::string& Data,
+                  int32_t ErrorType);
+  bool Successful() const { return Errors.empty(); }
+  // The text of the token accepted last, in its case in the source.
+  std::string CurrentTokenText() const;
+  // Reads one source line from position on (without its line end) and moves position past it.
+  void GetSourceLine(int32_t& position, std::string& line, bool& atEnd);
+  void GenerateListing();
+  void PrintError(const std::string& sourceLine, int32_t ErrorCode, int32_t Col,
+                  const std::string& Data);
+  void ListWrite(std::string_view text);
+  void ListWriteLn(std::string_view text);
+
+ protected:
+  // The token loop: tokens above maxT are pragmas, skipped without counting for ErrorDistance.
+  void ReadNextToken(int32_t maxT);
+  // Called for every skipped pragma. Grammars whose pragmas must leave the token positions as
+  // if the pragma had not been there call KeepLastSymbol here.
+  virtual void PragmaSkipped() {}
+  void KeepLastSymbol();
+  // The start of every Parse: ErrorDistance := 2, the scanner's Reset, the first NextToken.
+  void BeginParse();
+  // Execute's steps around the parse: the "parsing source" status and BeforeParse, AfterParse.
+  virtual void DoBeforeParse();
+  virtual void DoAfterParse();
+};
+
+}  // namespace ddf

@@ -1,0 +1,113 @@
+#pragma once
+// The scanner of DDF text: character classes, token automaton and keyword table on top of the
+// parser runtime. Keywords match in any case; token texts keep their case.
+#include <cstdint>
+#include <string>
+
+#include "ddf/CocoBase.h"
+
+namespace ddf {
+
+// DDF token numbers. Keep in step with DdfTokenNames: one entry per number, in this order.
+enum TDdfToken : int32_t {
+  tkEOF = 0,
+  tkIdentifier = 1,
+  tkInteger = 2,
+  tkFloat = 3,
+  tkString = 4,
+  tkHexLiteral = 5,  // '$' and letters or digits
+  tkMsgOutputName = 6,
+  tkAssign = 7,  // =
+  tkScrOutputName = 8,
+  tkScriptTemplate = 9,
+  tkScriptId = 10,
+  tkNpcName = 11,
+  tkDescription = 12,
+  tkLocation = 13,
+  tkDescProc = 14,
+  tkBegin = 15,
+  tkSemicolon = 16,
+  tkUnknown = 17,
+  tkKnown = 18,
+  tkDetailed = 19,
+  tkEnd = 20,
+  tkAddSkillCheck = 21,
+  tkLBrace = 22,
+  tkField = 23,
+  tkModifier = 24,
+  tkOnSuccess = 25,
+  tkArrow = 26,  // =>
+  tkOnFailure = 27,
+  tkRBrace = 28,
+  tkImport = 29,
+  tkExport = 30,
+  tkLocal = 31,
+  tkVariable = 32,
+  tkComma = 33,
+  tkDialogue = 34,
+  tkColon = 35,
+  tkTimeEvent = 36,
+  tkInterval = 37,
+  tkMinus = 38,
+  tkCode = 39,
+  tkTimedEventsBlock = 40,
+  tkDefaultEvent = 41,
+  tkPlus = 42,
+  tkAddMsg = 43,
+  tkMessages = 44,
+  tkLParen = 45,
+  tkRParen = 46,
+  tkEqual = 47,         // ==
+  tkNotEqual = 48,      // !=
+  tkLess = 49,          // <
+  tkGreater = 50,       // >
+  tkGreaterEqual = 51,  // >=
+  tkLessEqual = 52,     // <=
+  tkAnd = 53,
+  tkOr = 54,
+  tkPlayer = 55,
+  tkLBracket = 56,
+  tkInt = 57,
+  tkRBracket = 58,
+  tkReaction = 59,
+  tkBad = 60,
+  tkNeutral = 61,
+  tkGood = 62,
+  tkCondition = 63,
+  tkGoto = 64,
+  tkUseAction = 65,
+  tkNotes = 66,
+  tkCustomCode = 67,
+  tkAddNewProc = 68,
+  tkStartNum = 69,
+  tkNpc = 70,
+  tkFemale = 71,
+  tkRandomFloats = 72,
+  tkCase = 73,
+  tkEndCase = 74,
+  tkStartNodes = 75,
+  tkDefaultNode = 76,
+  tkNoToken = 77,  // text that forms no token; the highest token number of the lexis
+};
+
+constexpr int32_t DdfMaxToken = tkNoToken;
+constexpr int32_t DdfTokenCount = DdfMaxToken + 1;
+
+// Token names as the error texts print them before " expected": keywords and symbols in double
+// quotes ("\"BEGIN\""). Entry 77 is "not", which makes its error text "not expected".
+extern const char* const DdfTokenNames[DdfTokenCount];
+
+class TDLGDefScanner : public TCocoRScanner {
+ public:
+  // Keyword table (52 entries), CharReader := ReadCharUpper, start states.
+  TDLGDefScanner();
+
+  void ScanToken(int32_t& sym) override;
+};
+
+// The value of a DDF string token: from after the first quote (from the first character when
+// there is none) up to the next unescaped quote or the end; backslash escapes quote, backslash
+// and n (CR LF); any other backslash stays.
+std::string UnquoteDdfString(const std::string& text);
+
+}  // namespace ddf

@@ -1,0 +1,242 @@
+#include "ddf/DLGDefScanner.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace ddf {
+namespace {
+
+struct Token {
+  int32_t sym;
+  std::string text;
+  int32_t line, col, len;
+  bool operator==(const Token&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Token& t) {
+  return os << "{" << t.sym << ", \"" << t.text << "\", " << t.line << ", " << t.col << ", "
+            << t.len << "}";
+}
+
+// Every token up to and including the first end of text, as the lookahead position gives it.
+std::vector<Token> Scan(const std::string& source) {
+  TDLGDefScanner scanner;
+  scanner.SourceStream.Bytes = source;
+  scanner.Reset();
+  std::vector<Token> tokens;
+  for (int guard = 0; guard < 1000; ++guard) {
+    int32_t sym = -1;
+    scanner.ScanToken(sym);
+    const TSymbolPosition& p = scanner.NextSymbol;
+    tokens.push_back({sym, scanner.SymbolText(p), p.Line, p.Col, p.Len});
+    if (sym == tkEOF) break;
+  }
+  return tokens;
+}
+
+std::vector<int32_t> Symbols(const std::string& source) {
+  std::vector<int32_t> syms;
+  for (const Token& t : Scan(source)) syms.push_back(t.sym);
+  return syms;
+}
+
+TEST(DLGDefScanner, TokenNumbers) {
+  struct Case {
+    std::string source;
+    std::vector<int32_t> syms;
+  };
+  const Case cases[] = {
+      {"BEGIN begin bEgIn", {15, 15, 15, 0}},
+      {"Node1 _x1", {1, 1, 0}},
+      {"\xD6nder \xC4\xC5\xE4\xE5\xF6", {1, 1, 0}},
+      {"\xE9t", {77, 1, 0}},
+      {"a+1", {1, 2, 0}},
+      {"a + 1", {1, 42, 2, 0}},
+      {"a-1", {1, 2, 0}},
+      {"a - 1", {1, 38, 2, 0}},
+      {"+1.5", {2, 3, 0}},
+      {"-1.5 -12 .5 1.5F 1.5f 1", {3, 2, 3, 3, 3, 2, 0}},
+      {"1.f", {77, 1, 0}},
+      {"12.x", {77, 1, 0}},
+      {". x", {77, 1, 0}},
+      {"$ $AB12x", {5, 5, 0}},
+      {"=> == = > =", {26, 47, 7, 50, 7, 0}},
+      {"!= !x", {48, 77, 1, 0}},
+      {"< <= > >=", {49, 52, 50, 51, 0}},
+      {"; { } , : ( ) [ ]", {16, 22, 28, 33, 35, 45, 46, 56, 58, 0}},
+      {"# % & ' * ? @ \\ ^ ` | ~ \x7f", {77, 77, 77, 77, 77, 77, 77, 77, 77, 77, 77, 77, 77, 0}},
+      {"\"a\nb\" c", {4, 1, 0}},
+      {"\"ab\rc\"", {77, 1, 0}},      // a CR ends the string as invalid; the quote opens another
+      {"\"a\\\\\";\nx\" y", {4, 1, 0}},  // the backslash run escapes the quote
+      {"\"a\\\\\";\r\n", {77, 0}},
+      {"\"a\\\"\r\nb", {4, 1, 0}},     // backslash and quote before a CR end the string
+      {"\"open", {0}},
+      {"a\x1a b", {1, 0}},
+      {"a\0b", {1, 0}},
+      {"\"a\x1a\" b", {4, 1, 0}},      // inside a string Ctrl-Z is a string character
+      {"// c\r\nx", {1, 0}},
+      {"// c\ny\nz\rw", {1, 0}},       // a line comment ends only at a CR
+      {"// c", {0}},
+      {"/* a */x", {1, 0}},
+      {"/* /* a */ x */", {1, 77, 77, 0}},  // not nested
+      {"/***/x /*a**/y /* * / */z", {1, 1, 1, 0}},
+      {"/* open", {0}},
+      {"/ x", {77, 1, 0}},
+      {"a/", {1, 77, 0}},
+      {"", {0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EQ(Symbols(c.source), c.syms);
+  }
+}
+
+TEST(DLGDefScanner, TextsAndPositions) {
+  struct Case {
+    std::string source;
+    std::vector<Token> tokens;
+  };
+  const Case cases[] = {
+      {"", {{0, std::string(1, '\0'), 1, 2, 1}}},
+      {"Node1 bEgIn", {{1, "Node1", 1, 2, 5}, {15, "bEgIn", 1, 8, 5}, {0, std::string(1, '\0'), 1, 13, 1}}},
+      {"ab\r\ncd\nef\rgh",
+       {{1, "ab", 1, 2, 2}, {1, "cd", 2, 2, 2}, {1, "ef", 3, 1, 2}, {1, "gh", 4, 1, 2},
+        {0, std::string(1, '\0'), 4, 3, 1}}},
+      {"1.5f +12 -3 $a1", {{3, "1.5f", 1, 2, 4}, {2, "+12", 1, 7, 3}, {2, "-3", 1, 11, 2},
+                           {5, "$a1", 1, 14, 3}, {0, std::string(1, '\0'), 1, 17, 1}}},
+      {"1.f", {{77, "1.", 1, 2, 2}, {1, "f", 1, 4, 1}, {0, std::string(1, '\0'), 1, 5, 1}}},
+      {"/ x", {{77, "/", 1, 2, 1}, {1, "x", 1, 4, 1}, {0, std::string(1, '\0'), 1, 5, 1}}},
+      {"/\nx", {{77, "/", 1, 2, 1}, {1, "x", 2, 1, 1}, {0, std::string(1, '\0'), 2, 2, 1}}},
+      {"\"a\nb\" c", {{4, "\"a\nb\"", 1, 2, 5}, {1, "c", 2, 4, 1}, {0, std::string(1, '\0'), 2, 5, 1}}},
+      {"// x\ny\r\nz", {{1, "z", 3, 2, 1}, {0, std::string(1, '\0'), 3, 3, 1}}},
+      {"/* a\r\nb */ x", {{1, "x", 2, 7, 1}, {0, std::string(1, '\0'), 2, 8, 1}}},
+      {"\"a\\\"\r\nb", {{4, "\"a\\\"", 1, 2, 4}, {1, "b", 2, 2, 1}, {0, std::string(1, '\0'), 2, 3, 1}}},
+      // An open string runs over the 0 byte; the end of text then stays on the buffer's end.
+      {"\"ab", {{0, std::string("\"ab\0\0", 5), 1, 2, 5}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.source);
+    EXPECT_EQ(Scan(c.source), c.tokens);
+  }
+}
+
+TEST(DLGDefScanner, EveryTokenNameScansToItsNumber) {
+  int keywords = 0;
+  for (int32_t t = tkMsgOutputName; t <= tkDefaultNode; ++t) {
+    const std::string name = DdfTokenNames[t];
+    ASSERT_EQ(name.front(), '"');
+    ASSERT_EQ(name.back(), '"');
+    const std::string text = name.substr(1, name.size() - 2);
+    SCOPED_TRACE(text);
+    EXPECT_EQ(Symbols(text), (std::vector<int32_t>{t, 0}));
+    const bool keyword = (text[0] >= 'A' && text[0] <= 'Z');
+    if (keyword) {
+      ++keywords;
+      std::string lower = text;
+      for (char& ch : lower)
+        if (ch >= 'A' && ch <= 'Z') ch = static_cast<char>(ch - 'A' + 'a');
+      EXPECT_EQ(Symbols(lower), (std::vector<int32_t>{t, 0}));
+      EXPECT_EQ(Symbols(text + "X"), (std::vector<int32_t>{tkIdentifier, 0}));
+    }
+  }
+  EXPECT_EQ(keywords, 52);
+  TDLGDefScanner scanner;
+  EXPECT_EQ(scanner.Keywords.size(), 52u);
+}
+
+TEST(DLGDefScanner, NamesForErrorTexts) {
+  EXPECT_STREQ(DdfTokenNames[tkEOF], "EOF");
+  EXPECT_STREQ(DdfTokenNames[tkIdentifier], "identifier");
+  EXPECT_STREQ(DdfTokenNames[tkInteger], "integer value");
+  EXPECT_STREQ(DdfTokenNames[tkFloat], "_float");
+  EXPECT_STREQ(DdfTokenNames[tkString], "string constant");
+  EXPECT_STREQ(DdfTokenNames[tkHexLiteral], "HexLiteral");
+  EXPECT_STREQ(DdfTokenNames[tkSemicolon], "\";\"");
+  EXPECT_STREQ(DdfTokenNames[tkComma], "\",\"");
+  EXPECT_STREQ(DdfTokenNames[tkDefaultNode], "\"DEFAULTNODE\"");
+  EXPECT_EQ(std::string(DdfTokenNames[tkNoToken]) + " expected", "not expected");
+}
+
+TEST(DLGDefScanner, StartStates) {
+  TDLGDefScanner scanner;
+  const auto& s = scanner.StartStateTable();
+  EXPECT_EQ(s['A'], 1);
+  EXPECT_EQ(s['_'], 1);
+  for (int c : {196, 197, 214, 228, 229, 246}) EXPECT_EQ(s[c], 1) << c;
+  EXPECT_EQ(s['a'], 33);
+  EXPECT_EQ(s[233], 33);
+  EXPECT_EQ(s['5'], 10);
+  EXPECT_EQ(s[0], 32);
+  EXPECT_EQ(s[' '], 33);
+  EXPECT_EQ(s['"'], 7);
+  EXPECT_EQ(s['$'], 9);
+  EXPECT_EQ(s['!'], 24);
+  EXPECT_EQ(s[']'], 31);
+}
+
+TEST(DLGDefScanner, EndOfTextRepeatsWithoutCountingLines) {
+  TDLGDefScanner scanner;
+  scanner.SourceStream.Bytes = "a\x1a\r\nb";
+  scanner.Reset();
+  int32_t sym = -1;
+  scanner.ScanToken(sym);
+  EXPECT_EQ(sym, tkIdentifier);
+  for (int i = 0; i < 3; ++i) {
+    scanner.ScanToken(sym);
+    EXPECT_EQ(sym, tkEOF);
+    EXPECT_EQ(scanner.NextSymbol.Line, 1);
+    EXPECT_EQ(scanner.NextSymbol.Pos, 1);
+    EXPECT_EQ(scanner.CurrentLine, 1);
+  }
+}
+
+TEST(DLGDefScanner, LineNotificationsNameTheOwner) {
+  TDLGDefScanner scanner;
+  int ownerTag = 0;
+  auto* owner = reinterpret_cast<TCocoRGrammar*>(&ownerTag);  // only compared, never used
+  scanner.Owner = owner;
+  std::vector<std::pair<std::string, int32_t>> seen;
+  scanner.OnStatusUpdate = [&](TCocoRGrammar* sender, const std::string& status, int32_t line) {
+    EXPECT_EQ(sender, owner);
+    seen.emplace_back(status, line);
+  };
+  scanner.SourceStream.Bytes = "a\r\nb\nc\rd // e\r\n/ f";
+  scanner.Reset();
+  int32_t sym = -1;
+  do scanner.ScanToken(sym);
+  while (sym != tkEOF);
+  const std::vector<std::pair<std::string, int32_t>> expected = {
+      {"2", 2}, {"3", 3}, {"4", 4}, {"5", 5}};
+  EXPECT_EQ(seen, expected);
+}
+
+TEST(UnquoteDdfString, Escapes) {
+  struct Case {
+    std::string text, value;
+  };
+  const Case cases[] = {
+      {"\"a\\\"b\"", "a\"b"},
+      {"\"x\\ny\"", "x\r\ny"},
+      {"\"a\\\\b\"", "a\\b"},
+      {"\"a\\tb\"", "a\\tb"},     // no other escape
+      {"\"a\\Nb\"", "a\\Nb"},
+      {"\"a\\\\\";\nx\"", "a\\"},  // the value ends at the first unescaped quote
+      {"\"a\\\"", "a\""},          // backslash and quote before a CR: stops at the end
+      {"\"ab\"cd", "ab"},
+      {"\"open", "open"},
+      {"\"\"", ""},
+      {"\"a\\", "a\\"},
+      {"x\"ab\"", "ab"},
+      {"name", "name"},            // a token that is no string
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(UnquoteDdfString(c.text), c.value);
+  }
+}
+
+}  // namespace
+}  // namespace ddf
