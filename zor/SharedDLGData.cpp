@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <ostream>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -31,6 +32,8 @@ char* CountedText::Allocate(std::string_view text) {
   chars[text.size()] = '\0';
   return chars;
 }
+
+void PrintTo(const CountedText& text, std::ostream* os) { *os << '"' << text.View() << '"'; }
 
 dialog CurrentDialog;
 PlayerChar* CurrentPlayer = nullptr;

@@ -8,6 +8,7 @@
 // meets them and stay allocated until the process ends.
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -87,6 +88,9 @@ class CountedText {
 
   char* chars_ = nullptr;
 };
+
+// Test output shows a text as its characters.
+void PrintTo(const CountedText& text, std::ostream* os);
 
 // ---------------------------------------------------------------------------------------------
 // Tagged value (16 bytes): a 16-bit type tag at offset 0, six unused bytes, the payload at 8.
