@@ -304,7 +304,6 @@ std::string TDdfWriter::FirstTimedEventText(const TDdfModel& Model, const TWrite
 
 void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Model, const TWriterHost& Host) {
   // Steps 1 to 4: talk procedure, message file, node headers, node procedures.
-  TalkProcText.clear();
   TalkProcText = BuildTalkProcText(Model);
   platform::WriteFileBytes(Model.DdfMSGOutputName, MessageFileText(Model));
   platform::WriteFileBytes(kTempProcNamesFile, NodeHeadersText(Model));
