@@ -184,7 +184,7 @@ TEST_F(Converter, WritesTheWholeDialogue) {
   d.Location = "Den";
   d.Description = "A trader.\r\nGrumpy.";
   d.UnknownDesc = "You see a man.";
-  d.KnownDesc = "You see \"Old Joe\".";
+  d.KnownDesc = "You see Old Joe.";
   d.DetailedDesc = "Scars\r\neverywhere.";
   d.DefaultEvent = 2;
   b.Start("Node1", {{"local_var(0) == 0", 1}, {"dude_is_male", 0}});
@@ -239,7 +239,7 @@ TEST_F(Converter, WritesTheWholeDialogue) {
                             "descproc\n"
                             "begin;\n"
                             "unknown = \"You see a man.\"\n"
-                            "known = \"You see \"Old Joe\".\"\n"
+                            "known = \"You see Old Joe.\"\n"
                             "detailed = \"Scars\\neverywhere.\"\n"
                             "end;\n"
                             "\n"
@@ -527,6 +527,23 @@ TEST_F(Converter, ScriptTemplateAndScriptId) {
   EXPECT_EQ(LinesStarting("ScriptTemplate"),
             std::vector<std::string>{"ScriptTemplate = \"C:\\\\zor\\\\ssltemplates\\\\normal.ssl\""});
   EXPECT_EQ(LinesStarting("ScriptID"), std::vector<std::string>{"ScriptID = BIG_\xe4L_SMITH"});
+}
+
+// Header and description texts are not quote-escaped; the DDF compiler reports a quote in them.
+TEST_F(Converter, HeaderTextsKeepTheirQuotesAndEscapeOnlyLineBreaks) {
+  zor::dialog& d = b.Dialog();
+  d.NPCName = "Joe \"J\"";
+  d.Location = "Den\r\nWest";
+  d.Description = "Says \"hi\"\r\nloud";
+  d.UnknownDesc = "a\r\nb";
+  d.KnownDesc = "\"k\"";
+  d.DetailedDesc = "x\r\n";
+  b.Node("A", "a");
+  EXPECT_EQ(Block("NPCName = \"Joe \"J\"\"", "end;"),
+            (std::vector<std::string>{"NPCName = \"Joe \"J\"\"", "Description = \"Says \"hi\"\\nloud\"",
+                                      "Location = \"Den", "West\"", "", "descproc", "begin;",
+                                      "unknown = \"a\\nb\"", "known = \"\"k\"\"", "detailed = \"x\\n\"",
+                                      "end;"}));
 }
 
 TEST_F(Converter, VariableLines) {
