@@ -85,9 +85,6 @@ std::string DdfFloatText(double value) {
 }
 
 // The initial value as the kind that ValueType names; the reader stores it as that kind already.
-int32_t IntegerOf(const zor::TaggedValue& value) {
-  return value.Tag() == zor::TagDouble ? static_cast<int32_t>(value.AsDouble()) : value.AsInteger();
-}
 double FloatOf(const zor::TaggedValue& value) {
   return value.Tag() == zor::TagInteger ? value.AsInteger() : value.AsDouble();
 }
@@ -239,7 +236,7 @@ void TDdfConverter::Variables() {
     switch (var.ValueType) {
       case -1: break;
       case 0: value = " = \"" + TextOf(var.Value) + "\""; break;
-      case 1: value = " = " + platform::IntToStr(IntegerOf(var.Value)); break;
+      case 1: value = " = " + platform::IntToStr(var.Value.AsInteger()); break;
       case 2: value = " = " + DdfFloatText(FloatOf(var.Value)); break;
       default: continue;  // no value kind the DDF text knows
     }
