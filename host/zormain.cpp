@@ -85,7 +85,7 @@ std::string ShortStringText(const uint8_t* value) {
 std::string ProgramVersion() { return platform::Format(kProgramVersionFormat, {0, 26, 0, std::string("beta")}); }
 
 std::string ScriptLineNotRunText(std::string_view line) {
-  return "Script line not run (no script engine here): " + std::string(line);
+  return "Script line not run (zormake has no script engine): " + std::string(line);
 }
 
 zor::dialog_oldformat* CopyDialogOldFormat(const zor::dialog& source) {

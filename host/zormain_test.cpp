@@ -265,9 +265,9 @@ TEST_F(ZorMainTest, WithoutAScriptEngineEachLineIsNamedAsNotRun) {
   RunScriptLines(nullptr, "");
   std::string printed = testing::internal::GetCapturedStdout();
   EXPECT_EQ(printed,
-            "Script line not run (no script engine here): set_global_var(1, 2);\n"
-            "Script line not run (no script engine here): display_msg(\"a\");\n"
-            "Script line not run (no script engine here): give_exp(5);\n");
+            "Script line not run (zormake has no script engine): set_global_var(1, 2);\n"
+            "Script line not run (zormake has no script engine): display_msg(\"a\");\n"
+            "Script line not run (zormake has no script engine): give_exp(5);\n");
   EXPECT_TRUE(boxes_.empty());
 }
 
