@@ -1,0 +1,40 @@
+#pragma once
+// Generators of large, valid inputs: DDF texts and ZOR dialogues of a chosen size, with every
+// kind of section the formats know (nodes with options and conditions, random-float nodes,
+// female texts, notes, variables, skill checks, custom code, timed events, start entries), so
+// that a compile of them runs through every step of the writer. The same parameters always give
+// the same bytes.
+#include <cstdint>
+#include <string>
+
+namespace bench {
+
+// The shape of a generated DDF text. Counts stay within the capacities of the DDF model (nodes
+// 1025, options 21 per node, messages 65535, variables 2001, procedures 201, timed events 201,
+// skill checks 1001, start entries 21).
+struct TDdfShape {
+  int32_t Nodes = 64;             // dialogue nodes; every eighth is a random-float node
+  int32_t OptionsPerNode = 20;    // player options of every other node
+  int32_t PartsPerOption = 4;     // string items of an option text, joined by "+" and a variable
+  int32_t ConditionEvery = 3;     // every n-th option has a condition; 0: none
+  int32_t Variables = 32;         // script variables of all kinds
+  int32_t ExtraMessages = 128;    // ADDMSG texts, so the message count can be met exactly
+  int32_t SkillChecks = 8;        // skill checks, spread over the nodes
+  int32_t TimedEvents = 4;        // timed events, the first the default one
+  int32_t CustomProcs = 4;        // added procedures
+  std::string MsgOutputName = "bench.msg";
+  std::string ScrOutputName = "bench.ssl";
+  std::string ScriptTemplate = "bench.tpl";  // the shipped template holds every placeholder
+};
+
+// The shape whose text holds Messages distinct message texts (at most 65535), built of nodes
+// of the default shape and ADDMSG texts for the rest.
+TDdfShape DdfShapeForMessages(int32_t Messages);
+
+// The number of distinct message texts a text of this shape holds.
+int32_t DdfMessageCount(const TDdfShape& Shape);
+
+// The DDF text of the shape, with CR LF line ends.
+std::string GenerateDdf(const TDdfShape& Shape);
+
+}  // namespace bench
