@@ -30,6 +30,9 @@
 
 namespace {
 
+// Counted only while the meter runs, so that the timed runs pay nothing for it. A block freed
+// then that was allocated before only lowers the count, which the compile paths hardly do.
+std::atomic<bool> gCounting{false};
 std::atomic<int64_t> gHeapNow{0};
 std::atomic<int64_t> gHeapPeak{0};
 std::atomic<int64_t> gAllocations{0};
@@ -37,6 +40,7 @@ std::atomic<int64_t> gAllocations{0};
 void* Allocate(size_t size) {
   void* p = std::malloc(size ? size : 1);
   if (!p) throw std::bad_alloc();
+  if (!gCounting.load(std::memory_order_relaxed)) return p;
   const int64_t now = gHeapNow += static_cast<int64_t>(malloc_usable_size(p));
   int64_t peak = gHeapPeak.load();
   while (now > peak && !gHeapPeak.compare_exchange_weak(peak, now)) {
@@ -47,7 +51,8 @@ void* Allocate(size_t size) {
 
 void Free(void* p) {
   if (!p) return;
-  gHeapNow -= static_cast<int64_t>(malloc_usable_size(p));
+  if (gCounting.load(std::memory_order_relaxed))
+    gHeapNow -= static_cast<int64_t>(malloc_usable_size(p));
   std::free(p);
 }
 
@@ -68,8 +73,10 @@ class THeapMeter : public benchmark::MemoryManager {
     base_ = gHeapNow.load();
     gHeapPeak = base_;
     allocations_ = gAllocations.load();
+    gCounting = true;
   }
   void Stop(Result& result) override {
+    gCounting = false;
     result.max_bytes_used = gHeapPeak.load() - base_;
     result.num_allocs = gAllocations.load() - allocations_;
   }

@@ -1,5 +1,7 @@
 #include "ddf/DdfModel.h"
 
+#include <functional>
+
 #include "platform/convert.h"
 
 namespace ddf {
@@ -22,29 +24,59 @@ std::string Dec(int64_t n) { return platform::IntToStr(n); }
 
 void TDdfModel::ResetDdfModel() { *this = TDdfModel(); }
 
+size_t TDdfModel::FindSlot(std::string_view Text, size_t Hash) const {
+  const size_t mask = IndexSlots_.size() - 1;
+  for (size_t slot = Hash & mask;; slot = (slot + 1) & mask) {
+    const uint32_t entry = IndexSlots_[slot];
+    if (entry == 0) return slot;
+    if (TextHashes_[entry - 1] == Hash && DdfMessages_[entry - 1].Text == Text) return slot;
+  }
+}
+
+void TDdfModel::GrowIndex() {
+  std::vector<uint32_t> slots(IndexSlots_.empty() ? 1024 : IndexSlots_.size() * 2, 0);
+  const size_t mask = slots.size() - 1;
+  for (uint32_t entry : IndexSlots_) {
+    if (entry == 0) continue;
+    size_t slot = TextHashes_[entry - 1] & mask;
+    while (slots[slot] != 0) slot = (slot + 1) & mask;
+    slots[slot] = entry;
+  }
+  IndexSlots_.swap(slots);
+}
+
 bool TDdfModel::MessageTextExists(const std::string& Text) const {
-  return MessageIndex_.count(Text) != 0;
+  if (IndexSlots_.empty()) return false;
+  return IndexSlots_[FindSlot(Text, std::hash<std::string_view>()(Text))] != 0;
 }
 
 int32_t TDdfModel::MessageNumberOfText(const std::string& Text) const {
-  auto it = MessageIndex_.find(Text);
-  return it == MessageIndex_.end() ? 0 : DdfMessages_[it->second].Number;
+  if (IndexSlots_.empty()) return 0;
+  const uint32_t entry = IndexSlots_[FindSlot(Text, std::hash<std::string_view>()(Text))];
+  return entry == 0 ? 0 : DdfMessages_[entry - 1].Number;
 }
 
 int32_t TDdfModel::RegisterMessage(int32_t ProposedNumber, const std::string& Text,
                                    std::string& Comment, bool& Existed) {
+  if (2 * (DdfMessages_.size() + 1) > IndexSlots_.size()) GrowIndex();
+  const size_t hash = std::hash<std::string_view>()(Text);
+  const size_t slot = FindSlot(Text, hash);
   int32_t n;
-  auto it = MessageIndex_.find(Text);
-  if (it != MessageIndex_.end()) {
+  if (IndexSlots_[slot] != 0) {
     Existed = true;
-    n = DdfMessages_[it->second].Number;
+    n = DdfMessages_[IndexSlots_[slot] - 1].Number;
   } else {
     Existed = false;
     n = ProposedNumber;
-    MessageIndex_.emplace(Text, DdfMessages_.size());
     DdfMessages_.push_back(msgdata{"", n, Text});
+    TextHashes_.push_back(hash);
+    IndexSlots_[slot] = static_cast<uint32_t>(DdfMessages_.size());
   }
-  Comment += " [" + Dec(n) + "] \"" + Text + "\"";
+  Comment += " [";
+  Comment += Dec(n);
+  Comment += "] \"";
+  Comment += Text;
+  Comment += '"';
   return n;
 }
 
@@ -70,7 +102,9 @@ void TDdfModel::BeginStringdata() {
 
 void TDdfModel::StringdataVariable(const std::string& Name) {
   CurrentMessageExpr += Name;
-  CurrentMessageComment += "  [variable:  " + Name + "]";
+  CurrentMessageComment += "  [variable:  ";
+  CurrentMessageComment += Name;
+  CurrentMessageComment += ']';
 }
 
 void TDdfModel::StringdataString(const std::string& Text) {

@@ -6,7 +6,7 @@
 // with the input.
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -178,9 +178,17 @@ class TDdfModel {
     return static_cast<int32_t>(table.size());
   }
 
+  // The entry of Text in the index: the slot that holds its message, or the free slot where it
+  // would go.
+  size_t FindSlot(std::string_view Text, size_t Hash) const;
+  void GrowIndex();
+
   std::vector<msgdata> DdfMessages_;
-  // Text to the index of the first entry with that text, so that a lookup never scans the table.
-  std::unordered_map<std::string, size_t> MessageIndex_;
+  // Open-addressed index from a text to its entry, so that a lookup never scans the table and
+  // the texts are not held twice: each slot holds an entry's index + 1 (0: free); there are at
+  // least twice as many slots as entries, a power of two.
+  std::vector<uint32_t> IndexSlots_;
+  std::vector<size_t> TextHashes_;  // the hash of each entry's text, for growing the index
   bool FirstItemIsString_ = false;  // the current Stringdata began with a string
 };
 

@@ -29,33 +29,76 @@ const char* const kSkillNames[] = {
     "SKILL_GAMBLING",   "SKILL_OUTDOORSMAN",
 };
 
-// Collects lines, each ended by CR LF.
+// Collects lines, each ended by CR LF; a line is given as the pieces it is made of.
 class TLines {
  public:
-  void Add(const std::string& line) {
-    text_ += line;
+  template <class... Pieces>
+  void Add(const Pieces&... pieces) {
+    (text_.append(std::string_view(pieces)), ...);
     text_ += kCrLf;
   }
-  void AddIf(bool condition, const std::string& line) {
-    if (condition) Add(line);
+  template <class... Pieces>
+  void AddIf(bool condition, const Pieces&... pieces) {
+    if (condition) Add(pieces...);
   }
-  const std::string& Text() const { return text_; }
+  void Reserve(size_t bytes) { text_.reserve(bytes); }
+  std::string Take() { return std::move(text_); }
 
  private:
   std::string text_;
 };
 
-// Replaces a placeholder in the template's whole text and splits the result into lines again,
-// as the template list does after every replacement.
-void ReplaceInList(StringList& list, const std::string& what, const std::string& with,
-                   bool every) {
-  std::string text = platform::JoinLines(list);
-  text = every ? platform::ReplaceAll(text, what, with) : platform::ReplaceFirst(text, what, with);
-  list = platform::SplitLines(text);
-}
+// The template's whole text, as its string list gives it: every line ended by CR LF. Setting a
+// list's text splits it at CR LF, a lone CR and a lone LF, and its text joins the lines with
+// CR LF, so after every replacement the text is what a split and a join make of it. In such a
+// text no CR stands before a placeholder and no LF after one (placeholders hold no line end), so
+// the same text comes out when the replacement's own lone CRs and LFs become CR LF before it goes
+// in, and the rest of the text need not be split again.
+class TScriptText {
+ public:
+  explicit TScriptText(std::string_view bytes)
+      : text_(platform::JoinLines(platform::SplitLines(bytes))) {}
 
-StringList LoadList(const std::string& path) {
-  return platform::SplitLines(platform::ReadFileBytes(path));
+  void Replace(std::string_view what, std::string_view with, bool every) {
+    std::string crLf;
+    if (HasLoneLineEnd(with)) {
+      crLf = CrLfLineEnds(with);
+      with = crLf;
+    }
+    const size_t at = text_.find(what);
+    if (at == std::string::npos) return;
+    if (every)
+      text_ = platform::ReplaceAll(text_, what, with);
+    else
+      text_.replace(at, what.size(), with);
+  }
+  const std::string& Text() const { return text_; }
+
+ private:
+  static bool HasLoneLineEnd(std::string_view text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '\r') {
+        if (i + 1 >= text.size() || text[i + 1] != '\n') return true;
+        ++i;
+      } else if (text[i] == '\n') {
+        return true;
+      }
+    }
+    return false;
+  }
+  // Every lone CR and lone LF made CR LF; no line end added at the end.
+  static std::string CrLfLineEnds(std::string_view text) {
+    std::string out = platform::JoinLines(platform::SplitLines(text));
+    if (!text.empty() && text.back() != '\r' && text.back() != '\n') out.resize(out.size() - 2);
+    return out;
+  }
+
+  std::string text_;
+};
+
+// A file's text as a string list gives it back: its lines, each ended by CR LF.
+std::string LoadListText(const std::string& path) {
+  return platform::JoinLines(platform::SplitLines(platform::ReadFileBytes(path)));
 }
 
 std::string VariableValueText(const TVariable& v) {
@@ -124,25 +167,25 @@ std::string TimedEventCodeText(const TDdfModel& model) {
 // female one.
 void AddNpcLines(TLines& out, const dialoguenode& node, bool refs, const std::string& call) {
   if (!node.FemaleMessage.empty()) {
-    out.AddIf(refs, "// " + node.NPCComment);
-    out.Add("if (dude_is_male) then " + call + "(" + node.NPCMessage + "); else");
-    out.AddIf(refs, "// " + node.FemaleComment);
-    out.Add("if (dude_is_female) then " + call + "(" + node.FemaleMessage + ");");
+    out.AddIf(refs, "// ", node.NPCComment);
+    out.Add("if (dude_is_male) then ", call, "(", node.NPCMessage, "); else");
+    out.AddIf(refs, "// ", node.FemaleComment);
+    out.Add("if (dude_is_female) then ", call, "(", node.FemaleMessage, ");");
   } else {
-    out.AddIf(refs, "// " + node.NPCComment);
-    out.Add(call + "(" + node.NPCMessage + ");");
+    out.AddIf(refs, "// ", node.NPCComment);
+    out.Add(call, "(", node.NPCMessage, ");");
   }
 }
 
 void AddOptionLines(TLines& out, const poption& option, bool refs) {
   if (!option.Notes.empty())
-    out.Add("// NOTE: " + platform::ReplaceAll(option.Notes, "\r\n", "\r\n//"));
-  out.AddIf(refs, "// " + option.Comment);
-  if (!option.ConditionText.empty()) out.Add("if " + option.ConditionText + " then ");
+    out.Add("// NOTE: ", platform::ReplaceAll(option.Notes, "\r\n", "\r\n//"));
+  out.AddIf(refs, "// ", option.Comment);
+  if (!option.ConditionText.empty()) out.Add("if ", option.ConditionText, " then ");
   static const char* const kCalls[] = {"NOption(", "GOption(", "BOption("};
   if (option.Reaction >= 1 && option.Reaction <= 3)
-    out.Add(kCalls[option.Reaction - 1] + option.Message + "," + option.LinkTo + "," +
-            Dec(option.Intelligence) + ");");
+    out.Add(kCalls[option.Reaction - 1], option.Message, ",", option.LinkTo, ",",
+            Dec(option.Intelligence), ");");
 }
 
 }  // namespace
@@ -187,17 +230,20 @@ std::string TDdfWriter::BuildTalkProcText(const TDdfModel& Model) {
 
 std::string TDdfWriter::MessageFileText(const TDdfModel& Model) {
   TLines out;
-  out.Add("# Message file for " + platform::ExtractFileName(Model.DdfSCROutputName) + " ");
-  out.Add("# Number of nodes: " + Dec(Model.DdfNodeCount()));
+  size_t bytes = 128 + Model.DdfSCROutputName.size();
+  for (const msgdata& m : Model.DdfMessages()) bytes += m.Text.size() + m.Comment.size() + 24;
+  out.Reserve(bytes);
+  out.Add("# Message file for ", platform::ExtractFileName(Model.DdfSCROutputName), " ");
+  out.Add("# Number of nodes: ", Dec(Model.DdfNodeCount()));
   out.Add("");
   for (const msgdata& m : Model.DdfMessages()) {
     if (!m.Comment.empty()) {
       out.Add("");
-      out.Add("# " + m.Comment);
+      out.Add("# ", m.Comment);
     }
-    out.Add("{" + Dec(m.Number) + "}{}{" + m.Text + "}");
+    out.Add("{", Dec(m.Number), "}{}{", m.Text, "}");
   }
-  return out.Text();
+  return out.Take();
 }
 
 std::string TDdfWriter::NodeHeadersText(const TDdfModel& Model) {
@@ -214,21 +260,21 @@ std::string TDdfWriter::NodeProcsText(const TDdfModel& Model) const {
             node.Notes, std::string(), std::string("*/"), std::string()})
         out.Add(line);
     }
-    out.Add("procedure " + node.Name);
+    out.Add("procedure ", node.Name);
     out.Add("begin");
-    out.AddIf(DebugNodes, "debug_msg(\"Current node == " + node.Name + "\");");
+    out.AddIf(DebugNodes, "debug_msg(\"Current node == ", node.Name, "\");");
     out.AddIf(!node.CustomCode.empty(), node.CustomCode);
     if (node.IsRandomFloats) {
-      out.Add("floater_rand(" + Dec(node.FirstFloatMsg) + "," + Dec(node.LastFloatMsg) + ");");
+      out.Add("floater_rand(", Dec(node.FirstFloatMsg), ",", Dec(node.LastFloatMsg), ");");
     } else if (node.OptionCount() > 0) {
       AddNpcLines(out, node, WriteMsgRefs, "Reply");
       for (const poption& option : node.Options) AddOptionLines(out, option, WriteMsgRefs);
     } else {
       if (!node.FemaleMessage.empty()) {
-        out.AddIf(WriteMsgRefs, "// Male NPC      : " + node.NPCComment);
-        out.AddIf(WriteMsgRefs, "// Female NPC    : " + node.FemaleComment);
-        out.Add("if (dude_is_male) then NMessage(" + node.NPCMessage + "); else");
-        out.Add("if (dude_is_female) then NMessage(" + node.FemaleMessage + ");");
+        out.AddIf(WriteMsgRefs, "// Male NPC      : ", node.NPCComment);
+        out.AddIf(WriteMsgRefs, "// Female NPC    : ", node.FemaleComment);
+        out.Add("if (dude_is_male) then NMessage(", node.NPCMessage, "); else");
+        out.Add("if (dude_is_female) then NMessage(", node.FemaleMessage, ");");
       } else {
         AddNpcLines(out, node, WriteMsgRefs, "NMessage");
       }
@@ -237,7 +283,7 @@ std::string TDdfWriter::NodeProcsText(const TDdfModel& Model) const {
     out.Add("end");
     out.Add("");
   }
-  return out.Text();
+  return out.Take();
 }
 
 std::string TDdfWriter::SkillCheckProcsText(const TDdfModel& Model, const TWriterHost& Host) const {
@@ -310,33 +356,33 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Model, const TWriterHos
   platform::WriteFileBytes(kTempCodeFile, NodeProcsText(Model));
 
   // Step 5: the template and the two temporary files as line lists.
-  StringList script = LoadList(Model.DdfScriptTemplate);
-  StringList nodeHeaders = LoadList(kTempProcNamesFile);
-  StringList nodeProcs = LoadList(kTempCodeFile);
+  TScriptText script(platform::ReadFileBytes(Model.DdfScriptTemplate));
+  const std::string nodeHeaders = LoadListText(kTempProcNamesFile);
+  const std::string nodeProcs = LoadListText(kTempCodeFile);
 
   // Step 6: the placeholders, in this order; true replaces every occurrence.
-  ReplaceInList(script, "##VARIABLES##", VariablesText(Model), false);
-  ReplaceInList(script, "##SKILLCHECKHEADERS##", ProcedureHeaders(Model.DdfSkillChecks), false);
-  ReplaceInList(script, "##CUSTOMPROCHEADERS##", ProcedureHeaders(Model.DdfNewProcs), false);
-  ReplaceInList(script, "##CUSTOMPROCS##", CustomProcsText(Model), false);
+  script.Replace("##VARIABLES##", VariablesText(Model), false);
+  script.Replace("##SKILLCHECKHEADERS##", ProcedureHeaders(Model.DdfSkillChecks), false);
+  script.Replace("##CUSTOMPROCHEADERS##", ProcedureHeaders(Model.DdfNewProcs), false);
+  script.Replace("##CUSTOMPROCS##", CustomProcsText(Model), false);
   std::string skillCheckProcs = SkillCheckProcsText(Model, Host);
-  ReplaceInList(script, "##LOCALVARDEBUG##", LocalVarDebugText(Model), true);
-  ReplaceInList(script, "##SKILLCHECKPROCS##", skillCheckProcs, true);
-  ReplaceInList(script, "##NODEHEADERS##", platform::JoinLines(nodeHeaders), false);
-  ReplaceInList(script, "##NODEPROCS##", platform::JoinLines(nodeProcs), false);
-  ReplaceInList(script, "##SCRNUM##", Model.DdfScriptID, true);
-  ReplaceInList(script, "##TALKPROCCODE##", TalkProcText, false);
-  ReplaceInList(script, "##NAME##", Model.DdfNPCName, false);
-  ReplaceInList(script, "##HEADERS_PATH##", HeadersPath, true);
-  ReplaceInList(script, "##LOCATION##", Model.DdfLocation, false);
-  ReplaceInList(script, "##DESCRIPTION##", Model.DdfDescription, false);
-  ReplaceInList(script, "##CREATIONDATE##", platform::LocalDateTimeText(), false);
-  ReplaceInList(script, "##TIMED_EVENT_DEFINES##", TimedEventDefinesText(Model), false);
-  ReplaceInList(script, "##FIRST_TIMED_EVENT##", FirstTimedEventText(Model, Host), false);
-  ReplaceInList(script, "##TIMED_EVENT_CODE##", TimedEventCodeText(Model), false);
+  script.Replace("##LOCALVARDEBUG##", LocalVarDebugText(Model), true);
+  script.Replace("##SKILLCHECKPROCS##", skillCheckProcs, true);
+  script.Replace("##NODEHEADERS##", nodeHeaders, false);
+  script.Replace("##NODEPROCS##", nodeProcs, false);
+  script.Replace("##SCRNUM##", Model.DdfScriptID, true);
+  script.Replace("##TALKPROCCODE##", TalkProcText, false);
+  script.Replace("##NAME##", Model.DdfNPCName, false);
+  script.Replace("##HEADERS_PATH##", HeadersPath, true);
+  script.Replace("##LOCATION##", Model.DdfLocation, false);
+  script.Replace("##DESCRIPTION##", Model.DdfDescription, false);
+  script.Replace("##CREATIONDATE##", platform::LocalDateTimeText(), false);
+  script.Replace("##TIMED_EVENT_DEFINES##", TimedEventDefinesText(Model), false);
+  script.Replace("##FIRST_TIMED_EVENT##", FirstTimedEventText(Model, Host), false);
+  script.Replace("##TIMED_EVENT_CODE##", TimedEventCodeText(Model), false);
 
   // Step 7: the script source.
-  platform::WriteFileBytes(Model.DdfSCROutputName, platform::JoinLines(script));
+  platform::WriteFileBytes(Model.DdfSCROutputName, script.Text());
 
   // Step 8: the compiled script, when asked for and a compiler is installed.
   if (CompileToInt && CompileScript) CompileScript(Model.DdfSCROutputName);
