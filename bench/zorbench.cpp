@@ -12,6 +12,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cstdio>
@@ -30,12 +31,11 @@
 
 namespace {
 
-// Counted only while the meter runs, so that the timed runs pay nothing for it. A block freed
+// Counted only while PeakHeapOf runs, so that the timed runs pay nothing for it. A block freed
 // then that was allocated before only lowers the count, which the compile paths hardly do.
 std::atomic<bool> gCounting{false};
 std::atomic<int64_t> gHeapNow{0};
 std::atomic<int64_t> gHeapPeak{0};
-std::atomic<int64_t> gAllocations{0};
 
 void* Allocate(size_t size) {
   void* p = std::malloc(size ? size : 1);
@@ -45,7 +45,6 @@ void* Allocate(size_t size) {
   int64_t peak = gHeapPeak.load();
   while (now > peak && !gHeapPeak.compare_exchange_weak(peak, now)) {
   }
-  ++gAllocations;
   return p;
 }
 
@@ -67,25 +66,16 @@ void operator delete[](void* p, size_t) noexcept { Free(p); }
 
 namespace {
 
-class THeapMeter : public benchmark::MemoryManager {
- public:
-  void Start() override {
-    base_ = gHeapNow.load();
-    gHeapPeak = base_;
-    allocations_ = gAllocations.load();
-    gCounting = true;
-  }
-  void Stop(Result& result) override {
-    gCounting = false;
-    result.max_bytes_used = gHeapPeak.load() - base_;
-    result.num_allocs = gAllocations.load() - allocations_;
-  }
-  void Stop(Result* result) override { Stop(*result); }
-
- private:
-  int64_t base_ = 0;
-  int64_t allocations_ = 0;
-};
+// The peak heap of one call of f, above what was allocated before it.
+template <class F>
+int64_t PeakHeapOf(F f) {
+  const int64_t base = gHeapNow.load();
+  gHeapPeak = base;
+  gCounting = true;
+  f();
+  gCounting = false;
+  return gHeapPeak.load() - base;
+}
 
 // ---- the cases ----
 
@@ -100,6 +90,7 @@ struct TCase {
   std::vector<std::string> Outputs;   // files the compile writes
   std::vector<int64_t> OutputBytes;   // their sizes after the first compile
   std::string Detail;                 // what the input holds
+  int64_t PeakHeap = 0;               // peak heap of one compile
 };
 
 std::string gWork;          // the temporary work folder, the current folder while measuring
@@ -132,7 +123,7 @@ TCase MakeDdfCase(int factor) {
   c.Outputs = {shape.MsgOutputName, shape.ScrOutputName};
   c.Detail = std::to_string(bench::DdfMessageCount(shape)) + " messages, " +
              std::to_string(shape.Nodes) + " nodes";
-  bench::CompileDdfFile(c.Input);
+  c.PeakHeap = PeakHeapOf([&c] { bench::CompileDdfFile(c.Input); });
   MeasureOutputs(c);
   return c;
 }
@@ -150,11 +141,23 @@ void Compile(const TCase& c) {
   if (c.Kind == "ddf") bench::CompileDdfFile(c.Input);
 }
 
+// The machine is shared: each case runs in several repetitions and the fastest one counts, as
+// the one least disturbed by other work.
+void Timed(benchmark::internal::Benchmark* b) {
+  b->Unit(benchmark::kMillisecond)
+      ->UseRealTime()
+      ->Repetitions(5)
+      ->ComputeStatistics("min",
+                          [](const std::vector<double>& v) {
+                            return *std::min_element(v.begin(), v.end());
+                          })
+      ->ReportAggregatesOnly(true);
+}
+
 // ---- the summary ----
 
 struct TResult {
   double Ms = 0;
-  int64_t PeakBytes = -1;
 };
 
 class TSummaryReporter : public benchmark::ConsoleReporter {
@@ -164,10 +167,10 @@ class TSummaryReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& reports) override {
     ConsoleReporter::ReportRuns(reports);
     for (const Run& run : reports) {
-      if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+      if (run.error_occurred) continue;
       TResult& r = Results[run.run_name.function_name];
-      r.Ms = run.GetAdjustedRealTime();
-      if (run.memory_result) r.PeakBytes = run.memory_result->max_bytes_used;
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "min")
+        r.Ms = run.GetAdjustedRealTime();
     }
   }
 };
@@ -193,7 +196,7 @@ bool PrintSummary(const std::map<std::string, TResult>& results) {
     floor[c.Kind][c.Factor] = f->second;
     std::printf("%-4s %3dx %9s %9.2f %9.2f %7.1f %10s  %s\n", c.Kind.c_str(), c.Factor,
                 Mb(c.InputBytes).c_str(), t->second.Ms, f->second.Ms,
-                t->second.Ms / f->second.Ms, Mb(t->second.PeakBytes).c_str(), c.Detail.c_str());
+                t->second.Ms / f->second.Ms, Mb(c.PeakHeap).c_str(), c.Detail.c_str());
   }
   std::printf("\n");
   for (const auto& [kind, times] : compile) {
@@ -229,18 +232,17 @@ int main(int argc, char** argv) {
 
     for (const TCase& c : gCases) {
       const std::string name = c.Kind + "/" + std::to_string(c.Factor) + "x";
-      benchmark::RegisterBenchmark(("compile/" + name).c_str(), [&c](benchmark::State& state) {
-        for (auto _ : state) Compile(c);
-      })->Unit(benchmark::kMillisecond)->UseRealTime();
-      benchmark::RegisterBenchmark(("floor/" + name).c_str(), [&c](benchmark::State& state) {
-        for (auto _ : state) IoFloor(c);
-      })->Unit(benchmark::kMillisecond)->UseRealTime();
+      Timed(benchmark::RegisterBenchmark(("compile/" + name).c_str(),
+                                         [&c](benchmark::State& state) {
+                                           for (auto _ : state) Compile(c);
+                                         }));
+      Timed(benchmark::RegisterBenchmark(("floor/" + name).c_str(),
+                                         [&c](benchmark::State& state) {
+                                           for (auto _ : state) IoFloor(c);
+                                         }));
     }
-    THeapMeter meter;
-    benchmark::RegisterMemoryManager(&meter);
     TSummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::RegisterMemoryManager(nullptr);
     if (!PrintSummary(reporter.Results)) code = 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zorbench: %s\n", e.what());

@@ -29,23 +29,38 @@ std::string PadLeft(const std::string& text, char fill, int32_t width) {
 
 // ---- scanner ----
 
-uint8_t TCocoRScanner::ReadChar(int32_t position) const {
-  // The size check keeps a buffer emptied after Reset from being read past its end.
-  if (position < 0 || position >= BufferLength || position >= SourceStream.Size()) return 0;
-  const uint8_t c = static_cast<uint8_t>(SourceStream.Bytes[static_cast<size_t>(position)]);
-  return c == kCtrlZ ? 0 : c;
+namespace {
+
+std::array<uint8_t, 256> CharMap(bool upper) {
+  std::array<uint8_t, 256> map{};
+  for (int c = 0; c < 256; ++c) {
+    map[static_cast<size_t>(c)] = static_cast<uint8_t>(c);
+    if (upper && c >= 'a' && c <= 'z') map[static_cast<size_t>(c)] = static_cast<uint8_t>(c - 'a' + 'A');
+  }
+  map[kCtrlZ] = 0;
+  return map;
 }
 
-uint8_t TCocoRScanner::ReadCharUpper(int32_t position) const {
-  const uint8_t c = ReadChar(position);
-  return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c;
-}
+}  // namespace
+
+const std::array<uint8_t, 256> TCocoRScanner::kPlainChars = CharMap(false);
+const std::array<uint8_t, 256> TCocoRScanner::kUpperChars = CharMap(true);
 
 std::string TCocoRScanner::SymbolText(const TSymbolPosition& position) const {
   return SymbolText(position, &TCocoRScanner::ReadChar);
 }
 
 std::string TCocoRScanner::SymbolText(const TSymbolPosition& position, TCharReader reader) const {
+  const bool plain = reader == &TCocoRScanner::ReadChar;
+  if ((plain || reader == &TCocoRScanner::ReadCharUpper) && position.Pos >= 0 && position.Len > 0 &&
+      static_cast<int64_t>(position.Pos) + position.Len <= std::min(BufferLength, SourceStream.Size())) {
+    // Inside the buffer: the bytes at once, then mapped as the reader maps them.
+    std::string text = SourceStream.Bytes.substr(static_cast<size_t>(position.Pos),
+                                                 static_cast<size_t>(position.Len));
+    const std::array<uint8_t, 256>& map = plain ? kPlainChars : kUpperChars;
+    for (char& c : text) c = static_cast<char>(map[static_cast<uint8_t>(c)]);
+    return text;
+  }
   std::string text;
   text.reserve(position.Len > 0 ? static_cast<size_t>(position.Len) : 0);
   for (int32_t i = 0; i < position.Len; ++i)
@@ -64,18 +79,7 @@ void TCocoRScanner::Reset() {
   BufferPos = -1;
   CurrentSymbol.Clear();
   NextSymbol.Clear();
-  NextChar();
-}
-
-void TCocoRScanner::NextChar() {
-  LastChar = CurrentChar;
-  ++BufferPos;
-  CurrentChar = ReadCurrent(BufferPos);
-  if (CurrentChar == kCR || (CurrentChar == kLF && LastChar != kCR)) {
-    ++CurrentLine;
-    NotifyNewLine();
-    LineStart = BufferPos;
-  }
+  StepChar();
 }
 
 void TCocoRScanner::NotifyNewLine() {
@@ -89,8 +93,12 @@ std::string TCocoRScanner::UpperTokenText() const {
 }
 
 void TCocoRScanner::CheckKeyword(int32_t& sym) const {
+  // No keyword is that long; such a word is an identifier without a look in the table.
+  if (NextSymbol.Len > kLongestKeyword) return;
   // The table holds capitals; the text is folded with the capitals reader, so case never counts.
-  const auto found = Keywords.find(platform::UpperCase(UpperTokenText()));
+  std::string text = UpperTokenText();
+  if (CharReader != &TCocoRScanner::ReadCharUpper) text = platform::UpperCase(text);
+  const auto found = Keywords.find(text);
   if (found != Keywords.end()) sym = found->second;
 }
 
@@ -106,32 +114,32 @@ void TCocoRScanner::StepBackOverSlash(int32_t savedLineStart) {
 bool TCocoRScanner::SkipComment() {
   const int32_t startLine = CurrentLine;
   const int32_t savedLineStart = LineStart;
-  NextChar();
+  StepChar();
   if (CurrentChar == '/') {
     // A line comment ends only at a CR, which it consumes.
-    NextChar();
-    while (CurrentChar != kCR && CurrentChar != 0) NextChar();
+    StepChar();
+    while (CurrentChar != kCR && CurrentChar != 0) StepChar();
     if (CurrentChar == 0) return false;
-    NextChar();
+    StepChar();
     LineCommentEnded(startLine);
     return true;
   }
   StepBackOverSlash(savedLineStart);
-  NextChar();
+  StepChar();
   if (CurrentChar == '*') {
     // Block comments do not nest: the first '*' '/' ends it.
-    NextChar();
+    StepChar();
     for (;;) {
       if (CurrentChar == '*') {
-        NextChar();
+        StepChar();
         if (CurrentChar == '/') {
-          NextChar();
+          StepChar();
           return true;
         }
       } else if (CurrentChar == 0) {
         return false;
       } else {
-        NextChar();
+        StepChar();
       }
     }
   }
@@ -141,7 +149,7 @@ bool TCocoRScanner::SkipComment() {
 
 int32_t TCocoRScanner::BeginToken() {
   for (;;) {
-    while (CurrentChar >= 1 && CurrentChar <= 32) NextChar();
+    while (CurrentChar >= 1 && CurrentChar <= 32) StepChar();
     if (CurrentChar == '/' && SkipComment()) continue;
     break;
   }
@@ -154,15 +162,29 @@ int32_t TCocoRScanner::BeginToken() {
   return StartState[CurrentChar];
 }
 
-bool TCocoRScanner::AdvanceInToken() {
-  NextChar();
-  ++NextSymbol.Len;
-  if (BufferPos > SourceStream.Size()) {
-    CurrentChar = 0;
-    --BufferPos;
-    return false;
+void TCocoRScanner::SkipInToken(const std::array<bool, 256>& keep) {
+  const std::array<uint8_t, 256>* map = nullptr;
+  if (CharReader == &TCocoRScanner::ReadCharUpper) map = &kUpperChars;
+  if (CharReader == &TCocoRScanner::ReadChar) map = &kPlainChars;
+  if (!map) return;
+  const int32_t limit = std::min(BufferLength, SourceStream.Size());
+  const char* bytes = SourceStream.Bytes.data();
+  int32_t pos = BufferPos + 1;
+  uint8_t last = CurrentChar;
+  uint8_t c = 0;
+  while (pos < limit) {
+    c = (*map)[static_cast<uint8_t>(bytes[pos])];
+    if (!keep[c] || c == kCR || c == kLF) break;
+    last = c;
+    ++pos;
   }
-  return true;
+  const int32_t steps = pos - (BufferPos + 1);
+  if (steps == 0) return;
+  // The state after the steps: the last character skipped is current, the one before it last.
+  LastChar = steps == 1 ? CurrentChar : static_cast<uint8_t>((*map)[static_cast<uint8_t>(bytes[pos - 2])]);
+  CurrentChar = last;
+  BufferPos = pos - 1;
+  NextSymbol.Len += steps;
 }
 
 void TCocoRScanner::HoldAtEndOfText() {

@@ -96,6 +96,8 @@ class TCocoRScanner {
   std::array<int32_t, 256> StartState{};  // automaton start state by first character
   TCocoRGrammar* Owner = nullptr;      // the grammar; Sender of the line notifications
   std::unordered_map<std::string, int32_t> Keywords;  // keyword text in capitals -> token
+  // Longer than every keyword of the system's lexes (the longest has 19 characters).
+  static constexpr int32_t kLongestKeyword = 32;
 
   TCocoRScanner() = default;
   TCocoRScanner(const TCocoRScanner&) = delete;
@@ -105,14 +107,17 @@ class TCocoRScanner {
   // Reads the next token and returns its number through sym.
   virtual void ScanToken(int32_t& sym) = 0;
   // Advances by one character and counts lines: a CR, or an LF not after a CR, starts a line.
-  virtual void NextChar();
+  // The runtime's own steps (white space, comments, tokens) call this class's NextChar directly,
+  // one call per character of the text; a scanner changes what a new line does through
+  // NotifyNewLine.
+  virtual void NextChar() { StepChar(); }
   // Appends the 0 byte, rewinds and reads the first character.
   virtual void Reset();
 
   // The byte at position, Ctrl-Z delivered as 0; 0 outside the buffer.
-  uint8_t ReadChar(int32_t position) const;
+  uint8_t ReadChar(int32_t position) const { return ReadMapped(position, kPlainChars); }
   // ReadChar with 'a' to 'z' folded to capitals.
-  uint8_t ReadCharUpper(int32_t position) const;
+  uint8_t ReadCharUpper(int32_t position) const { return ReadMapped(position, kUpperChars); }
   // The token's characters in their case in the source.
   std::string SymbolText(const TSymbolPosition& position) const;
   std::string SymbolText(const TSymbolPosition& position, TCharReader reader) const;
@@ -126,13 +131,51 @@ class TCocoRScanner {
   bool SkipComment();
 
  protected:
-  uint8_t ReadCurrent(int32_t position) const { return (this->*CharReader)(position); }
+  // What ReadChar and ReadCharUpper deliver for each byte of the buffer.
+  static const std::array<uint8_t, 256> kPlainChars;
+  static const std::array<uint8_t, 256> kUpperChars;
+
+  uint8_t ReadMapped(int32_t position, const std::array<uint8_t, 256>& map) const {
+    // The size check keeps a buffer emptied after Reset from being read past its end.
+    if (position < 0 || position >= BufferLength || position >= SourceStream.Size()) return 0;
+    return map[static_cast<uint8_t>(SourceStream.Bytes[static_cast<size_t>(position)])];
+  }
+  // CharReader, without the call through the pointer for the two readers of the runtime.
+  uint8_t ReadCurrent(int32_t position) const {
+    if (CharReader == &TCocoRScanner::ReadCharUpper) return ReadCharUpper(position);
+    if (CharReader == &TCocoRScanner::ReadChar) return ReadChar(position);
+    return (this->*CharReader)(position);
+  }
+  // NextChar's work.
+  void StepChar() {
+    LastChar = CurrentChar;
+    ++BufferPos;
+    CurrentChar = ReadCurrent(BufferPos);
+    if (CurrentChar == 13 || (CurrentChar == 10 && LastChar != 13)) {
+      ++CurrentLine;
+      NotifyNewLine();
+      LineStart = BufferPos;
+    }
+  }
   // The steps before a token's automaton: white space (codes 1 to 32) and comments skipped, the
   // positions shifted, TokenStart set. Returns the start state of the current character.
   int32_t BeginToken();
   // One step inside a token: NextChar and one more character counted. False at the guard past
   // the end of the buffer: the scanner then stays on the end and the token is the end of text.
-  bool AdvanceInToken();
+  bool AdvanceInToken() {
+    StepChar();
+    ++NextSymbol.Len;
+    if (BufferPos > SourceStream.Size()) {
+      CurrentChar = 0;
+      --BufferPos;
+      return false;
+    }
+    return true;
+  }
+  // Steps over the characters after CurrentChar for which keep holds, exactly as that many
+  // AdvanceInToken calls would whose characters leave the token's state as it is. It stops before
+  // a line end and before the end of the buffer, where AdvanceInToken takes over again.
+  void SkipInToken(const std::array<bool, 256>& keep);
   // The start state of the 0 byte: one character long, the scanner stays on the 0 byte.
   void HoldAtEndOfText();
   // Called by NextChar at every new line: OnStatusUpdate(Owner, line in decimal, line).

@@ -48,21 +48,43 @@ class TLines {
   std::string text_;
 };
 
-// The template's whole text, as its string list gives it: every line ended by CR LF. Setting a
-// list's text splits it at CR LF, a lone CR and a lone LF, and its text joins the lines with
-// CR LF, so after every replacement the text is what a split and a join make of it. In such a
-// text no CR stands before a placeholder and no LF after one (placeholders hold no line end), so
-// the same text comes out when the replacement's own lone CRs and LFs become CR LF before it goes
-// in, and the rest of the text need not be split again.
+// Whether text holds a CR that is not followed by an LF or an LF that does not follow a CR.
+bool HasLoneLineEnd(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      if (i + 1 >= text.size() || text[i + 1] != '\n') return true;
+      ++i;
+    } else if (text[i] == '\n') {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The text of a string list whose text was set to text: split at CR LF, lone CR and lone LF,
+// each line followed by CR LF. A text that has only CR LF line ends and ends with one already is
+// that text.
+std::string ListText(std::string text) {
+  if (HasLoneLineEnd(text)) return platform::JoinLines(platform::SplitLines(text));
+  if (!text.empty() && text.back() != '\n') text += kCrLf;
+  return text;
+}
+
+// The template's whole text, as its string list gives it. After every replacement the list's
+// text is set anew, so the text is again what ListText makes of it. In such a text no CR stands
+// before a placeholder and no LF after one (placeholders hold no line end), so the same text comes
+// out when the replacement's own lone CRs and LFs become CR LF before it goes in, and the rest of
+// the text need not be split again.
 class TScriptText {
  public:
-  explicit TScriptText(std::string_view bytes)
-      : text_(platform::JoinLines(platform::SplitLines(bytes))) {}
+  explicit TScriptText(std::string bytes) : text_(ListText(std::move(bytes))) {}
 
   void Replace(std::string_view what, std::string_view with, bool every) {
     std::string crLf;
     if (HasLoneLineEnd(with)) {
-      crLf = CrLfLineEnds(with);
+      // Every lone CR and lone LF made CR LF; no line end added at the end.
+      crLf = platform::JoinLines(platform::SplitLines(with));
+      if (with.back() != '\r' && with.back() != '\n') crLf.resize(crLf.size() - 2);
       with = crLf;
     }
     const size_t at = text_.find(what);
@@ -75,30 +97,12 @@ class TScriptText {
   const std::string& Text() const { return text_; }
 
  private:
-  static bool HasLoneLineEnd(std::string_view text) {
-    for (size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '\r') {
-        if (i + 1 >= text.size() || text[i + 1] != '\n') return true;
-        ++i;
-      } else if (text[i] == '\n') {
-        return true;
-      }
-    }
-    return false;
-  }
-  // Every lone CR and lone LF made CR LF; no line end added at the end.
-  static std::string CrLfLineEnds(std::string_view text) {
-    std::string out = platform::JoinLines(platform::SplitLines(text));
-    if (!text.empty() && text.back() != '\r' && text.back() != '\n') out.resize(out.size() - 2);
-    return out;
-  }
-
   std::string text_;
 };
 
 // A file's text as a string list gives it back: its lines, each ended by CR LF.
 std::string LoadListText(const std::string& path) {
-  return platform::JoinLines(platform::SplitLines(platform::ReadFileBytes(path)));
+  return ListText(platform::ReadFileBytes(path));
 }
 
 std::string VariableValueText(const TVariable& v) {
