@@ -41,6 +41,13 @@ std::string Lines(const std::vector<std::string>& lines) {
   return text;
 }
 
+// The output of a successful compile of hello.ddf after these lines.
+std::string HelloCompiled(std::vector<std::string> lines) {
+  lines.push_back("processing 'hello.ddf'");
+  lines.push_back("hello.ddf: no errors.");
+  return kBanner + Lines(lines);
+}
+
 class ZormakeTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -128,6 +135,13 @@ class ZormakeTest : public ::testing::Test {
     result.out = ReadFileBytes(outFile);
     result.err = ReadFileBytes(errFile);
     return result;
+  }
+
+  // hello.ddf compiled with these switches.
+  TResult RunHello(const std::vector<std::string>& switches) {
+    std::vector<std::string> args = {"hello.ddf"};
+    args.insert(args.end(), switches.begin(), switches.end());
+    return Run(args);
   }
 
   // The files now in the working folder, sorted.
@@ -274,13 +288,8 @@ TEST_F(ZormakeTest, EachSwitchPrintsItsLineAndReachesTheWriter) {
       {{"-WRITEREF", "-Int", "writeref", "-foo"}, {}, false},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> args = {"hello.ddf"};
-    args.insert(args.end(), c.switches.begin(), c.switches.end());
-    TResult r = Run(args);
-    std::vector<std::string> lines = c.lines;
-    lines.push_back("processing 'hello.ddf'");
-    lines.push_back("hello.ddf: no errors.");
-    EXPECT_EQ(r.out, kBanner + Lines(lines)) << c.switches[0];
+    TResult r = RunHello(c.switches);
+    EXPECT_EQ(r.out, HelloCompiled(c.lines)) << c.switches[0];
     EXPECT_EQ(r.err, "") << c.switches[0];
     EXPECT_EQ(r.code, 0) << c.switches[0];
     EXPECT_EQ(ReadFileBytes(Work("hello.ssl")) != plain, c.changesScript) << c.switches[0];
@@ -327,13 +336,8 @@ TEST_F(ZormakeTest, RegistryConfiguresHeadersAndTemplate) {
        {"Using script template \"\"", "INIT: Template=" + install + "/ssltemplates/basic.tpl"}},
   };
   for (const Case& c : cases) {
-    std::vector<std::string> args = {"hello.ddf"};
-    args.insert(args.end(), c.switches.begin(), c.switches.end());
-    TResult r = Run(args);
-    std::vector<std::string> lines = c.lines;
-    lines.push_back("processing 'hello.ddf'");
-    lines.push_back("hello.ddf: no errors.");
-    EXPECT_EQ(r.out, kBanner + Lines(lines));
+    TResult r = RunHello(c.switches);
+    EXPECT_EQ(r.out, HelloCompiled(c.lines));
     EXPECT_EQ(r.code, 0);
   }
   // The DDF header names the template; the headers folder comes from "zordlg.ini".
