@@ -2,6 +2,13 @@
 
 namespace ddf {
 
+bool IsLetter(uint8_t c) {
+  return (c >= 'A' && c <= 'Z') || c == '_' || c == 196 || c == 197 || c == 214 || c == 228 ||
+         c == 229 || c == 246;
+}
+bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+bool IsStringChar(uint8_t c) { return c != 13 && c != '"' && c != '\\'; }
+
 // Keep in step with TDdfToken.
 const char* const DdfTokenNames[DdfTokenCount] = {
     "EOF",                     // 0
@@ -86,16 +93,8 @@ const char* const DdfTokenNames[DdfTokenCount] = {
 
 namespace {
 
-constexpr uint8_t kCR = 13;
 constexpr uint8_t kQuote = 34;
 constexpr uint8_t kBackslash = 92;
-
-bool IsLetter(uint8_t c) {
-  return (c >= 'A' && c <= 'Z') || c == '_' || c == 196 || c == 197 || c == 214 || c == 228 ||
-         c == 229 || c == 246;
-}
-bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
-bool IsStringChar(uint8_t c) { return c != kCR && c != kQuote && c != kBackslash; }
 
 // The automaton's start states, by first character after folding.
 enum : int32_t {
