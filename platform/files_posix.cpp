@@ -60,8 +60,12 @@ bool DirectoryExists(const std::string& path) {
 bool DeleteFile(const std::string& path) { return std::remove(NativePath(path).c_str()) == 0; }
 
 void MoveFile(const std::string& from, const std::string& to) {
-  if (std::rename(NativePath(from).c_str(), NativePath(to).c_str()) != 0)
+  if (std::rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0) return;
+  if (errno != EXDEV)
     throw FileError("Cannot move file \"" + from + "\" to \"" + to + "\". " + Reason());
+  // Another file system: copy, then remove the original, as a move between drives does.
+  WriteFileBytes(to, ReadFileBytes(from));
+  DeleteFile(from);
 }
 
 std::string NativePath(const std::string& path) {

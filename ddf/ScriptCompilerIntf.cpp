@@ -1,0 +1,132 @@
+#include "ddf/ScriptCompilerIntf.h"
+
+#include <exception>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "ddf/runprog.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/format.h"
+#include "platform/msgbox.h"
+
+namespace ddf {
+
+namespace {
+
+const char* const kLibraryName = "ScriptCompiler.dll";
+const char* const kPreprocessorName = "WCC.EXE";
+const char* const kPreprocessed = "temp.ssl";
+const char* const kCompiled = "temp.int";
+
+// A name inside a folder given without its final separator; an empty folder means the root,
+// as a path that begins with the separator does.
+std::string InFolder(const std::string& folder, const std::string& name) {
+  return platform::IncludeTrailingPathDelimiter(folder) + name;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return std::filesystem::equivalent(platform::NativePath(a), platform::NativePath(b), ec);
+}
+
+}  // namespace
+
+void TScriptCompiler::PrintLine(const std::string& line) { *console_ << line << std::endl; }
+
+bool TScriptCompiler::LoadScriptCompiler(const std::string& Folder) {
+  CompilerFolder = Folder;
+  platform::LibraryHandle library = platform::LoadLibraryFile(InFolder(Folder, kLibraryName));
+  if (!library) {
+    // What the latest load gives is what a compile may use.
+    CompileFile_ = nullptr;
+    GetLastErrorMessage_ = nullptr;
+    PrintLine("Compiler load failed, possibly looking from wrong directory.");
+    return false;
+  }
+  library_ = library;
+  CompileFile_ = platform::FindLibraryFunction<CompileFileProc>(library_, "CompileFile");
+  GetLastErrorMessage_ =
+      platform::FindLibraryFunction<GetLastErrorMessageProc>(library_, "GetLastErrorMessage");
+  return CompileFile_ != nullptr;
+}
+
+void TScriptCompiler::RunPreprocessor(const std::string& ScriptPath) {
+  try {
+    std::string program = InFolder(CompilerFolder, kPreprocessorName);
+    // The script path is one argument, whatever blanks it holds; the preprocessor opens it itself,
+    // so it gets the path in the form this system opens.
+    std::vector<std::string> parameters = {"/P", platform::NativePath(ScriptPath), "/pc",
+                                           std::string("/fo=") + kPreprocessed};
+    RunExternalProgram("Open", program, parameters, "", ShowHidden, true);
+  } catch (const std::exception& e) {
+    platform::ShowMessageBox(
+        platform::Format("[COMPILER]\r\nException occured:\r\n\r\n%s", {std::string(e.what())}),
+        "Error", platform::MsgIcon::Error, platform::MsgButtons::Ok);
+  }
+}
+
+bool TScriptCompiler::CompileScriptToInt(const std::string& ScriptPath) {
+  // Working files left by an earlier failed compile must not pass for this script's.
+  platform::DeleteFile(kPreprocessed);
+  platform::DeleteFile(kCompiled);
+  RunPreprocessor(ScriptPath);
+  if (!platform::FileExists(kPreprocessed)) return false;
+  if (!CompileFile_) return false;
+  if (CompileFile_(kPreprocessed) != 0) {
+    if (GetLastErrorMessage_) {
+      const char* text = GetLastErrorMessage_();
+      PrintLine(std::string("Error while compiling: ") + (text ? text : ""));
+    }
+    return false;
+  }
+  std::string target = platform::ChangeFileExt(ScriptPath, ".int");
+  platform::DeleteFile(target);
+  try {
+    platform::MoveFile(kCompiled, target);
+  } catch (const platform::FileError&) {
+    PrintLine("Error while renaming file!");
+  }
+  platform::DeleteFile(kPreprocessed);
+  return true;
+}
+
+bool TScriptCompiler::CompileIntoScriptsFolder(const std::string& ScriptPath) {
+  if (!CompileScriptToInt(ScriptPath)) return false;
+  std::string compiled = platform::ChangeFileExt(ScriptPath, ".int");
+  std::string target =
+      InFolder(ScriptsFolder, platform::ChangeFileExt(platform::ExtractFileName(ScriptPath), ".int"));
+  // A script saved in the scripts folder itself already has its compiled script in place;
+  // deleting the target first would delete it.
+  if (!SameFile(compiled, target)) {
+    platform::DeleteFile(target);
+    try {
+      platform::MoveFile(compiled, target);
+    } catch (const platform::FileError&) {
+      return false;
+    }
+  }
+  PrintLine("Output file: " + target);
+  return true;
+}
+
+TScriptCompiler& ScriptCompiler() {
+  static TScriptCompiler compiler;
+  return compiler;
+}
+
+std::string& CompilerFolder() { return ScriptCompiler().CompilerFolder; }
+std::string& ScriptsFolder() { return ScriptCompiler().ScriptsFolder; }
+bool LoadScriptCompiler(const std::string& Folder) {
+  return ScriptCompiler().LoadScriptCompiler(Folder);
+}
+void RunPreprocessor(const std::string& ScriptPath) { ScriptCompiler().RunPreprocessor(ScriptPath); }
+bool CompileScriptToInt(const std::string& ScriptPath) {
+  return ScriptCompiler().CompileScriptToInt(ScriptPath);
+}
+bool CompileIntoScriptsFolder(const std::string& ScriptPath) {
+  return ScriptCompiler().CompileIntoScriptsFolder(ScriptPath);
+}
+
+}  // namespace ddf

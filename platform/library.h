@@ -1,0 +1,42 @@
+#pragma once
+// Libraries loaded at run time: load one by path, look up its exports by name, find a library
+// that is already loaded by its file name.
+#include <string>
+
+// Calling convention of the functions that cross a library boundary: that of the system's own
+// exports on 32-bit Windows, the default elsewhere.
+#ifndef ZOR_STDCALL
+#if defined(_WIN32) && !defined(_WIN64)
+#define ZOR_STDCALL __stdcall
+#else
+#define ZOR_STDCALL
+#endif
+#endif
+
+namespace platform {
+
+// An opaque handle to a loaded library; nullptr stands for none.
+using LibraryHandle = void*;
+
+// Loads the library at `path` (a '\' counts as separator) with all its references resolved;
+// nullptr when that fails (LastLibraryError says why). A path without a folder is taken from
+// the current folder, never from the system's library search path.
+LibraryHandle LoadLibraryFile(const std::string& path);
+// The export named `name`, or nullptr when the library has none.
+void* FindLibraryExport(LibraryHandle library, const std::string& name);
+// Releases one load of the library.
+void UnloadLibrary(LibraryHandle library);
+// A library already loaded into the process whose file name (the part after the last separator)
+// is `fileName`, compared without regard to case; nullptr when none is. It is not loaded here,
+// and the handle does not keep it loaded.
+LibraryHandle FindLoadedLibrary(const std::string& fileName);
+// Why the last load failed, as the system puts it.
+std::string LastLibraryError();
+
+// The export as a function of the caller's type, or nullptr.
+template <typename Fn>
+Fn FindLibraryFunction(LibraryHandle library, const std::string& name) {
+  return reinterpret_cast<Fn>(FindLibraryExport(library, name));
+}
+
+}  // namespace platform
