@@ -97,13 +97,6 @@ constexpr int32_t DdfTokenCount = DdfMaxToken + 1;
 // quotes ("\"BEGIN\""). Entry 77 is "not", which makes its error text "not expected".
 extern const char* const DdfTokenNames[DdfTokenCount];
 
-// The character classes of the scanners of this system, on folded characters.
-// Letters: 'A' to 'Z', '_' and the Latin-1 codes 196, 197, 214, 228, 229 and 246.
-bool IsLetter(uint8_t c);
-bool IsDigit(uint8_t c);
-// Any character that may stand in a string as it is: all but CR, quote and backslash.
-bool IsStringChar(uint8_t c);
-
 class TDLGDefScanner : public TCocoRScanner {
  public:
   // Keyword table (52 entries), CharReader := ReadCharUpper, start states.

@@ -339,6 +339,7 @@ TEST_F(ZorReader, SecondHeaderReplacesTheFirstAndTablesResetPerParse) {
   EXPECT_EQ(CurrentDialog.Description, "d2");
   EXPECT_TRUE(CurrentDialog.Location.Empty());
   EXPECT_EQ(CurrentDialog.NodeCount, 1);
+  EXPECT_EQ(NodeAt(0).OptionCount, 0);  // an empty option list
   // The next parse starts the tables afresh; texts stay until a header writes them.
   ASSERT_EQ(Parse("FLOATNODE \"f\" NOTES \"\" { }"), std::vector<Err>{});
   EXPECT_EQ(CurrentDialog.NodeCount, 0);

@@ -1,7 +1,5 @@
 #include "zor/ZORScanner.h"
 
-#include "ddf/DLGDefScanner.h"
-
 namespace zor {
 
 using ddf::IsDigit;
@@ -139,77 +137,44 @@ enum : int32_t {
 }  // namespace
 
 TZORScanner::TZORScanner() {
-  // The keywords are the token names that are words, stripped of their quotes.
-  for (int32_t t = zkEqual; t < zkNoToken; ++t) {
-    const std::string name = ZorTokenNames[t];
-    const std::string text = name.substr(1, name.size() - 2);
-    if (IsLetter(static_cast<uint8_t>(text[0]))) Keywords.emplace(text, t);
-  }
-  CharReader = &ddf::TCocoRScanner::ReadCharUpper;
-
-  StartState.fill(sOther);
-  for (int c = 0; c < 256; ++c) {
-    if (IsLetter(static_cast<uint8_t>(c))) StartState[c] = sIdent;
-    if (IsDigit(static_cast<uint8_t>(c))) StartState[c] = sDigits;
-  }
-  StartState['+'] = sPlus;
-  StartState['.'] = sPoint;
-  StartState[kQuote] = sString;
-  StartState['$'] = sDollar;
-  StartState['#'] = sPragma;
-  StartState['-'] = sMinus;
-  StartState['='] = sEquals;
-  StartState['!'] = sBang;
-  StartState['<'] = sLess;
-  StartState['>'] = sGreater;
-  StartState['{'] = sLBrace;
-  StartState[','] = sComma;
-  StartState['}'] = sRBrace;
-  StartState[';'] = sSemicolon;
-  StartState[0] = sEndOfText;
+  AddKeywords(ZorTokenNames, zkEqual, zkDetailedDesc);
+  CharReader = &TCocoRScanner::ReadCharUpper;
+  FillStartStates(sOther, sIdent, sDigits,
+                  {{'+', sPlus}, {'.', sPoint}, {kQuote, sString}, {'$', sDollar},
+                   {'#', sPragma}, {'-', sMinus}, {'=', sEquals}, {'!', sBang},
+                   {'<', sLess}, {'>', sGreater}, {'{', sLBrace}, {',', sComma},
+                   {'}', sRBrace}, {';', sSemicolon}, {0, sEndOfText}});
 }
 
 void TZORScanner::ScanToken(int32_t& sym) {
-  int32_t state = BeginToken();
-  if (state == sEndOfText) {
-    HoldAtEndOfText();
-    sym = zkEOF;
-    return;
-  }
-  // Each pass consumes one character into the token and applies the rule of the state to the
-  // character after it; "end" leaves that character for the next token.
-  for (;;) {
-    if (!AdvanceInToken()) {
-      sym = zkEOF;
-      return;
-    }
-    const uint8_t c = CurrentChar;
+  // The newer runtime's BeginToken, which also clears AuxValue.
+  RunAutomaton(BeginToken(), sEndOfText, sym, [this](int32_t& state, uint8_t c, int32_t& sym) {
     switch (state) {
       case sIdent:
         if (IsLetter(c) || IsDigit(c)) break;
         sym = zkIdentifier;
         CheckKeyword(sym);
-        return;
+        return true;
       case sPlus:  // a '+' is only ever the sign of an integer
         if (IsDigit(c)) { state = sPlusDigits; break; }
         sym = zkNoToken;
-        return;
+        return true;
       case sPlusDigits:
         if (IsDigit(c)) break;
         sym = zkInteger;
-        return;
+        return true;
       case sPoint:
         if (IsDigit(c)) { state = sFraction; break; }
         sym = zkNoToken;
-        return;
+        return true;
       case sFraction:
         if (IsDigit(c)) break;
         if (c == 'F') { state = sFloatSuffix; break; }
         sym = zkFloat;
-        return;
+        return true;
       case sFloatSuffix:
         sym = zkFloat;
-        return;
+        return true;
       case sString:
       case sStringBackslash:
       case sStringEscapedQuote:
@@ -217,56 +182,57 @@ void TZORScanner::ScanToken(int32_t& sym) {
         if (c == kQuote) { state = state == sStringBackslash ? sStringEscapedQuote : sStringEnd; break; }
         if (c == kBackslash) { state = sStringBackslash; break; }
         sym = state == sStringEscapedQuote ? zkString : zkNoToken;  // a CR
-        return;
+        return true;
       case sStringEnd:
         sym = zkString;
-        return;
+        return true;
       case sDollar:
         if (IsLetter(c) || IsDigit(c)) break;
         sym = zkHexLiteral;
-        return;
+        return true;
       case sPragma:  // runs up to the CR, which stays for the line count
-        if (c == kCR) { sym = zkPragma; return; }
+        if (c == kCR) { sym = zkPragma; return true; }
         break;
       case sDigits:
         if (IsDigit(c)) break;
         if (c == '.') { state = sPoint; break; }
         sym = zkInteger;
-        return;
+        return true;
       case sMinus:  // a '-' is only ever the sign of a number
         if (IsDigit(c)) { state = sDigits; break; }
         sym = zkNoToken;
-        return;
+        return true;
       case sEquals:
         if (c == '=') { state = sEqualEqual; break; }
         if (c == '>') { state = sArrow; break; }
         sym = zkAssign;
-        return;
+        return true;
       case sBang:
         if (c == '=') { state = sBangEqual; break; }
         sym = zkNoToken;
-        return;
+        return true;
       case sLess:
         if (c == '=') { state = sLessEqual; break; }
         sym = zkLess;
-        return;
+        return true;
       case sGreater:
         if (c == '=') { state = sGreaterEqual; break; }
         sym = zkGreater;
-        return;
+        return true;
       // Tokens complete with the characters consumed.
-      case sEqualEqual: sym = zkEqual; return;
-      case sBangEqual: sym = zkNotEqual; return;
-      case sGreaterEqual: sym = zkGreaterEqual; return;
-      case sLessEqual: sym = zkLessEqual; return;
-      case sLBrace: sym = zkLBrace; return;
-      case sComma: sym = zkComma; return;
-      case sRBrace: sym = zkRBrace; return;
-      case sSemicolon: sym = zkSemicolon; return;
-      case sArrow: sym = zkArrow; return;
-      default: sym = zkNoToken; return;  // any other first character
+      case sEqualEqual: sym = zkEqual; return true;
+      case sBangEqual: sym = zkNotEqual; return true;
+      case sGreaterEqual: sym = zkGreaterEqual; return true;
+      case sLessEqual: sym = zkLessEqual; return true;
+      case sLBrace: sym = zkLBrace; return true;
+      case sComma: sym = zkComma; return true;
+      case sRBrace: sym = zkRBrace; return true;
+      case sSemicolon: sym = zkSemicolon; return true;
+      case sArrow: sym = zkArrow; return true;
+      default: sym = zkNoToken; return true;  // any other first character
     }
-  }
+    return false;
+  });
 }
 
 std::string UnquoteZorString(const std::string& text) {
