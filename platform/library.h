@@ -3,15 +3,7 @@
 // that is already loaded by its file name.
 #include <string>
 
-// Calling convention of the functions that cross a library boundary: that of the system's own
-// exports on 32-bit Windows, the default elsewhere.
-#ifndef ZOR_STDCALL
-#if defined(_WIN32) && !defined(_WIN64)
-#define ZOR_STDCALL __stdcall
-#else
-#define ZOR_STDCALL
-#endif
-#endif
+#include "platform/callconv.h"
 
 namespace platform {
 

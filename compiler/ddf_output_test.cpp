@@ -1,0 +1,656 @@
+#include "compiler/ddf_output.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <locale>
+#include <sstream>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/strings.h"
+
+namespace compiler {
+namespace {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zorconv.XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~TempDir() { std::filesystem::remove_all(path_); }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+// Expected text written with LF line ends, compared with the CR LF of the file.
+std::string Crlf(std::string_view text) { return platform::ReplaceAll(text, "\n", "\r\n"); }
+
+// Builds a dialogue by hand, as the ZOR reader would leave it.
+class DialogBuilder {
+ public:
+  DialogBuilder() : dlg_(zor::NewRecord<zor::dialog>()) { dlg_->DefaultStartCondition = 0; }
+  zor::dialog& Dialog() { return *dlg_; }
+
+  zor::dlgnode& Node(const char* name, const char* npc, const char* female = "", const char* notes = "") {
+    zor::dlgnode* node = zor::NewRecord<zor::dlgnode>();
+    node->Name = name;
+    node->NPCText = npc;
+    node->NPCFemaleText = female;
+    node->Notes = notes;
+    EXPECT_TRUE(zor::AppendRecord(dlg_->Nodes, dlg_->NodeCount, node));
+    return *node;
+  }
+  static zor::option& Option(zor::dlgnode& node, const char* text, const char* link, int32_t reaction = 0,
+                             int32_t gender = 0, const char* notes = "") {
+    zor::option* opt = zor::NewRecord<zor::option>();
+    opt->PlayerText = text;
+    opt->LinkTo = link;
+    opt->Reaction = reaction;
+    opt->Gender = gender;
+    opt->Intelligence = 4;
+    opt->Notes = notes;
+    EXPECT_TRUE(zor::AppendRecord(node.Options, node.OptionCount, opt));
+    return *opt;
+  }
+  static void Condition(zor::option& opt, const char* ssl, int32_t linkNext) {
+    zor::condition* cond = zor::NewRecord<zor::condition>();
+    cond->SSLText = ssl;
+    cond->LinkNext = linkNext;
+    EXPECT_TRUE(zor::AppendRecord(opt.Conditions, opt.ConditionCount, cond));
+  }
+  static void SkillCheck(zor::dlgnode& node, const char* name, int32_t skill, int32_t modifier,
+                         const char* success, const char* failure) {
+    zor::skillcheck* check = zor::NewRecord<zor::skillcheck>();
+    check->Name = name;
+    check->SkillNum = skill;
+    check->DifficultyModifier = modifier;
+    check->SuccessNode = success;
+    check->FailureNode = failure;
+    EXPECT_TRUE(zor::AppendRecord(node.SkillChecks, node.SkillCheckCount, check));
+  }
+  // items: SSL text and link of each item.
+  zor::starting_condition& Start(const char* target, std::vector<std::pair<const char*, int32_t>> items) {
+    zor::starting_condition* entry = zor::NewRecord<zor::starting_condition>();
+    entry->TargetNode = target;
+    for (auto& [ssl, link] : items) {
+      zor::cond_data* item = zor::NewRecord<zor::cond_data>();
+      item->SSL = ssl;
+      item->Link = link;
+      EXPECT_TRUE(zor::AppendRecord(entry->Items, entry->ItemCount, item));
+    }
+    EXPECT_TRUE(zor::AppendRecord(dlg_->StartConditions, dlg_->StartConditionCount, entry));
+    return *entry;
+  }
+  zor::floatnode& Float(const char* name, const char* notes, std::vector<const char*> texts) {
+    zor::floatnode* node = zor::NewRecord<zor::floatnode>();
+    node->Name = name;
+    node->Notes = notes;
+    for (const char* text : texts) EXPECT_TRUE(zor::AppendText(node->Texts, node->TextCount, text));
+    EXPECT_TRUE(zor::AppendRecord(dlg_->FloatNodes, dlg_->FloatNodeCount, node));
+    return *node;
+  }
+  zor::TVariable& Variable(const char* name, int32_t kind, int32_t valueType) {
+    zor::TVariable* var = zor::NewRecord<zor::TVariable>();
+    var->Name = name;
+    var->Kind = kind;
+    var->ValueType = valueType;
+    EXPECT_TRUE(zor::AppendRecord(dlg_->Variables, dlg_->VariableCount, var));
+    return *var;
+  }
+  zor::time_event_data& TimedEvent(const char* param, int32_t value, std::vector<const char*> code) {
+    zor::time_event_data* event = zor::NewRecord<zor::time_event_data>();
+    event->FixedParamName = param;
+    event->EnumValue = value;
+    for (const char* line : code) {
+      zor::action* act = zor::NewRecord<zor::action>();
+      act->Line = line;
+      EXPECT_TRUE(zor::AppendRecord(event->Code, event->CodeLineCount, act));
+    }
+    EXPECT_TRUE(zor::AppendRecord(dlg_->TimedEvents, dlg_->TimedEventCount, event));
+    return *event;
+  }
+  void CustomProc(const char* name, const char* code, int32_t nodeIndex) {
+    zor::custom_proc* proc = zor::NewRecord<zor::custom_proc>();
+    proc->Name = name;
+    proc->Code = code;
+    proc->NodeIndex = nodeIndex;
+    EXPECT_TRUE(zor::AppendRecord(dlg_->CustomProcs, dlg_->CustomProcCount, proc));
+  }
+
+ private:
+  zor::dialog* dlg_;
+};
+
+class Converter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DdfOutputSettings = TDdfOutputSettings();
+    DdfOutputSettings.DefaultSSLPath = "out/scripts";
+    DdfOutputSettings.DefaultMSGPath = "out/text";
+    DdfOutputSettings.ScriptTemplatePath = "/zor/ssltemplates/basic.ssl";
+    b.Dialog().FileName = dir / "npc.zor";
+    b.Dialog().NPCName = "Joe";
+  }
+
+  // Converts and returns the written text; the returned name must be the ".ddf" one.
+  std::string Convert() {
+    std::string name = ConvertDialogToDdf(b.Dialog(), console);
+    EXPECT_EQ(name, platform::ChangeFileExt(b.Dialog().FileName.Str(), ".ddf"));
+    return platform::ReadFileBytes(name);
+  }
+  std::vector<std::string> Lines() {
+    std::string text = Convert();
+    EXPECT_TRUE(text.size() >= 2 && text.substr(text.size() - 2) == "\r\n");
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+      lines.push_back(text.substr(start, end - start));
+    return lines;
+  }
+  // The lines from the one that equals first up to and including the one that equals last.
+  std::vector<std::string> Block(const std::string& first, const std::string& last) {
+    std::vector<std::string> lines = Lines(), block;
+    bool in = false;
+    for (const std::string& line : lines) {
+      in = in || line == first;
+      if (in) block.push_back(line);
+      if (in && line == last) break;
+    }
+    return block;
+  }
+  // Every line that begins with prefix.
+  std::vector<std::string> LinesStarting(const std::string& prefix) {
+    std::vector<std::string> found;
+    for (const std::string& line : Lines())
+      if (line.rfind(prefix, 0) == 0) found.push_back(line);
+    return found;
+  }
+
+  TempDir dir;
+  DialogBuilder b;
+  std::ostringstream console;
+};
+
+TEST_F(Converter, WritesTheWholeDialogue) {
+  zor::dialog& d = b.Dialog();
+  d.NPCName = "Old joe";
+  d.Location = "Den";
+  d.Description = "A trader.\r\nGrumpy.";
+  d.UnknownDesc = "You see a man.";
+  d.KnownDesc = "You see Old Joe.";
+  d.DetailedDesc = "Scars\r\neverywhere.";
+  d.DefaultEvent = 2;
+  b.Start("Node1", {{"local_var(0) == 0", 1}, {"dude_is_male", 0}});
+  b.Start("Node2", {});
+  b.Start("Node3", {{"global_var(5) > 3", 2}, {"dude_iq < 4", 0}});
+  d.DefaultStartCondition = 1;
+  b.Variable("counter", 0, -1);
+  b.Variable("rate", 3, 2).Value.SetDouble(1.5);
+  b.Variable("greeting", 2, 0).Value.SetText("hi");
+  b.Variable("visits", 1, 1).Value.SetInteger(-7);
+  zor::time_event_data& tick = b.TimedEvent("TIMER_TICK", 1, {"float_msg(self_obj, \"Hm\", 0);", "x := 1;"});
+  tick.IsRandomInterval = true;
+  tick.IntervalMin = 10;
+  tick.IntervalMax = 20;
+  b.TimedEvent("TIMER_WAKE", 2, {"y := 2;"}).Interval = 30;
+  b.Float("Mumble", "Said \"often\"\r\nby Joe", {"Hmm.", "Say \"what\"?"});
+  b.Float("Grunt", "", {"Ugh."});
+  zor::dlgnode& n1 = b.Node("Node1", "Hello ${name}, <PC>.|Next.", "Hi, lady.", "First\r\nnode");
+  b.SkillCheck(n1, "Sneaky", 9, -10, "Node2", "combat");
+  n1.CustomCode = "set_local_var(1, 1);\r\ndisplay_msg(\"x\");\r\n";
+  b.CustomProc("MyProc", "a := 1;\r\n\r\nb := 2;\r\n", 0);
+  b.CustomProc("Orphan", "c := 3;\r\n", 7);
+  zor::option& o1 = b.Option(n1, "Who are \"you\"?", "Node2", 1, 0, "asks\r\n\"who\"");
+  o1.Intelligence = 6;
+  zor::option& o2 = b.Option(n1, "Bye.", "done", 2, 2);
+  b.Condition(o2, "local_var(3) >= 2", 1);
+  b.Condition(o2, "dude_is_male", 0);
+  b.Option(n1, "Die!", "combat", 0, 1);
+  zor::dlgnode& n2 = b.Node("Node2", "${greet} there");
+  b.Option(n2, "Back.", "Node1");
+
+  EXPECT_EQ(Convert(), Crlf("/*\n"
+                            "\n"
+                            " Intermediate DDF File\n"
+                            " Exported by ZOR Dialogue tool Script Export plugin.\n"
+                            "\n"
+                            "NPC: Old joe\n"
+                            "Location: Den\n"
+                            "description: A trader.\n"
+                            "Grumpy.\n"
+                            "\n"
+                            "*/\n"
+                            "\n"
+                            "MSGOutputName = \"out/text/npc.msg\"\n"
+                            "SCROutputName = \"out/scripts/npc.ssl\"\n"
+                            "ScriptTemplate = \"/zor/ssltemplates/basic.ssl\"\n"
+                            "ScriptID = OLD_JOE\n"
+                            "NPCName = \"Old joe\"\n"
+                            "Description = \"A trader.\\nGrumpy.\"\n"
+                            "Location = \"Den\"\n"
+                            "\n"
+                            "descproc\n"
+                            "begin;\n"
+                            "unknown = \"You see a man.\"\n"
+                            "known = \"You see Old Joe.\"\n"
+                            "detailed = \"Scars\\neverywhere.\"\n"
+                            "end;\n"
+                            "\n"
+                            "StartNodes\n"
+                            "Begin\n"
+                            "Case (local_var(0) == 0) and (dude_is_male): Node1 EndCase\n"
+                            "Case (global_var(5) > 3) or (dude_iq < 4): Node3 EndCase\n"
+                            "Case (default): Node2 EndCase\n"
+                            "End\n"
+                            "\n"
+                            "/* Variable definitions */\n"
+                            "variable counter;\n"
+                            "variable local rate = 1.5;\n"
+                            "variable export greeting = \"hi\";\n"
+                            "variable import visits = -7;\n"
+                            "\n"
+                            "timed_events_block\n"
+                            "default_event=2;\n"
+                            "begin\n"
+                            "    time_event TIMER_TICK=1;\n"
+                            "    interval 10 - 20;\n"
+                            "    code\n"
+                            "       begin\n"
+                            "      \"float_msg(self_obj, \\\"Hm\\\", 0);\",\n"
+                            "      \"x := 1;\"\n"
+                            "        end\n"
+                            "    time_event TIMER_WAKE=2;\n"
+                            "    interval 30;\n"
+                            "    code\n"
+                            "       begin\n"
+                            "      \"y := 2;\"\n"
+                            "        end\n"
+                            "  end\n"
+                            "dialogue:\n"
+                            "begin\n"
+                            "  Mumble: (\"Said \\\"often\\\"\\nby Joe\") notes \"Said \\\"often\\\"\\nby Joe\"\n"
+                            "  StartNum=200;\n"
+                            "\n"
+                            "   begin\n"
+                            "    RandomFloats\n"
+                            "    (\n"
+                            "    \"Hmm.\",\n"
+                            "    \"Say \\\"what\\\"?\"\n"
+                            "    )\n"
+                            "   end\n"
+                            "  Grunt: \n"
+                            "  StartNum=210;\n"
+                            "\n"
+                            "   begin\n"
+                            "    RandomFloats\n"
+                            "    (\n"
+                            "    \"Ugh.\"\n"
+                            "    )\n"
+                            "   end\n"
+                            "     Node1: notes \"First\\nnode\"\n"
+                            "     StartNum=220;\n"
+                            "add_new_proc MyProc {\n"
+                            "  \"a := 1;\",\n"
+                            "  \"\",\n"
+                            "  \"b := 2;\"\n"
+                            "}\n"
+                            "    begin\n"
+                            "addskillcheck Sneaky {\n"
+                            "field = CHECK_FIELD_SKILL_SNEAK\n"
+                            "modifier = -10\n"
+                            "onsuccess => Node2\n"
+                            "onfailure => combat\n"
+                            "}\n"
+                            "\n"
+                            "custom_code {\n"
+                            "  \"set_local_var(1, 1);\",\n"
+                            "  \"display_msg(\\\"x\\\");\"\n"
+                            "}\n"
+                            "\n"
+                            "     NPC: \"Hello \"+name+\", \"+dude_name+\".\"+\"Next.\" female: \"Hi, lady.\";\n"
+                            "    Player [int=6] [reaction=GOOD]: \"Who are \\\"you\\\"?\", Goto=>Node2 notes "
+                            "\"asks\\n\\\"who\\\"\";\n"
+                            "    Player [int=4] [reaction=BAD] condition: (local_var(3) >= 2) and (dude_is_male) "
+                            "and (dude_is_female): \"Bye.\", Goto=>Node999;\n"
+                            "    Player [int=4] [reaction=NEUTRAL] condition: (dude_is_male): \"Die!\", "
+                            "Goto=>Node998;\n"
+                            "    end\n"
+                            "     Node2: \n"
+                            "     StartNum=230;\n"
+                            "    begin\n"
+                            "\n"
+                            "     NPC: greet+\" there\";\n"
+                            "    Player [int=4] [reaction=NEUTRAL]: \"Back.\", Goto=>Node1;\n"
+                            "    end\n"
+                            "end\n"));
+  EXPECT_EQ(console.str(), "Skipped default startnode: Node2\n");
+}
+
+TEST_F(Converter, SmallestDialogueStartsAtTheFirstNode) {
+  b.Dialog().FileName = dir / "tiny";
+  b.Node("Start", "");
+  EXPECT_EQ(Convert(), Crlf("/*\n\n Intermediate DDF File\n Exported by ZOR Dialogue tool Script Export plugin.\n\n"
+                            "NPC: Joe\nLocation: \ndescription: \n\n*/\n\n"
+                            "MSGOutputName = \"out/text/tiny.msg\"\n"
+                            "SCROutputName = \"out/scripts/tiny.ssl\"\n"
+                            "ScriptTemplate = \"/zor/ssltemplates/basic.ssl\"\n"
+                            "ScriptID = JOE\nNPCName = \"Joe\"\nDescription = \"\"\nLocation = \"\"\n\n"
+                            "descproc\nbegin;\nunknown = \"\"\nknown = \"\"\ndetailed = \"\"\nend;\n\n"
+                            "StartNodes\nBegin\nCase (default): Start EndCase\nEnd\n\n"
+                            "dialogue:\nbegin\n"
+                            "     Start: \n     StartNum=200;\n    begin\n\n     NPC: \"\";\n    end\n"
+                            "end\n"));
+  EXPECT_EQ(console.str(), "");
+}
+
+TEST_F(Converter, StartEntries) {
+  struct Case {
+    int32_t defaultIndex;
+    std::vector<std::string> cases;
+    std::string console;
+  } cases[] = {
+      {-1, {"Case (a): A EndCase", "Case (b)(c): B EndCase", "Case : C EndCase"}, ""},
+      {0, {"Case (b)(c): B EndCase", "Case : C EndCase", "Case (default): A EndCase"},
+       "Skipped default startnode: A\n"},
+      {2, {"Case (a): A EndCase", "Case (b)(c): B EndCase", "Case (default): C EndCase"},
+       "Skipped default startnode: C\n"},
+      // No such entry: written as if there were no default, with a warning.
+      {3, {"Case (a): A EndCase", "Case (b)(c): B EndCase", "Case : C EndCase"},
+       "Warning: default start condition 3 does not exist; no default start node is written.\n"},
+      {-2, {"Case (a): A EndCase", "Case (b)(c): B EndCase", "Case : C EndCase"},
+       "Warning: default start condition -2 does not exist; no default start node is written.\n"},
+  };
+  b.Node("A", "a");
+  b.Start("A", {{"a", 1}});
+  b.Start("B", {{"b", 0}, {"c", 1}});
+  b.Start("C", {});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.defaultIndex);
+    b.Dialog().DefaultStartCondition = c.defaultIndex;
+    console.str("");
+    std::vector<std::string> expected = {"StartNodes", "Begin"};
+    expected.insert(expected.end(), c.cases.begin(), c.cases.end());
+    expected.push_back("End");
+    EXPECT_EQ(Block("StartNodes", "End"), expected);
+    EXPECT_EQ(console.str(), c.console);
+  }
+}
+
+TEST_F(Converter, NoNodesAndNoStartConditionsLeaveTheStartBlockEmpty) {
+  EXPECT_EQ(Block("StartNodes", "End"), (std::vector<std::string>{"StartNodes", "Begin", "End"}));
+}
+
+TEST_F(Converter, NoVariablesAndNoTimedEventsWriteNothing) {
+  b.Node("A", "a");
+  std::vector<std::string> lines = Lines();
+  auto at = std::find(lines.begin(), lines.end(), "End");
+  ASSERT_NE(at, lines.end());
+  EXPECT_EQ(std::vector<std::string>(at, at + 4), (std::vector<std::string>{"End", "", "dialogue:", "begin"}));
+}
+
+TEST_F(Converter, NpcLines) {
+  struct Case {
+    const char* npc;
+    const char* female;
+    const char* line;
+  } cases[] = {
+      {"", "", "     NPC: \"\";"},
+      {"Hi.", "", "     NPC: \"Hi.\";"},
+      {"${name} waves.", "", "     NPC: name+\" waves.\";"},
+      {"<PC>", "", "     NPC: dude_name+\"\";"},
+      {"Say \"a\"|b", "", "     NPC: \"Say \\\"a\\\"\"+\"b\";"},
+      {"One\r\nTwo", "Three\r\nFour", "     NPC: \"One\\nTwo\" female: \"Three\\nFour\";"},
+      {"Hi ${x}", "${y} hi", "     NPC: \"Hi \"+x+\"\" female: y+\" hi\";"},
+      {"${x}!", "Lady.", "     NPC: x+\"!\" female: \"Lady.\";"},
+      {"${x}!", "${y}!", "     NPC: x+\"!\" female: y+\"!\";"},
+      {"50% off", "", "     NPC: \"50% off\";"},
+  };
+  zor::dlgnode& node = b.Node("A", "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.npc);
+    node.NPCText = c.npc;
+    node.NPCFemaleText = c.female;
+    EXPECT_EQ(LinesStarting("     NPC: "), std::vector<std::string>{c.line});
+  }
+}
+
+TEST_F(Converter, PlayerLines) {
+  struct Case {
+    const char* text;
+    const char* link;
+    int32_t gender;
+    std::vector<std::pair<const char*, int32_t>> conditions;
+    const char* notes;
+    const char* line;
+  } cases[] = {
+      {"Hi.", "Node2", 0, {}, "", "    Player [int=4] [reaction=NEUTRAL]: \"Hi.\", Goto=>Node2;"},
+      {"Hi ${x}", "done", 0, {}, "", "    Player [int=4] [reaction=NEUTRAL]: \"Hi \"+x+\"\", Goto=>Node999;"},
+      {"a|b <PC>", "combat", 0, {}, "",
+       "    Player [int=4] [reaction=NEUTRAL]: \"a|b \"+dude_name+\"\", Goto=>Node998;"},
+      {"{a}", "Done", 0, {}, "", "    Player [int=4] [reaction=NEUTRAL]: \"{a}\", Goto=>Done;"},
+      {"Say \"x\"\r\nok", "N", 0, {}, "", "    Player [int=4] [reaction=NEUTRAL]: \"Say \\\"x\\\"\\nok\", Goto=>N;"},
+      {"F", "N", 2, {}, "", "    Player [int=4] [reaction=NEUTRAL] condition: (dude_is_female): \"F\", Goto=>N;"},
+      {"M", "N", 1, {}, "", "    Player [int=4] [reaction=NEUTRAL] condition: (dude_is_male): \"M\", Goto=>N;"},
+      {"G", "N", 3, {}, "", "    Player [int=4] [reaction=NEUTRAL]: \"G\", Goto=>N;"},
+      {"F", "N", 2, {{"a", 1}, {"b", 0}}, "",
+       "    Player [int=4] [reaction=NEUTRAL] condition: (a) and (b) and (dude_is_female): \"F\", Goto=>N;"},
+      {"C", "N", 0, {{"a", 0}, {"b", 2}, {"c", 7}, {"d", 1}}, "",
+       "    Player [int=4] [reaction=NEUTRAL] condition: (a) (b) or (c)(d): \"C\", Goto=>N;"},
+      {"P", "N", 0, {{"money > 50%", 0}}, "100% sure",
+       "    Player [int=4] [reaction=NEUTRAL] condition: (money > 50%): \"P\", Goto=>N notes \"100% sure\";"},
+  };
+  zor::dlgnode& node = b.Node("A", "");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    node.OptionCount = 0;
+    zor::option& opt = DialogBuilder::Option(node, c.text, c.link, 0, c.gender, c.notes);
+    for (auto& [ssl, link] : c.conditions) DialogBuilder::Condition(opt, ssl, link);
+    EXPECT_EQ(LinesStarting("    Player "), std::vector<std::string>{c.line});
+  }
+}
+
+TEST_F(Converter, ReactionAndIntelligence) {
+  zor::dlgnode& node = b.Node("A", "");
+  DialogBuilder::Option(node, "n", "X", 0).Intelligence = 1;
+  DialogBuilder::Option(node, "g", "X", 1).Intelligence = 10;
+  DialogBuilder::Option(node, "b", "X", 2).Intelligence = -3;
+  EXPECT_EQ(LinesStarting("    Player "), (std::vector<std::string>{
+                                              "    Player [int=1] [reaction=NEUTRAL]: \"n\", Goto=>X;",
+                                              "    Player [int=10] [reaction=GOOD]: \"g\", Goto=>X;",
+                                              "    Player [int=-3] [reaction=BAD]: \"b\", Goto=>X;",
+                                          }));
+}
+
+TEST_F(Converter, StartNumbers) {
+  struct Case {
+    int32_t msgStep;
+    std::vector<std::string> numbers;
+  } cases[] = {
+      {10, {"  StartNum=200;", "  StartNum=210;", "     StartNum=222;", "     StartNum=232;"}},
+      {0, {"  StartNum=200;", "  StartNum=203;", "     StartNum=215;", "     StartNum=215;"}},
+      {12, {"  StartNum=200;", "  StartNum=212;", "     StartNum=224;", "     StartNum=236;"}},
+  };
+  b.Float("F1", "", {"a", "b", "c"});
+  b.Float("F2", "", {"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"});
+  b.Node("A", "a");
+  b.Node("B", "b");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.msgStep);
+    DdfOutputSettings.MsgStep = c.msgStep;
+    std::vector<std::string> found;
+    for (const std::string& line : Lines())
+      if (line.find("StartNum=") != std::string::npos) found.push_back(line);
+    EXPECT_EQ(found, c.numbers);
+  }
+}
+
+TEST_F(Converter, OutputNames) {
+  struct Case {
+    std::string fileName;  // below the temp folder
+    std::string sslPath, msgPath;
+    std::string ddfName, scrLine, msgLine;
+  } cases[] = {
+      {"npc.zor", "s", "m", "npc.ddf", "SCROutputName = \"s/npc.ssl\"", "MSGOutputName = \"m/npc.msg\""},
+      {"npc", "s", "m", "npc.ddf", "SCROutputName = \"s/npc.ssl\"", "MSGOutputName = \"m/npc.msg\""},
+      {"sub.d/npc", "s", "m", "sub.d/npc.ddf", "SCROutputName = \"s/npc.ssl\"", "MSGOutputName = \"m/npc.msg\""},
+      {"a.b.zor", "", "", "a.b.ddf", "SCROutputName = \"/a.b.ssl\"", "MSGOutputName = \"/a.b.msg\""},
+      {"npc.zor", "\"q\"uoted", "m\"", "npc.ddf", "SCROutputName = \"quoted/npc.ssl\"",
+       "MSGOutputName = \"m/npc.msg\""},
+      // The DDF reader resolves backslash escapes: a backslash is written doubled.
+      {"new.zor", "C:\\fo2\\scripts\\", "C:\\fo2\\text", "new.ddf", "SCROutputName = \"C:\\\\fo2\\\\scripts\\\\new.ssl\"",
+       "MSGOutputName = \"C:\\\\fo2\\\\text/new.msg\""},
+  };
+  std::filesystem::create_directory(dir / "sub.d");
+  b.Node("A", "a");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fileName);
+    b.Dialog().FileName = dir / c.fileName;
+    DdfOutputSettings.DefaultSSLPath = c.sslPath;
+    DdfOutputSettings.DefaultMSGPath = c.msgPath;
+    EXPECT_EQ(ConvertDialogToDdf(b.Dialog(), console), dir / c.ddfName);
+    EXPECT_EQ(LinesStarting("SCROutputName"), std::vector<std::string>{c.scrLine});
+    EXPECT_EQ(LinesStarting("MSGOutputName"), std::vector<std::string>{c.msgLine});
+  }
+}
+
+TEST_F(Converter, ScriptTemplateAndScriptId) {
+  b.Dialog().NPCName = "big \xe4l smith";
+  DdfOutputSettings.ScriptTemplatePath = "C:\\zor\\ssltemplates\\normal.ssl";
+  b.Node("A", "a");
+  EXPECT_EQ(LinesStarting("ScriptTemplate"),
+            std::vector<std::string>{"ScriptTemplate = \"C:\\\\zor\\\\ssltemplates\\\\normal.ssl\""});
+  EXPECT_EQ(LinesStarting("ScriptID"), std::vector<std::string>{"ScriptID = BIG_\xe4L_SMITH"});
+}
+
+// Header and description texts are not quote-escaped; the DDF compiler reports a quote in them.
+TEST_F(Converter, HeaderTextsKeepTheirQuotesAndEscapeOnlyLineBreaks) {
+  zor::dialog& d = b.Dialog();
+  d.NPCName = "Joe \"J\"";
+  d.Location = "Den\r\nWest";
+  d.Description = "Says \"hi\"\r\nloud";
+  d.UnknownDesc = "a\r\nb";
+  d.KnownDesc = "\"k\"";
+  d.DetailedDesc = "x\r\n";
+  b.Node("A", "a");
+  EXPECT_EQ(Block("NPCName = \"Joe \"J\"\"", "end;"),
+            (std::vector<std::string>{"NPCName = \"Joe \"J\"\"", "Description = \"Says \"hi\"\\nloud\"",
+                                      "Location = \"Den", "West\"", "", "descproc", "begin;",
+                                      "unknown = \"a\\nb\"", "known = \"\"k\"\"", "detailed = \"x\\n\"",
+                                      "end;"}));
+}
+
+TEST_F(Converter, VariableLines) {
+  b.Variable("plain", 0, -1);
+  b.Variable("count", 3, 1).Value.SetInteger(42);
+  b.Variable("name", 1, 0).Value.SetText("Joe \"J\"");
+  b.Variable("tiny", 0, 2).Value.SetDouble(0.00001);
+  b.Variable("huge", 0, 2).Value.SetDouble(-2.5e15);
+  b.Variable("whole", 0, 2).Value.SetDouble(3.0);
+  b.Variable("odd", 0, 5);
+  b.Node("A", "a");
+  EXPECT_EQ(Block("/* Variable definitions */", ""), (std::vector<std::string>{
+                                                         "/* Variable definitions */",
+                                                         "variable plain;",
+                                                         "variable local count = 42;",
+                                                         "variable import name = \"Joe \"J\"\";",
+                                                         "variable tiny = 0.00001;",
+                                                         "variable huge = -2500000000000000.0;",
+                                                         "variable whole = 3;",
+                                                         "",
+                                                     }));
+}
+
+// A locale whose decimal separator is a comma.
+struct CommaDecimal : std::numpunct<char> {
+  char do_decimal_point() const override { return ','; }
+};
+
+TEST_F(Converter, FloatValuesUseAPointWhateverTheLocale) {
+  std::locale previous = std::locale::global(std::locale(std::locale::classic(), new CommaDecimal));
+  b.Variable("rate", 0, 2).Value.SetDouble(-0.25);
+  b.Node("A", "a");
+  std::vector<std::string> lines = LinesStarting("variable");
+  std::locale::global(previous);
+  EXPECT_EQ(lines, std::vector<std::string>{"variable rate = -0.25;"});
+}
+
+TEST_F(Converter, NodeNotesAndCustomProceduresOfOtherNodes) {
+  b.Node("A", "a", "", "say \"x\"");
+  b.Node("B", "b");
+  b.CustomProc("ForB", "x;\r\ny;", 1);
+  b.CustomProc("Nowhere", "z;\r\n", -1);
+  EXPECT_EQ(Block("     A: notes \"say \\\"x\\\"\"", "    end"),
+            (std::vector<std::string>{"     A: notes \"say \\\"x\\\"\"", "     StartNum=200;", "    begin", "",
+                                      "     NPC: \"a\";", "    end"}));
+  EXPECT_EQ(Block("     B: ", "    begin"), (std::vector<std::string>{"     B: ", "     StartNum=210;",
+                                                                       "add_new_proc ForB {", "  \"x;\",",
+                                                                       "  \"y;\"", "}", "    begin"}));
+}
+
+TEST_F(Converter, TimedEventLastCodeLineHasNoComma) {
+  zor::time_event_data& event = b.TimedEvent("T", -1, {"a;", "b;", "c;"});
+  event.IsRandomInterval = true;
+  event.IntervalMin = 5;
+  event.IntervalMax = 9;
+  b.Node("A", "a");
+  EXPECT_EQ(Block("timed_events_block", "  end"),
+            (std::vector<std::string>{"timed_events_block", "default_event=0;", "begin", "    time_event T=-1;",
+                                      "    interval 5 - 9;", "    code", "       begin", "      \"a;\",",
+                                      "      \"b;\",", "      \"c;\"", "        end", "  end"}));
+}
+
+TEST_F(Converter, ASecondConversionStartsAfresh) {
+  b.Float("F", "", {"x"});
+  b.Node("A", "a");
+  std::string first = Convert();
+  EXPECT_EQ(Convert(), first);
+}
+
+TEST_F(Converter, UnwritableFileRaisesFileError) {
+  b.Dialog().FileName = dir / "missing/npc.zor";
+  b.Node("A", "a");
+  EXPECT_THROW(ConvertDialogToDdf(b.Dialog(), console), platform::FileError);
+}
+
+TEST(SkillNumberToField, Words) {
+  EXPECT_EQ(SkillNumberToField(0), "");
+  EXPECT_EQ(SkillNumberToField(1), "CHECK_FIELD_SKILL_SMALLGUNS");
+  EXPECT_EQ(SkillNumberToField(10), "CHECK_FIELD_SKILL_LOCKPICK");
+  EXPECT_EQ(SkillNumberToField(18), "CHECK_FIELD_SKILL_OUTDOORSMAN");
+  EXPECT_EQ(SkillNumberToField(19), "");
+  EXPECT_EQ(SkillNumberToField(-1), "");
+}
+
+TEST(StartConditionText, JoinsItemsByTheirLinks) {
+  struct Case {
+    std::vector<std::pair<const char*, int32_t>> items;
+    const char* text;
+  } cases[] = {
+      {{}, ""},
+      {{{"a", 1}}, "(a)"},
+      {{{"a", 1}, {"b", 2}, {"c", 0}}, "(a) and (b) or (c)"},
+      {{{"a", 0}, {"b", 0}}, "(a)(b)"},
+      {{{"a", 3}, {"b", -1}}, "(a)(b)"},
+  };
+  for (const Case& c : cases) {
+    zor::starting_condition entry{};
+    std::vector<zor::cond_data> items(c.items.size());
+    for (size_t i = 0; i < c.items.size(); ++i) {
+      items[i].SSL = c.items[i].first;
+      items[i].Link = c.items[i].second;
+      entry.Items[i] = &items[i];
+    }
+    entry.ItemCount = static_cast<int32_t>(items.size());
+    EXPECT_EQ(StartConditionText(entry), c.text);
+  }
+}
+
+}  // namespace
+}  // namespace compiler

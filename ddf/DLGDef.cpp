@@ -1,0 +1,621 @@
+#include "ddf/DLGDef.h"
+
+#include <memory>
+
+#include "platform/convert.h"
+#include "platform/strings.h"
+
+namespace ddf {
+
+namespace {
+
+const char* const kGrammarErrorTexts[] = {
+    "invalid PlayerOpt",   // 78
+    "invalid Data",        // 79
+    "invalid Stringdata",  // 80
+    "invalid Stringdata",  // 81
+    "invalid condsdata",   // 82
+    "invalid Nodes",       // 83
+    "invalid variabledef", // 84
+    "invalid StartNodes",  // 85
+    "invalid Main",        // 86
+};
+
+void AddToSet(TDLGDef::TSymbolSet& set, int32_t sym) {
+  set[static_cast<size_t>(sym / 16)] |= static_cast<uint16_t>(1u << (sym % 16));
+}
+
+}  // namespace
+
+TDLGDef::TDLGDef() {
+  Scanner = std::make_unique<TDLGDefScanner>();
+  Scanner->Owner = this;
+  InitSymbolSets();
+}
+
+void TDLGDef::InitSymbolSets() {
+  for (int32_t sym : {tkEqual, tkNotEqual, tkLess, tkGreater, tkGreaterEqual, tkLessEqual})
+    AddToSet(SymbolSets[ssComparison], sym);
+  for (int32_t sym : {tkMsgOutputName, tkDescProc, tkVariable, tkDialogue, tkTimedEventsBlock,
+                      tkMessages, tkStartNodes})
+    AddToSet(SymbolSets[ssSectionStart], sym);
+}
+
+bool TDLGDef::InSymbolSet(TSymbolSetIndex Set, int32_t Sym) const {
+  if (Sym < 0 || Sym >= 80) return false;
+  return (SymbolSets[Set][static_cast<size_t>(Sym / 16)] >> (Sym % 16)) & 1u;
+}
+
+TDLGDefScanner* TDLGDef::GetScanner() const { return static_cast<TDLGDefScanner*>(Scanner.get()); }
+
+std::string TDLGDef::GetVersion() const {
+  return "Version: " + std::to_string(MajorVersion()) + "." + std::to_string(MinorVersion()) +
+         " Release " + std::to_string(ReleaseNumber()) + " Build " + std::to_string(BuildNumber());
+}
+
+void TDLGDef::SetVersion(const std::string& Value) { (void)Value; }
+
+std::string TDLGDef::ErrorMessage(int32_t ErrorCode, const std::string& Data) {
+  if (ErrorCode >= 0 && ErrorCode <= DdfMaxToken)
+    return std::string(DdfTokenNames[ErrorCode]) + " expected";
+  if (ErrorCode >= erInvalidPlayerOpt && ErrorCode <= erInvalidMain)
+    return kGrammarErrorTexts[ErrorCode - erInvalidPlayerOpt];
+  if (ErrorCode == erIntegerRange) return "integer value out of range";
+  std::string writerText = TDdfWriter::ErrorText(ErrorCode, Data);
+  if (!writerText.empty()) return writerText;
+  if (OnCustomError) return OnCustomError(this, ErrorCode, Data);
+  std::string text = "Error: " + std::to_string(ErrorCode);
+  if (!platform::Trim(Data).empty()) text += " (" + Data + ")";
+  return text;
+}
+
+void TDLGDef::NextToken() { ReadNextToken(DdfMaxToken); }
+
+void TDLGDef::Parse() {
+  BeginParse();
+  DdfFile();
+}
+
+std::string TDLGDef::StringText() const { return UnquoteDdfString(CurrentTokenText()); }
+
+TSourcePos TDLGDef::CurrentPos() const {
+  return {Scanner->CurrentSymbol.Line, Scanner->CurrentSymbol.Col};
+}
+
+int32_t TDLGDef::IntegerValue(bool wasInteger) {
+  int32_t value = 0;
+  if (platform::TryStrToInt(CurrentTokenText(), value)) return value;
+  // An integer token too long for 32 bits is an error of its own; any other text here follows
+  // a syntax error that is already stored, and reads as 0.
+  if (wasInteger) {
+    const TSymbolPosition& at = Scanner->CurrentSymbol;
+    StoreError(erIntegerRange, &at, "", 0);
+  }
+  return 0;
+}
+
+int32_t TDLGDef::ExpectInteger() {
+  const bool wasInteger = CurrentInputSymbol == tkInteger;
+  Expect(tkInteger);
+  return IntegerValue(wasInteger);
+}
+
+std::string TDLGDef::StringLines() {
+  Expect(tkString);
+  std::string code = StringText() + "\r\n";
+  while (CurrentInputSymbol == tkComma) {
+    Accept();
+    Expect(tkString);
+    code += StringText() + "\r\n";
+  }
+  return code;
+}
+
+// DdfFile = Main { Main } .   The model is reset first; the writer runs last, in every case.
+void TDLGDef::DdfFile() {
+  Model.ResetDdfModel();
+  OutputStream.Clear();
+  Main();
+  while (InSymbolSet(ssSectionStart, CurrentInputSymbol)) Main();
+  WriteScriptAndMessages();
+}
+
+// Main = Header | DescProc | VariableList | Dialogue | TimedEventsBlock | Messages | StartNodes .
+void TDLGDef::Main() {
+  switch (CurrentInputSymbol) {
+    case tkMsgOutputName: Header(); break;
+    case tkDescProc: DescProc(); break;
+    case tkVariable: VariableList(); break;
+    case tkDialogue: Dialogue(); break;
+    case tkTimedEventsBlock: TimedEventsBlock(); break;
+    case tkMessages: Messages(); break;
+    case tkStartNodes: StartNodes(); break;
+    default: SyntaxError(erInvalidMain); break;
+  }
+}
+
+// Header = "MSGOUTPUTNAME" "=" string "SCROUTPUTNAME" "=" string "SCRIPTTEMPLATE" "=" string
+//          "SCRIPTID" "=" identifier
+//          [ "NPCNAME" "=" string "DESCRIPTION" "=" string "LOCATION" "=" string ] .
+void TDLGDef::Header() {
+  const auto stringValue = [this](int32_t keyword, std::string& into) {
+    Expect(keyword);
+    Expect(tkAssign);
+    Expect(tkString);
+    into = StringText();
+  };
+  stringValue(tkMsgOutputName, Model.DdfMSGOutputName);
+  stringValue(tkScrOutputName, Model.DdfSCROutputName);
+  stringValue(tkScriptTemplate, Model.DdfScriptTemplate);
+  Expect(tkScriptId);
+  Expect(tkAssign);
+  Expect(tkIdentifier);
+  Model.DdfScriptID = CurrentTokenText();
+  if (CurrentInputSymbol == tkNpcName) {
+    stringValue(tkNpcName, Model.DdfNPCName);
+    stringValue(tkDescription, Model.DdfDescription);
+    stringValue(tkLocation, Model.DdfLocation);
+  }
+}
+
+// DescProc = "DESCPROC" "BEGIN" ";" "UNKNOWN" "=" string "KNOWN" "=" string
+//            "DETAILED" "=" string "END" ";" .   The texts become messages 100, 101 and 102.
+void TDLGDef::DescProc() {
+  Expect(tkDescProc);
+  Expect(tkBegin);
+  Expect(tkSemicolon);
+  int32_t number = 100;
+  for (int32_t keyword : {tkUnknown, tkKnown, tkDetailed}) {
+    Expect(keyword);
+    Expect(tkAssign);
+    Expect(tkString);
+    Model.MessageCounter = number++;
+    std::string comment;
+    Model.RegisterMessage(Model.MessageCounter, StringText(), comment, Model.MessageExisted);
+  }
+  Expect(tkEnd);
+  Expect(tkSemicolon);
+}
+
+// VariableList = "VARIABLE" variabledef { "," variabledef } ";" .
+void TDLGDef::VariableList() {
+  Expect(tkVariable);
+  variabledef();
+  while (CurrentInputSymbol == tkComma) {
+    Accept();
+    variabledef();
+  }
+  Expect(tkSemicolon);
+}
+
+// variabledef = [ "IMPORT" | "EXPORT" | "LOCAL" ] identifier [ "=" ( integer | string | float ) ] .
+void TDLGDef::variabledef() {
+  Model.DdfVariables.emplace_back();
+  const size_t index = Model.DdfVariables.size() - 1;
+  int32_t kind = vkPlain;
+  switch (CurrentInputSymbol) {
+    case tkImport: kind = vkImport; Accept(); break;
+    case tkExport: kind = vkExport; Accept(); break;
+    case tkLocal: kind = vkLocal; Accept(); break;
+    default: break;
+  }
+  Expect(tkIdentifier);
+  TVariable& v = Model.DdfVariables[index];
+  v.Kind = kind;
+  v.Name = CurrentTokenText();
+  v.ValueType = vtNone;
+  if (CurrentInputSymbol != tkAssign) return;
+  Accept();
+  switch (CurrentInputSymbol) {
+    case tkInteger:
+      Accept();
+      v.Value = IntegerValue(true);
+      v.ValueType = vtInteger;
+      break;
+    case tkString:
+      Accept();
+      v.Value = StringText();
+      v.ValueType = vtString;
+      break;
+    case tkFloat: {
+      Accept();
+      // The token may end in 'F'; the number is read with '.' whatever the locale.
+      std::string text = CurrentTokenText();
+      if (!text.empty() && (text.back() == 'F' || text.back() == 'f')) text.pop_back();
+      double value = 0;
+      platform::TryStrToFloat(text, value);
+      v.Value = value;
+      v.ValueType = vtFloat;
+      break;
+    }
+    default:
+      SyntaxError(erInvalidVariabledef);
+      break;
+  }
+}
+
+// Dialogue = "DIALOGUE" ":" "BEGIN" Nodes { Nodes } "END" .
+void TDLGDef::Dialogue() {
+  Expect(tkDialogue);
+  Expect(tkColon);
+  Expect(tkBegin);
+  Nodes();
+  while (CurrentInputSymbol == tkIdentifier) Nodes();
+  Expect(tkEnd);
+}
+
+// Nodes = identifier ":" [ "(" string ")" ] [ "NOTES" string ] "STARTNUM" "=" integer ";"
+//         { NewProc } "BEGIN" { SkillCheckDef } [ CustomCodeBlock ]
+//         ( "NPC" ":" Stringdata [ "FEMALE" ":" Stringdata ] ";" { PlayerOpt }
+//         | "RANDOMFLOATS" "(" Stringdata { "," Stringdata } ")" ) "END" .
+void TDLGDef::Nodes() {
+  Expect(tkIdentifier);
+  Model.DdfNodes.emplace_back();
+  const int32_t index = Model.DdfNodeCount() - 1;
+  const auto node = [this, index]() -> dialoguenode& {
+    return Model.DdfNodes[static_cast<size_t>(index)];
+  };
+  node().Name = CurrentTokenText();
+  Expect(tkColon);
+  if (CurrentInputSymbol == tkLParen) {
+    Accept();
+    Expect(tkString);
+    node().Remark = StringText();
+    Expect(tkRParen);
+  }
+  if (CurrentInputSymbol == tkNotes) {
+    Accept();
+    Expect(tkString);
+    node().Notes = StringText();
+  }
+  Expect(tkStartNum);
+  Expect(tkAssign);
+  Model.MessageCounter = ExpectInteger();
+  Expect(tkSemicolon);
+  while (CurrentInputSymbol == tkAddNewProc) NewProc();
+  Expect(tkBegin);
+  while (CurrentInputSymbol == tkAddSkillCheck) SkillCheckDef();
+  if (CurrentInputSymbol == tkCustomCode) CustomCodeBlock();
+  switch (CurrentInputSymbol) {
+    case tkNpc:
+      Accept();
+      Expect(tkColon);
+      Stringdata();
+      node().NPCMessage = Model.CurrentMessageExpr;
+      node().NPCComment = Model.CurrentMessageComment;
+      Model.GiveNodeComment(index, false);
+      if (CurrentInputSymbol == tkFemale) {
+        Accept();
+        Expect(tkColon);
+        Stringdata();
+        node().FemaleMessage = Model.CurrentMessageExpr;
+        node().FemaleComment = Model.CurrentMessageComment;
+      }
+      Expect(tkSemicolon);
+      while (CurrentInputSymbol == tkPlayer) PlayerOpt();
+      break;
+    case tkRandomFloats:
+      Accept();
+      node().FirstFloatMsg = Model.MessageCounter;
+      Expect(tkLParen);
+      Stringdata();
+      Model.GiveNodeComment(index, true);
+      while (CurrentInputSymbol == tkComma) {
+        Accept();
+        Stringdata();
+      }
+      Expect(tkRParen);
+      node().LastFloatMsg = Model.MessageCounter - 1;
+      node().IsRandomFloats = true;
+      break;
+    default:
+      SyntaxError(erInvalidNodes);
+      break;
+  }
+  Expect(tkEnd);
+}
+
+// NewProc = "ADD_NEW_PROC" identifier "{" string { "," string } "}" .
+void TDLGDef::NewProc() {
+  Expect(tkAddNewProc);
+  Expect(tkIdentifier);
+  custom_code proc;
+  proc.Name = CurrentTokenText();
+  Expect(tkLBrace);
+  proc.Code = StringLines();
+  Expect(tkRBrace);
+  Model.DdfNewProcs.push_back(std::move(proc));
+}
+
+// SkillCheckDef = "ADDSKILLCHECK" identifier "{" "FIELD" "=" identifier "MODIFIER" "=" integer
+//                 "ONSUCCESS" "=>" identifier "ONFAILURE" "=>" identifier "}" .
+void TDLGDef::SkillCheckDef() {
+  skillcheck check;
+  Expect(tkAddSkillCheck);
+  Expect(tkIdentifier);
+  check.Name = CurrentTokenText();
+  Expect(tkLBrace);
+  Expect(tkField);
+  Expect(tkAssign);
+  Expect(tkIdentifier);
+  check.SkillNum = TDdfModel::SkillFieldToNumber(CurrentTokenText());
+  check.FieldPos = CurrentPos();
+  Expect(tkModifier);
+  Expect(tkAssign);
+  check.DifficultyModifier = ExpectInteger();
+  Expect(tkOnSuccess);
+  Expect(tkArrow);
+  Expect(tkIdentifier);
+  check.SuccessNode = CurrentTokenText();
+  Expect(tkOnFailure);
+  Expect(tkArrow);
+  Expect(tkIdentifier);
+  check.FailureNode = CurrentTokenText();
+  Expect(tkRBrace);
+  Model.DdfSkillChecks.push_back(std::move(check));
+}
+
+// CustomCodeBlock = "CUSTOM_CODE" "{" string { "," string } "}" .
+void TDLGDef::CustomCodeBlock() {
+  Expect(tkCustomCode);
+  Expect(tkLBrace);
+  std::string code = StringLines();
+  Model.DdfNodes.back().CustomCode = std::move(code);
+  Expect(tkRBrace);
+}
+
+// PlayerOpt = "PLAYER" "[" "INT" "=" integer "]" "[" "REACTION" "=" ( "BAD" | "NEUTRAL" | "GOOD" ) "]"
+//             [ "CONDITION" ":" Conds ] ":" Stringdata "," "GOTO" "=>" identifier
+//             [ "USE_ACTION" identifier ] [ "NOTES" string ] ";" .
+void TDLGDef::PlayerOpt() {
+  poption option;
+  Expect(tkPlayer);
+  Expect(tkLBracket);
+  Expect(tkInt);
+  Expect(tkAssign);
+  option.Intelligence = ExpectInteger();
+  Expect(tkRBracket);
+  Expect(tkLBracket);
+  Expect(tkReaction);
+  Expect(tkAssign);
+  switch (CurrentInputSymbol) {
+    case tkBad: option.Reaction = 3; Accept(); break;
+    case tkNeutral: option.Reaction = 1; Accept(); break;
+    case tkGood: option.Reaction = 2; Accept(); break;
+    default: SyntaxError(erInvalidPlayerOpt); break;
+  }
+  Expect(tkRBracket);
+  if (CurrentInputSymbol == tkCondition) {
+    Accept();
+    Expect(tkColon);
+    Conds();
+    option.ConditionText = Model.CurrentCondition;
+  }
+  Expect(tkColon);
+  Stringdata();
+  option.Message = Model.CurrentMessageExpr;
+  option.Comment = Model.CurrentMessageComment;
+  Expect(tkComma);
+  Expect(tkGoto);
+  Expect(tkArrow);
+  Expect(tkIdentifier);
+  option.LinkTo = CurrentTokenText();
+  if (CurrentInputSymbol == tkUseAction) {
+    Accept();
+    Expect(tkIdentifier);
+  }
+  if (CurrentInputSymbol == tkNotes) {
+    Accept();
+    Expect(tkString);
+    option.Notes = StringText();
+  }
+  Expect(tkSemicolon);
+  Model.DdfNodes.back().Options.push_back(std::move(option));
+}
+
+// Conds = "(" Data ")" { ( "AND" | "OR" ) "(" Data ")" } .
+void TDLGDef::Conds() {
+  Model.CurrentCondition.clear();
+  Expect(tkLParen);
+  Data();
+  Expect(tkRParen);
+  while (CurrentInputSymbol == tkAnd || CurrentInputSymbol == tkOr) {
+    Model.CurrentCondition += CurrentInputSymbol == tkAnd ? " and " : " or ";
+    Accept();
+    Expect(tkLParen);
+    Data();
+    Expect(tkRParen);
+  }
+}
+
+// Data = identifier [ "(" condsdata { "," condsdata } ")" ]
+//        [ ( "==" | "!=" | "<" | ">" | ">=" | "<=" ) ( identifier | integer | string ) ] .
+// The term is written in parentheses of its own, without blanks.
+void TDLGDef::Data() {
+  std::string& cond = Model.CurrentCondition;
+  Expect(tkIdentifier);
+  cond += "(" + CurrentTokenText();
+  if (CurrentInputSymbol == tkLParen) {
+    Accept();
+    cond += "(";
+    condsdata();
+    while (CurrentInputSymbol == tkComma) {
+      Accept();
+      cond += ",";
+      condsdata();
+    }
+    Expect(tkRParen);
+    cond += ")";
+  }
+  if (InSymbolSet(ssComparison, CurrentInputSymbol)) {
+    Accept();
+    cond += CurrentTokenText();
+    if (CurrentInputSymbol == tkIdentifier || CurrentInputSymbol == tkInteger ||
+        CurrentInputSymbol == tkString)
+      Accept();
+    else
+      SyntaxError(erInvalidData);
+    cond += CurrentTokenText();
+  }
+  cond += ")";
+}
+
+// condsdata = identifier | integer | string .   A string argument is inserted unquoted.
+void TDLGDef::condsdata() {
+  switch (CurrentInputSymbol) {
+    case tkIdentifier:
+    case tkInteger:
+      Accept();
+      Model.CurrentCondition += CurrentTokenText();
+      break;
+    case tkString:
+      Accept();
+      Model.CurrentCondition += StringText();
+      break;
+    default:
+      SyntaxError(erInvalidCondsdata);
+      break;
+  }
+}
+
+// Stringdata = ( identifier | string ) { "+" ( identifier | string ) } .
+void TDLGDef::Stringdata() {
+  Model.BeginStringdata();
+  StringdataItem(erInvalidStringdataFirst);
+  while (CurrentInputSymbol == tkPlus) {
+    Accept();
+    Model.StringdataPlus();
+    StringdataItem(erInvalidStringdataNext);
+  }
+}
+
+void TDLGDef::StringdataItem(int32_t errorCode) {
+  switch (CurrentInputSymbol) {
+    case tkIdentifier:
+      Accept();
+      Model.StringdataVariable(CurrentTokenText());
+      break;
+    case tkString:
+      Accept();
+      Model.StringdataString(StringText());
+      break;
+    default:
+      SyntaxError(errorCode);
+      break;
+  }
+}
+
+// TimedEventsBlock = "TIMED_EVENTS_BLOCK" "DEFAULT_EVENT" "=" integer ";" "BEGIN"
+//                    TimeEvent { TimeEvent } "END" .
+void TDLGDef::TimedEventsBlock() {
+  Expect(tkTimedEventsBlock);
+  Expect(tkDefaultEvent);
+  Expect(tkAssign);
+  Model.DdfDefaultEvent = ExpectInteger();
+  Model.DdfDefaultEventPos = CurrentPos();
+  Expect(tkSemicolon);
+  Expect(tkBegin);
+  TimeEvent();
+  while (CurrentInputSymbol == tkTimeEvent) TimeEvent();
+  Expect(tkEnd);
+}
+
+// TimeEvent = "TIME_EVENT" identifier "=" integer ";" "INTERVAL" integer [ "-" integer ] ";"
+//             "CODE" "BEGIN" string { "," string } "END" .
+void TDLGDef::TimeEvent() {
+  timed_event event;
+  Expect(tkTimeEvent);
+  Expect(tkIdentifier);
+  event.Name = CurrentTokenText();
+  Expect(tkAssign);
+  event.EnumValue = ExpectInteger();
+  Expect(tkSemicolon);
+  Expect(tkInterval);
+  event.Interval = ExpectInteger();
+  if (CurrentInputSymbol == tkMinus) {
+    Accept();
+    event.IntervalMax = ExpectInteger();
+  }
+  Expect(tkSemicolon);
+  Expect(tkCode);
+  Expect(tkBegin);
+  Expect(tkString);
+  event.Code.push_back(StringText());
+  while (CurrentInputSymbol == tkComma) {
+    Accept();
+    Expect(tkString);
+    event.Code.push_back(StringText());
+  }
+  Expect(tkEnd);
+  Model.DdfTimedEvents.push_back(std::move(event));
+}
+
+// Messages = "MESSAGES" "{" AddMsg { AddMsg } "}" .
+void TDLGDef::Messages() {
+  Expect(tkMessages);
+  Expect(tkLBrace);
+  AddMsg();
+  while (CurrentInputSymbol == tkAddMsg) AddMsg();
+  Expect(tkRBrace);
+}
+
+// AddMsg = "ADDMSG" integer "," Stringdata ";" .
+void TDLGDef::AddMsg() {
+  Expect(tkAddMsg);
+  Model.MessageCounter = ExpectInteger();
+  Expect(tkComma);
+  Stringdata();
+  Expect(tkSemicolon);
+}
+
+// StartNodes = "STARTNODES" "BEGIN" ( "DEFAULTNODE" ":" identifier | StartCase { StartCase } )
+//              "END" .   A later section replaces the entries of an earlier one.
+void TDLGDef::StartNodes() {
+  Expect(tkStartNodes);
+  Expect(tkBegin);
+  Model.DdfStartNodes.clear();
+  switch (CurrentInputSymbol) {
+    case tkDefaultNode:
+      Accept();
+      Expect(tkColon);
+      Expect(tkIdentifier);
+      Model.DdfStartNodes.push_back({"", CurrentTokenText()});
+      break;
+    case tkCase:
+      StartCase();
+      while (CurrentInputSymbol == tkCase) StartCase();
+      break;
+    default:
+      SyntaxError(erInvalidStartNodes);
+      break;
+  }
+  Expect(tkEnd);
+}
+
+// StartCase = "CASE" Conds ":" identifier "ENDCASE" .
+void TDLGDef::StartCase() {
+  Expect(tkCase);
+  Conds();
+  Expect(tkColon);
+  Expect(tkIdentifier);
+  Model.DdfStartNodes.push_back({Model.CurrentCondition, CurrentTokenText()});
+  Expect(tkEndCase);
+}
+
+void TDLGDef::WriteScriptAndMessages() {
+  TWriterHost host;
+  host.StoreError = [this](int32_t code, TSourcePos pos, const std::string& data) {
+    TSymbolPosition at;
+    at.Line = pos.Line;
+    at.Col = pos.Col;
+    StoreError(code, &at, data, 0);
+  };
+  host.CopyOutputToList = [this] {
+    ListStream.Position = ListStream.Bytes.size();
+    ListWrite(OutputStream.Bytes);
+    OutputStream.Clear();
+  };
+  Writer.WriteScriptAndMessages(Model, host);
+}
+
+}  // namespace ddf

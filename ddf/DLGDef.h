@@ -1,0 +1,112 @@
+#pragma once
+// The DDF grammar: reads a dialogue definition text into the DDF model, production by
+// production, and ends every parse, also one with syntax errors, by writing the message file
+// and the script source. There is no resynchronisation: a failed Expect stores its error (by the
+// error-distance rule) and the production goes on without consuming anything.
+//
+// Use: create a TDLGDef, set the writer's switches (Writer.DebugNodes, ...) and HeadersPath,
+// wire the events, set SourceFileName and call Execute. Errors and ListStream are readable
+// afterwards.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "ddf/CocoBase.h"
+#include "ddf/DLGDefScanner.h"
+#include "ddf/DdfModel.h"
+#include "ddf/DdfWriter.h"
+
+namespace ddf {
+
+// The grammar's own error numbers, after the token numbers 0 to 77 ("<token> expected").
+enum TDdfErrorCode : int32_t {
+  erInvalidPlayerOpt = 78,
+  erInvalidData = 79,
+  erInvalidStringdataFirst = 80,
+  erInvalidStringdataNext = 81,
+  erInvalidCondsdata = 82,
+  erInvalidNodes = 83,
+  erInvalidVariabledef = 84,
+  erInvalidStartNodes = 85,
+  erInvalidMain = 86,
+  // 87 and 88 are the writer's (TWriterErrorCode).
+  erIntegerRange = 89,  // an integer token beyond 32 bits
+};
+
+class TDLGDef : public TCocoRGrammar {
+ public:
+  // A set of token numbers 0 to 79: token t is bit (t mod 16) of word (t div 16).
+  using TSymbolSet = std::array<uint16_t, 5>;
+  enum TSymbolSetIndex { ssComparison = 0, ssSectionStart = 1, ssCount = 2 };
+
+  std::array<TSymbolSet, ssCount> SymbolSets{};
+  // The grammar's own output text; no production writes to it. The writer appends it to
+  // ListStream at its end.
+  TMemoryStream OutputStream;
+  // What the last parse read.
+  TDdfModel Model;
+  // The writer with its switches; the program sets them before Execute.
+  TDdfWriter Writer;
+
+  TDLGDef();
+
+  std::string ErrorMessage(int32_t ErrorCode, const std::string& Data) override;
+  void NextToken() override;
+  void Parse() override;
+
+  // "Version: 1.0 Release 0 Build 306"; writing a version changes nothing.
+  std::string GetVersion() const;
+  void SetVersion(const std::string& Value);
+  static int32_t MajorVersion() { return 1; }
+  static int32_t MinorVersion() { return 0; }
+  static int32_t ReleaseNumber() { return 0; }
+  static int32_t BuildNumber() { return 306; }
+
+  TDLGDefScanner* GetScanner() const;
+  bool InSymbolSet(TSymbolSetIndex Set, int32_t Sym) const;
+
+ private:
+  void InitSymbolSets();
+
+  // Token reading helpers.
+  void Accept() { NextToken(); }
+  // The text of the string token accepted last, unquoted.
+  std::string StringText() const;
+  // Expects an integer and returns the value of the token accepted last (0 when it is none).
+  int32_t ExpectInteger();
+  // The value of the integer token just accepted.
+  int32_t IntegerValue(bool wasInteger);
+  TSourcePos CurrentPos() const;
+  // Expects a string, then "," and a string as long as the lookahead is ","; each text
+  // followed by CR LF.
+  std::string StringLines();
+
+  // Productions.
+  void DdfFile();
+  void Main();
+  void Header();
+  void DescProc();
+  void VariableList();
+  void variabledef();
+  void Dialogue();
+  void Nodes();
+  void NewProc();
+  void SkillCheckDef();
+  void CustomCodeBlock();
+  void PlayerOpt();
+  void Conds();
+  void Data();
+  void condsdata();
+  void Stringdata();
+  void StringdataItem(int32_t errorCode);
+  void TimedEventsBlock();
+  void TimeEvent();
+  void Messages();
+  void AddMsg();
+  void StartNodes();
+  void StartCase();
+
+  void WriteScriptAndMessages();
+};
+
+}  // namespace ddf

@@ -1,0 +1,416 @@
+#include "ddf/DLGDef.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "ddf/test_support.h"
+#include "platform/clock.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+
+namespace ddf {
+namespace {
+
+using test::TTempFolder;
+
+// A header whose output files and template lie in the current (temporary) folder.
+const std::string kHeader =
+    "MSGOutputName = \"t.msg\" SCROutputName = \"t.ssl\" ScriptTemplate = \"t.tpl\" "
+    "ScriptID = T\r\n";
+
+// One parse of a DDF text in a fresh temporary folder, with a template of the node procedures.
+class TParse {
+ public:
+  TTempFolder tmp;
+  TDLGDef g;
+  bool fileError = false;
+
+  explicit TParse(const std::string& source, const std::string& tpl = "##NODEPROCS##") {
+    platform::WriteFileBytes("t.tpl", tpl);
+    g.Scanner->SourceStream.Bytes = source;
+    try {
+      g.Execute();
+    } catch (const platform::FileError&) {
+      fileError = true;
+    }
+  }
+  // The stored errors as "code@line:col".
+  std::vector<std::string> Errors() const {
+    std::vector<std::string> out;
+    for (const TCocoError& e : g.Errors)
+      out.push_back(std::to_string(e.ErrorCode) + "@" + std::to_string(e.Line) + ":" +
+                    std::to_string(e.Col));
+    return out;
+  }
+  const TDdfModel& M() const { return g.Model; }
+};
+
+std::string Dialogue(const std::string& nodes) { return "dialogue: begin\r\n" + nodes + "end\r\n"; }
+
+std::string Node(const std::string& name, int startNum, const std::string& body) {
+  return name + ": StartNum=" + std::to_string(startNum) + "; begin " + body + " end\r\n";
+}
+
+TEST(DLGDefTest, SyntaxErrors) {
+  struct Case {
+    const char* name;
+    std::string body;  // after the header line
+    std::vector<std::string> errors;
+  };
+  const Case cases[] = {
+      {"clean", Dialogue(Node("N", 200, "NPC: \"a\";")), {}},
+      {"keywords in any case", "DiAlOgUe: bEgIn n: startnum=1; BEGIN npc: \"a\"; player [INT=1] "
+                               "[Reaction=good]: \"b\", goto=>n; End END",
+       {}},
+      {"10 -20 is one integer", "timed_events_block default_event=0; begin time_event E=1; "
+                                "interval 10 -20; code begin \"x;\" end end",
+       {"16@2:72"}},
+      {"condition without parentheses",
+       Dialogue(Node("N", 1, "NPC: \"a\"; Player [int=1] [reaction=GOOD] condition: "
+                             "dude_is_female: \"b\", Goto=>N;")),
+       {"45@3:75"}},
+      {"body neither NPC nor RANDOMFLOATS", Dialogue(Node("N", 1, "Say: \"a\";")), {"83@3:23", "69@3:28"}},
+      {"reaction word", Dialogue(Node("N", 1, "NPC: \"a\"; Player [int=1] [reaction=ANGRY]: "
+                                              "\"b\", Goto=>N;")),
+       {"78@3:58"}},
+      {"dollar literal", "variable $abc;", {"1@2:11"}},
+      {"dollar literal as a number", Dialogue(Node("N", 1, "NPC: \"a\" + $x;")), {"81@3:34"}},
+      {"first item of a message text", Dialogue(Node("N", 1, "NPC: 12;")), {"80@3:28"}},
+      {"argument in a condition",
+       Dialogue(Node("N", 1, "NPC: \"a\"; Player [int=1] [reaction=GOOD] condition: "
+                             "(f(1.5)): \"b\", Goto=>N;")),
+       {"82@3:78"}},
+      {"compared value",
+       Dialogue(Node("N", 1, "NPC: \"a\"; Player [int=1] [reaction=GOOD] condition: "
+                             "(x == 1.5): \"b\", Goto=>N;")),
+       {"79@3:81"}},
+      {"variable value", "variable a = b;", {"84@2:15"}},
+      {"empty start nodes", "StartNodes begin end", {"85@2:19"}},
+      {"missing semicolon", Dialogue(Node("N", 1, "NPC: \"a\" end\r\nM: StartNum=2; begin NPC: \"b\";")),
+       {"16@3:32"}},
+      {"text after the last section", Dialogue(Node("N", 1, "NPC: \"a\";")) + "end end", {}},
+  };
+  for (const Case& c : cases) {
+    TParse p(kHeader + c.body);
+    EXPECT_EQ(p.Errors(), c.errors) << c.name;
+    EXPECT_FALSE(p.fileError) << c.name;
+  }
+}
+
+TEST(DLGDefTest, IntegerBeyond32BitsIsAnError) {
+  TParse p(kHeader + "dialogue: begin N: StartNum=99999999999; begin NPC: \"a\"; end end");
+  EXPECT_EQ(p.Errors(), std::vector<std::string>{"89@2:30"});
+  EXPECT_EQ(p.g.ErrorMessage(erIntegerRange, ""), "integer value out of range");
+  EXPECT_EQ(p.M().DdfMessages()[0].Number, 0);
+}
+
+TEST(DLGDefTest, EmptyTextStoresInvalidMainAndStillRunsTheWriter) {
+  TParse p("");
+  EXPECT_EQ(p.Errors(), std::vector<std::string>{"86@1:2"});
+  // The writer ran on the empty model and found no message file name.
+  EXPECT_TRUE(p.fileError);
+}
+
+TEST(DLGDefTest, Intervals) {
+  const std::string events =
+      "timed_events_block default_event=0; begin\r\n"
+      "time_event A=1; interval 10 - 20; code begin \"x;\" end\r\n"
+      "time_event B=2; interval 5; code begin \"y;\", \"z;\" end\r\n"
+      "end";
+  TParse p(kHeader + events);
+  ASSERT_EQ(p.M().DdfTimedEventCount(), 2);
+  EXPECT_EQ(p.M().DdfTimedEvents[0].Interval, 10);
+  EXPECT_EQ(p.M().DdfTimedEvents[0].IntervalMax, 20);
+  EXPECT_EQ(p.M().DdfTimedEvents[1].IntervalMax, -1);
+  EXPECT_EQ(p.M().DdfTimedEvents[1].Code, (platform::StringList{"y;", "z;"}));
+  EXPECT_EQ(p.M().DdfDefaultEvent, 0);
+
+  TParse q(kHeader + "timed_events_block default_event=0; begin time_event A=1; interval 10 -20;");
+  ASSERT_EQ(q.M().DdfTimedEventCount(), 1);
+  EXPECT_EQ(q.M().DdfTimedEvents[0].Interval, 10);
+  EXPECT_EQ(q.M().DdfTimedEvents[0].IntervalMax, -1);
+}
+
+TEST(DLGDefTest, ConditionTexts) {
+  TParse p(kHeader +
+           Dialogue(Node("N", 1,
+                         "NPC: \"a\";\r\n"
+                         "Player [int=1] [reaction=GOOD] condition: (local_var(3) >= 2) and "
+                         "(dude_is_male): \"b\", Goto=>N;\r\n"
+                         "Player [int=1] [reaction=GOOD] condition: (has(dude_obj, \"P \\\"x\\\"\")) "
+                         "or (v != \"a\\\"b\") or (default): \"c\", Goto=>N;")));
+  EXPECT_TRUE(p.Errors().empty());
+  const auto& options = p.M().DdfNodes[0].Options;
+  ASSERT_EQ(options.size(), 2u);
+  EXPECT_EQ(options[0].ConditionText, "(local_var(3)>=2) and (dude_is_male)");
+  EXPECT_EQ(options[1].ConditionText, "(has(dude_obj,P \"x\")) or (v!=\"a\\\"b\") or (default)");
+}
+
+TEST(DLGDefTest, StartNodes) {
+  TParse p(kHeader + "StartNodes begin DefaultNode: A end\r\n" +
+           "StartNodes begin Case (default): B EndCase Case (x == 1) and (y): C EndCase end");
+  EXPECT_TRUE(p.Errors().empty());
+  ASSERT_EQ(p.M().DdfStartNodeCount(), 2);  // the second section replaced the first
+  EXPECT_EQ(p.M().DdfStartNodes[0].ConditionText, "(default)");
+  EXPECT_EQ(p.M().DdfStartNodes[0].TargetNode, "B");
+  EXPECT_EQ(p.M().DdfStartNodes[1].ConditionText, "(x==1) and (y)");
+
+  TParse q(kHeader + "StartNodes begin DefaultNode: A end");
+  ASSERT_EQ(q.M().DdfStartNodeCount(), 1);
+  EXPECT_EQ(q.M().DdfStartNodes[0].ConditionText, "");
+  EXPECT_EQ(q.M().DdfStartNodes[0].TargetNode, "A");
+}
+
+TEST(DLGDefTest, Variables) {
+  TParse p(kHeader + "variable a, b;\r\nvariable local f = 1.5, import i = -3, export s = "
+                     "\"x\\ny\", g = .5F;");
+  EXPECT_TRUE(p.Errors().empty());
+  const auto& v = p.M().DdfVariables;
+  ASSERT_EQ(v.size(), 6u);
+  EXPECT_EQ(v[0].Name, "a");
+  EXPECT_EQ(v[0].Kind, vkPlain);
+  EXPECT_EQ(v[0].ValueType, vtNone);
+  EXPECT_EQ(v[1].Name, "b");
+  EXPECT_EQ(v[2].Kind, vkLocal);
+  EXPECT_EQ(v[2].ValueType, vtFloat);
+  EXPECT_EQ(std::get<double>(v[2].Value), 1.5);
+  EXPECT_EQ(v[3].Kind, vkImport);
+  EXPECT_EQ(std::get<int32_t>(v[3].Value), -3);
+  EXPECT_EQ(v[4].Kind, vkExport);
+  EXPECT_EQ(std::get<std::string>(v[4].Value), "x\r\ny");
+  EXPECT_EQ(std::get<double>(v[5].Value), 0.5);
+}
+
+TEST(DLGDefTest, DescProcNumbers) {
+  TParse p(kHeader +
+           "descproc begin; unknown = \"a\" known = \"b\" detailed = \"c\" end;\r\n" +
+           Dialogue(Node("N", 200, "NPC: \"b\";")));
+  ASSERT_EQ(p.M().DdfMessageCount(), 3);
+  EXPECT_EQ(p.M().DdfMessages()[0].Number, 100);
+  EXPECT_EQ(p.M().DdfMessages()[1].Number, 101);
+  EXPECT_EQ(p.M().DdfMessages()[2].Number, 102);
+  EXPECT_EQ(p.M().DdfNodes[0].NPCMessage, "101");
+
+  TParse q(kHeader + "descproc begin; unknown = \"a\" known = \"a\" detailed = \"c\" end;");
+  ASSERT_EQ(q.M().DdfMessageCount(), 2);
+  EXPECT_EQ(q.M().DdfMessages()[1].Number, 102);
+  EXPECT_EQ(q.M().MessageCounter, 102);
+}
+
+TEST(DLGDefTest, RandomFloatNodes) {
+  TParse p(kHeader + Dialogue(Node("A", 200, "NPC: \"old\";") +
+                              "F: StartNum=300; begin RandomFloats(\"x\", \"old\", \"y\" + z) end\r\n"));
+  const dialoguenode& f = p.M().DdfNodes[1];
+  EXPECT_TRUE(f.IsRandomFloats);
+  EXPECT_EQ(f.FirstFloatMsg, 300);
+  EXPECT_EQ(f.LastFloatMsg, 301);
+  EXPECT_EQ(p.M().DdfMessages()[1].Comment, "Node 1 [F]");
+  EXPECT_TRUE(p.M().IsRandomFloatNode("F"));
+}
+
+TEST(DLGDefTest, DuplicateNodesAreBothStoredAndWritten) {
+  TParse p(kHeader + Dialogue(Node("N", 200, "NPC: \"a\";") + Node("N", 210, "NPC: \"b\";")));
+  EXPECT_TRUE(p.Errors().empty());
+  EXPECT_EQ(p.M().DdfNodeCount(), 2);
+  EXPECT_EQ(platform::ReadFileBytes("t.ssl"),
+            "\r\nprocedure N\r\nbegin\r\nNMessage(200);\r\nset_local_var(LVAR_Herebefore,1);\r\n"
+            "end\r\n\r\nprocedure N\r\nbegin\r\nNMessage(210);\r\n"
+            "set_local_var(LVAR_Herebefore,1);\r\nend\r\n\r\n\r\n");
+}
+
+TEST(DLGDefTest, NodeParts) {
+  TParse p(kHeader +
+           Dialogue("N: (\"The guard\") notes \"n1\\nn2\" StartNum=200;\r\n"
+                    "add_new_proc P { \"a;\", \"b;\" }\r\n"
+                    "begin\r\n"
+                    "addskillcheck S { field = CHECK_FIELD_SKILL_SCIENCE modifier = -10 "
+                    "onsuccess => A onfailure => B }\r\n"
+                    "custom_code { \"c;\" }\r\n"
+                    "NPC: \"hi\" female: dude_name + \"hi\";\r\n"
+                    "Player [int=7] [reaction=BAD]: \"go\", Goto=>Node999 use_action P notes "
+                    "\"x\";\r\n"
+                    "end\r\n"));
+  EXPECT_TRUE(p.Errors().empty());
+  const dialoguenode& n = p.M().DdfNodes[0];
+  EXPECT_EQ(n.Remark, "The guard");
+  EXPECT_EQ(n.Notes, "n1\r\nn2");
+  EXPECT_EQ(n.CustomCode, "c;\r\n");
+  EXPECT_EQ(n.NPCMessage, "200");
+  EXPECT_EQ(n.FemaleMessage, "dude_name+mstr(200)"  /* the text repeats the NPC line */);
+  EXPECT_EQ(p.M().DdfMessages()[0].Comment, "The guard");
+  ASSERT_EQ(n.OptionCount(), 1);
+  EXPECT_EQ(n.Options[0].Intelligence, 7);
+  EXPECT_EQ(n.Options[0].Reaction, 3);
+  EXPECT_EQ(n.Options[0].LinkTo, "Node999");
+  EXPECT_EQ(n.Options[0].Notes, "x");
+  ASSERT_EQ(p.M().DdfNewProcCount(), 1);
+  EXPECT_EQ(p.M().DdfNewProcs[0].Code, "a;\r\nb;\r\n");
+  ASSERT_EQ(p.M().DdfSkillCheckCount(), 1);
+  const skillcheck& s = p.M().DdfSkillChecks[0];
+  EXPECT_EQ(s.SkillNum, 13);
+  EXPECT_EQ(s.DifficultyModifier, -10);
+  EXPECT_EQ(s.SuccessNode, "A");
+  EXPECT_EQ(s.FailureNode, "B");
+}
+
+TEST(DLGDefTest, WriterErrorsAreStoredAtTheirTokens) {
+  TParse p(kHeader +
+           "timed_events_block default_event=3; begin time_event A=1; interval 1; code begin "
+           "\"x;\" end end\r\n" +
+           Dialogue("N: StartNum=1; begin addskillcheck S { field = CHECK_FIELD_SKILL_science "
+                    "modifier = 0 onsuccess => A onfailure => B } NPC: \"a\"; end\r\n"));
+  EXPECT_EQ(p.Errors(), (std::vector<std::string>{"88@4:49", "87@2:35"}));
+  EXPECT_EQ(p.g.ErrorMessage(87, p.g.Errors[1].Data), "default event 3 names no timed event");
+  EXPECT_EQ(p.g.ErrorMessage(88, p.g.Errors[0].Data), "skill check S has an unknown skill field");
+}
+
+TEST(DLGDefTest, ErrorTexts) {
+  TDLGDef g;
+  const std::pair<int32_t, const char*> cases[] = {
+      {0, "EOF expected"},
+      {1, "identifier expected"},
+      {2, "integer value expected"},
+      {3, "_float expected"},
+      {4, "string constant expected"},
+      {5, "HexLiteral expected"},
+      {6, "\"MSGOUTPUTNAME\" expected"},
+      {16, "\";\" expected"},
+      {26, "\"=>\" expected"},
+      {33, "\",\" expected"},
+      {52, "\"<=\" expected"},
+      {76, "\"DEFAULTNODE\" expected"},
+      {77, "not expected"},
+      {78, "invalid PlayerOpt"},
+      {79, "invalid Data"},
+      {80, "invalid Stringdata"},
+      {81, "invalid Stringdata"},
+      {82, "invalid condsdata"},
+      {83, "invalid Nodes"},
+      {84, "invalid variabledef"},
+      {85, "invalid StartNodes"},
+      {86, "invalid Main"},
+      {90, "Error: 90"},
+      {-1, "Error: -1"},
+  };
+  for (const auto& [code, text] : cases) EXPECT_EQ(g.ErrorMessage(code, ""), text) << code;
+  EXPECT_EQ(g.ErrorMessage(90, " \t"), "Error: 90");
+  EXPECT_EQ(g.ErrorMessage(90, " x "), "Error: 90 ( x )");
+  g.OnCustomError = [](TCocoRGrammar*, int32_t code, const std::string& data) {
+    return "custom " + std::to_string(code) + data;
+  };
+  EXPECT_EQ(g.ErrorMessage(90, "!"), "custom 90!");
+  EXPECT_EQ(g.ErrorMessage(86, "!"), "invalid Main");
+}
+
+TEST(DLGDefTest, Version) {
+  TDLGDef g;
+  EXPECT_EQ(g.GetVersion(), "Version: 1.0 Release 0 Build 306");
+  g.SetVersion("2.0");
+  EXPECT_EQ(g.GetVersion(), "Version: 1.0 Release 0 Build 306");
+}
+
+TEST(DLGDefTest, SymbolSets) {
+  TDLGDef g;
+  for (int32_t t = 0; t < 80; ++t) {
+    EXPECT_EQ(g.InSymbolSet(TDLGDef::ssComparison, t), t >= 47 && t <= 52) << t;
+    const bool section = t == 6 || t == 14 || t == 32 || t == 34 || t == 40 || t == 44 || t == 75;
+    EXPECT_EQ(g.InSymbolSet(TDLGDef::ssSectionStart, t), section) << t;
+  }
+}
+
+TEST(DLGDefTest, SecondParseStartsFromAnEmptyModel) {
+  TTempFolder tmp;
+  platform::WriteFileBytes("t.tpl", "##TIMED_EVENT_CODE##");
+  TDLGDef g;
+  g.Scanner->SourceStream.Bytes =
+      kHeader + "timed_events_block default_event=0; begin time_event A=1; interval 1; code "
+                "begin \"x;\" end end";
+  g.Execute();
+  g.Scanner->SourceStream.Bytes = kHeader;
+  g.Execute();
+  EXPECT_EQ(g.Model.DdfTimedEventCount(), 0);
+  EXPECT_EQ(platform::ReadFileBytes("t.ssl"), "\r\n");
+}
+
+// Whole outputs of a fixture, compared byte for byte. With ZOR_GOLDEN_OUT set, the outputs are
+// also copied into that folder, for review when a fixture changes.
+class GoldenTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previousClock_ = platform::SetDateTimeSource([] { return "24.12.2026 18:30:00"; });
+  }
+  void TearDown() override { platform::SetDateTimeSource(previousClock_); }
+
+  void Compare(const std::string& actualPath, const std::string& fixture) {
+    const std::string actual = platform::ReadFileBytes(actualPath);
+    if (const char* out = std::getenv("ZOR_GOLDEN_OUT"))
+      platform::WriteFileBytes(std::string(out) + "/" + fixture, actual);
+    EXPECT_EQ(actual, test::ReadFixture(fixture)) << fixture;
+  }
+  void CompareText(const std::string& actual, const std::string& fixture) {
+    platform::WriteFileBytes("actual.tmp", actual);
+    Compare("actual.tmp", fixture);
+  }
+  void CopyFixture(const std::string& name) {
+    platform::WriteFileBytes(name, test::ReadFixture(name));
+  }
+
+ private:
+  std::function<std::string()> previousClock_;
+};
+
+TEST_F(GoldenTest, FullDialogue) {
+  TTempFolder tmp;
+  CopyFixture("full.ddf");
+  CopyFixture("template.tpl");
+  std::filesystem::create_directory("scripts");
+  TDLGDef g;
+  g.SourceFileName = "full.ddf";
+  g.Execute();
+  EXPECT_TRUE(g.Errors.empty());
+  EXPECT_EQ(g.ListStream.Bytes, "");
+  Compare("full.msg", "full.msg");
+  Compare("scripts/full.ssl", "full.ssl");
+  EXPECT_FALSE(platform::FileExists(kTempCodeFile));
+  EXPECT_FALSE(platform::FileExists(kTempProcNamesFile));
+}
+
+TEST_F(GoldenTest, FullDialogueWithEverySwitch) {
+  TTempFolder tmp;
+  CopyFixture("full.ddf");
+  CopyFixture("template.tpl");
+  std::filesystem::create_directory("scripts");
+  TDLGDef g;
+  g.Writer.DebugNodes = true;
+  g.Writer.WriteMsgRefs = true;
+  g.Writer.DebugSkillChecks = true;
+  g.Writer.DebugLocalVars = true;
+  g.Writer.HeadersPath = "/opt/fallout2/headers";
+  g.SourceFileName = "full.ddf";
+  g.Execute();
+  EXPECT_TRUE(g.Errors.empty());
+  Compare("scripts/full.ssl", "full_debug.ssl");
+}
+
+TEST_F(GoldenTest, DialogueWithErrors) {
+  TTempFolder tmp;
+  CopyFixture("errors.ddf");
+  CopyFixture("template.tpl");
+  TDLGDef g;
+  std::vector<int32_t> reported;
+  int32_t failures = -1;
+  g.OnError = [&](TCocoRGrammar*, const TCocoError& e) { reported.push_back(e.ErrorCode); };
+  g.OnFailure = [&](TCocoRGrammar*, int32_t n) { failures = n; };
+  g.SourceFileName = "errors.ddf";
+  g.Execute();
+  EXPECT_EQ(reported, (std::vector<int32_t>{89, 16, 45, 88, 87}));
+  EXPECT_EQ(failures, 5);
+  CompareText(g.ListStream.Bytes, "errors.lst");
+  Compare("errors.msg", "errors.msg");
+  Compare("errors.ssl", "errors.ssl");
+}
+
+}  // namespace
+}  // namespace ddf

@@ -1,0 +1,187 @@
+#pragma once
+// The DDF model: what the DDF grammar fills while it reads a dialogue definition text and what the
+// writer turns into the message file and the script source. It also numbers the messages: equal
+// texts share one number across the whole text, and every text knows the comment that goes with
+// it. One object holds one parse, so tests can run many parses in one process. The tables grow
+// with the input.
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "platform/strings.h"
+
+namespace ddf {
+
+// Where a token stood in the DDF text (line from 1; 0 when unknown), for errors found later.
+struct TSourcePos {
+  int32_t Line = 0;
+  int32_t Col = 0;
+};
+
+// One player option.
+struct poption {
+  std::string Notes;          // NOTES text
+  std::string ConditionText;  // built by Conds; empty without CONDITION
+  int32_t Intelligence = 0;   // INT value
+  std::string Comment;        // comment text of the option's message expression
+  std::string Message;        // message expression of the option's text
+  int32_t Reaction = 0;       // 1 NEUTRAL, 2 GOOD, 3 BAD (0 only after "invalid PlayerOpt")
+  std::string LinkTo;         // GOTO target
+};
+
+// One dialogue node.
+struct dialoguenode {
+  std::string Notes;          // written as a comment block before the node procedure
+  std::string Name;           // procedure name, target of options and start entries
+  std::string Remark;         // text in parentheses after the name; replaces the node comment
+  std::string NPCMessage;     // message expression of the NPC line
+  std::string FemaleMessage;  // message expression of the FEMALE line; empty without one
+  std::string NPCComment;     // comment text of the NPC line
+  std::string FemaleComment;  // comment text of the FEMALE line
+  bool IsRandomFloats = false;
+  int32_t FirstFloatMsg = 0;  // first message number of a random-float node's texts
+  int32_t LastFloatMsg = 0;   // last message number of a random-float node's texts
+  std::string CustomCode;     // CUSTOM_CODE lines, each followed by CR LF
+  std::vector<poption> Options;
+
+  int32_t OptionCount() const { return static_cast<int32_t>(Options.size()); }
+};
+
+// One message of the message file.
+struct msgdata {
+  std::string Comment;  // "# " line before the message; empty for most
+  int32_t Number = 0;
+  std::string Text;     // escapes resolved; a line break stands as CR LF
+};
+
+// One skill check.
+struct skillcheck {
+  std::string Name;
+  int32_t SkillNum = 0;  // 1 to 18, 0 for a field word outside the map
+  int32_t DifficultyModifier = 0;
+  std::string SuccessNode;
+  std::string FailureNode;
+  TSourcePos FieldPos;  // where the field word stood
+};
+
+// One script variable.
+struct TVariable {
+  std::string Name;
+  int32_t Kind = 0;        // 0 plain, 1 IMPORT, 2 EXPORT, 3 LOCAL
+  int32_t ValueType = -1;  // -1 no value, 0 string, 1 integer, 2 float
+  std::variant<std::string, int32_t, double> Value;
+};
+
+// One timed event.
+struct timed_event {
+  std::string Name;          // the name the script defines for the event
+  int32_t EnumValue = 0;     // the value of that definition
+  int32_t Interval = 0;      // fixed interval, or the lower bound of a random one
+  int32_t IntervalMax = -1;  // upper bound of a random interval; -1 for a fixed one
+  platform::StringList Code;
+};
+
+// One start entry.
+struct startnode {
+  std::string ConditionText;  // empty for DEFAULTNODE, "(default)" for the converter's default case
+  std::string TargetNode;
+};
+
+// One added procedure.
+struct custom_code {
+  std::string Name;
+  std::string Code;  // lines each followed by CR LF
+};
+
+// Kinds of TVariable::Kind.
+enum TVariableKind : int32_t { vkPlain = 0, vkImport = 1, vkExport = 2, vkLocal = 3 };
+// Kinds of TVariable::ValueType.
+enum TValueType : int32_t { vtNone = -1, vtString = 0, vtInteger = 1, vtFloat = 2 };
+
+class TDdfModel {
+ public:
+  // Tables, in the order of the DDF text.
+  std::vector<dialoguenode> DdfNodes;
+  std::vector<TVariable> DdfVariables;
+  std::vector<custom_code> DdfNewProcs;
+  std::vector<startnode> DdfStartNodes;
+  std::vector<timed_event> DdfTimedEvents;
+  std::vector<skillcheck> DdfSkillChecks;
+
+  // Header values.
+  std::string DdfMSGOutputName;   // path of the message file
+  std::string DdfSCROutputName;   // path of the script source
+  std::string DdfScriptTemplate;  // path of the script template
+  std::string DdfScriptID;        // the script identifier as written
+  std::string DdfNPCName;
+  std::string DdfDescription;
+  std::string DdfLocation;
+  int32_t DdfDefaultEvent = -1;  // DEFAULT_EVENT of the timed events; -1 for none
+  TSourcePos DdfDefaultEventPos;  // where its value stood
+
+  // Parse state shared by the productions.
+  int32_t MessageCounter = 0;         // proposed number of the next new message
+  std::string CurrentCondition;       // condition being built by Conds
+  std::string CurrentMessageExpr;     // message expression of the last Stringdata
+  std::string CurrentMessageComment;  // comment text of the last Stringdata
+  std::string CurrentMessageText;     // text of the string item being registered
+  bool MessageExisted = false;        // the last RegisterMessage found its text already there
+  int32_t FirstItemMessage = 0;       // number of the first item of a Stringdata, when a string
+  int32_t StringdataMark = 0;         // message count when the last Stringdata began
+  int32_t PlusCount = 0;              // "+" read in the current Stringdata
+
+  int32_t DdfNodeCount() const { return Count(DdfNodes); }
+  int32_t DdfMessageCount() const { return Count(DdfMessages_); }
+  int32_t DdfVariableCount() const { return Count(DdfVariables); }
+  int32_t DdfNewProcCount() const { return Count(DdfNewProcs); }
+  int32_t DdfStartNodeCount() const { return Count(DdfStartNodes); }
+  int32_t DdfTimedEventCount() const { return Count(DdfTimedEvents); }
+  int32_t DdfSkillCheckCount() const { return Count(DdfSkillChecks); }
+
+  // The message table, in the order of registration. Only RegisterMessage adds to it, so that
+  // the index from text to entry stays true.
+  const std::vector<msgdata>& DdfMessages() const { return DdfMessages_; }
+
+  // Prepares the model for a parse. Unlike a single process-wide model, an object is cleared
+  // completely: a second parse sees nothing of the first.
+  void ResetDdfModel();
+
+  // The number under which Text stands in the message table; a new text is appended with
+  // ProposedNumber. Comment grows by " [n] \"Text\"".
+  int32_t RegisterMessage(int32_t ProposedNumber, const std::string& Text, std::string& Comment,
+                          bool& Existed);
+  bool MessageTextExists(const std::string& Text) const;
+  // The number of the first entry with exactly this text; 0 when there is none.
+  int32_t MessageNumberOfText(const std::string& Text) const;
+
+  static int32_t SkillFieldToNumber(const std::string& Word);
+  bool IsRandomFloatNode(const std::string& NodeName) const;
+
+  // The numbering steps of one message text (the Stringdata production): BeginStringdata, one
+  // item, then for every "+" StringdataPlus and the next item. An item that is neither a variable
+  // nor a string adds nothing.
+  void BeginStringdata();
+  void StringdataVariable(const std::string& Name);
+  void StringdataString(const std::string& Text);
+  void StringdataPlus();
+
+  // Gives the first new message of the last Stringdata the comment of the node at NodeIndex: its
+  // name (for the first text of a random-float node "Node <index> [<name>]"), or its Remark when
+  // it has one.
+  void GiveNodeComment(int32_t NodeIndex, bool RandomFloats);
+
+ private:
+  template <class T>
+  static int32_t Count(const std::vector<T>& table) {
+    return static_cast<int32_t>(table.size());
+  }
+
+  std::vector<msgdata> DdfMessages_;
+  // Text to the index of the first entry with that text, so that a lookup never scans the table.
+  std::unordered_map<std::string, size_t> MessageIndex_;
+  bool FirstItemIsString_ = false;  // the current Stringdata began with a string
+};
+
+}  // namespace ddf

@@ -1,0 +1,464 @@
+#include "ddf/DdfWriter.h"
+
+#include <gtest/gtest.h>
+
+#include "ddf/test_support.h"
+#include "platform/clock.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+
+namespace ddf {
+namespace {
+
+using test::TTempFolder;
+
+const std::string kOpening = "       start_gdialog(NAME,self_obj,4,-1,-1);\r\n       gSay_Start;\r\n";
+const std::string kClosing = "       gSay_End;\r\n       end_dialogue;\r\n";
+
+std::string Dialogue(const std::string& node) {
+  return kOpening + "       call " + node + ";\r\n" + kClosing;
+}
+
+dialoguenode Node(const std::string& name, const std::string& npc) {
+  dialoguenode n;
+  n.Name = name;
+  n.NPCMessage = npc;
+  n.NPCComment = "c:" + name;
+  return n;
+}
+
+poption Option(int32_t reaction, const std::string& message, const std::string& link) {
+  poption o;
+  o.Reaction = reaction;
+  o.Message = message;
+  o.LinkTo = link;
+  o.Intelligence = 4;
+  o.Comment = "oc:" + message;
+  return o;
+}
+
+// Records what the writer hands back to its grammar.
+struct TRecordingHost {
+  struct Stored {
+    int32_t code;
+    TSourcePos pos;
+    std::string data;
+  };
+  std::vector<Stored> errors;
+  int copies = 0;
+  TWriterHost Host() {
+    TWriterHost host;
+    host.StoreError = [this](int32_t code, TSourcePos pos, const std::string& data) {
+      errors.push_back({code, pos, data});
+    };
+    host.CopyOutputToList = [this] { ++copies; };
+    return host;
+  }
+};
+
+TEST(DdfWriterTest, TalkProcText) {
+  struct Case {
+    const char* name;
+    std::vector<startnode> entries;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"none", {}, ""},
+      {"default case", {{"(default)", "Node1"}}, "begin\r\n" + Dialogue("Node1") + "end"},
+      {"default node", {{"", "Node1"}}, "begin\r\n" + Dialogue("Node1") + "end"},
+      {"floats", {{"(a)", "Float1"}, {"(b)", "Float2"}},
+       "if (a) then call Float1;\r\nelse if (b) then call Float2;\r\n"},
+      {"condition then default", {{"(a)", "Node1"}, {"(default)", "Node2"}},
+       "if (a) then begin \r\n" + Dialogue("Node1") + "end else begin\r\n" + Dialogue("Node2") +
+           "end"},
+      {"unconditional not last", {{"", "Node1"}, {"(a)", "Float1"}},
+       "begin\r\n" + Dialogue("Node1") + "endelse if (a) then call Float1;\r\n"},
+      {"unconditional float", {{"(default)", "Float1"}}, "call Float1;\r\n"},
+  };
+  for (const Case& c : cases) {
+    TDdfModel m;
+    m.DdfNodes = {Node("Node1", "200"), Node("Node2", "210"), Node("Float1", ""),
+                  Node("Float2", "")};
+    m.DdfNodes[2].IsRandomFloats = m.DdfNodes[3].IsRandomFloats = true;
+    m.DdfStartNodes = c.entries;
+    EXPECT_EQ(TDdfWriter::BuildTalkProcText(m), c.text) << c.name;
+  }
+}
+
+TEST(DdfWriterTest, MessageFile) {
+  TDdfModel m;
+  m.DdfSCROutputName = "C:\\mods\\scripts\\guard.ssl";
+  EXPECT_EQ(TDdfWriter::MessageFileText(m),
+            "# Message file for guard.ssl \r\n# Number of nodes: 0\r\n\r\n");
+
+  m.DdfNodes = {Node("A", "200"), Node("B", "")};
+  m.MessageCounter = 200;
+  m.BeginStringdata();
+  m.StringdataString("Hello {there}\r\nline two");
+  m.GiveNodeComment(0, false);
+  m.BeginStringdata();
+  m.StringdataString("Bye");
+  EXPECT_EQ(TDdfWriter::MessageFileText(m),
+            "# Message file for guard.ssl \r\n# Number of nodes: 2\r\n\r\n"
+            "\r\n# A\r\n{200}{}{Hello {there}\r\nline two}\r\n"
+            "{201}{}{Bye}\r\n");
+}
+
+TEST(DdfWriterTest, NodeHeaders) {
+  TDdfModel m;
+  m.DdfNodes = {Node("Node1", ""), Node("Node1", ""), Node("Float", "")};
+  EXPECT_EQ(TDdfWriter::NodeHeadersText(m),
+            "procedure Node1;\r\nprocedure Node1;\r\nprocedure Float;\r\n");
+}
+
+TEST(DdfWriterTest, NodeWithOptions) {
+  TDdfModel m;
+  dialoguenode n = Node("Node1", "200");
+  n.Options = {Option(1, "201", "Node2"), Option(2, "mstr(202)+dude_name", "Node999"),
+               Option(3, "203", "Node998"), Option(0, "204", "Lost")};
+  n.Options[1].ConditionText = "(dude_is_male) and (local_var(3)>=2)";
+  n.Options[2].Notes = "a\r\nb";
+  m.DdfNodes = {n};
+
+  TDdfWriter w;
+  EXPECT_EQ(w.NodeProcsText(m),
+            "\r\nprocedure Node1\r\nbegin\r\nReply(200);\r\n"
+            "NOption(201,Node2,4);\r\n"
+            "if (dude_is_male) and (local_var(3)>=2) then \r\nGOption(mstr(202)+dude_name,Node999,4);\r\n"
+            "// NOTE: a\r\n//b\r\nBOption(203,Node998,4);\r\n"
+            "end\r\n\r\n");
+
+  w.WriteMsgRefs = true;
+  w.DebugNodes = true;
+  m.DdfNodes[0].FemaleMessage = "205";
+  m.DdfNodes[0].FemaleComment = "fc";
+  m.DdfNodes[0].Options.resize(1);
+  EXPECT_EQ(w.NodeProcsText(m),
+            "\r\nprocedure Node1\r\nbegin\r\ndebug_msg(\"Current node == Node1\");\r\n"
+            "// c:Node1\r\nif (dude_is_male) then Reply(200); else\r\n"
+            "// fc\r\nif (dude_is_female) then Reply(205);\r\n"
+            "// oc:201\r\nNOption(201,Node2,4);\r\n"
+            "end\r\n\r\n");
+}
+
+TEST(DdfWriterTest, NodeWithoutOptions) {
+  TDdfModel m;
+  dialoguenode n = Node("Bye", "300");
+  n.Notes = "first\r\nsecond";
+  n.CustomCode = "set_local_var(3,1);\r\n";
+  m.DdfNodes = {n};
+  TDdfWriter w;
+  EXPECT_EQ(w.NodeProcsText(m),
+            "\r\n/* Node Bye\r\n\r\n Notes:\r\n\r\nfirst\r\nsecond\r\n\r\n*/\r\n\r\n"
+            "procedure Bye\r\nbegin\r\nset_local_var(3,1);\r\n\r\n"
+            "NMessage(300);\r\nset_local_var(LVAR_Herebefore,1);\r\nend\r\n\r\n");
+
+  w.WriteMsgRefs = true;
+  m.DdfNodes[0].Notes.clear();
+  m.DdfNodes[0].CustomCode.clear();
+  m.DdfNodes[0].FemaleMessage = "301";
+  m.DdfNodes[0].FemaleComment = "fc";
+  EXPECT_EQ(w.NodeProcsText(m),
+            "\r\nprocedure Bye\r\nbegin\r\n"
+            "// Male NPC      : c:Bye\r\n// Female NPC    : fc\r\n"
+            "if (dude_is_male) then NMessage(300); else\r\n"
+            "if (dude_is_female) then NMessage(301);\r\n"
+            "set_local_var(LVAR_Herebefore,1);\r\nend\r\n\r\n");
+}
+
+TEST(DdfWriterTest, RandomFloatNodeWritesOnlyTheFloater) {
+  TDdfModel m;
+  dialoguenode n = Node("Floats", "");
+  n.IsRandomFloats = true;
+  n.FirstFloatMsg = 300;
+  n.LastFloatMsg = 302;
+  m.DdfNodes = {n};
+  TDdfWriter w;
+  w.WriteMsgRefs = true;
+  EXPECT_EQ(w.NodeProcsText(m), "\r\nprocedure Floats\r\nbegin\r\nfloater_rand(300,302);\r\nend\r\n\r\n");
+}
+
+// A template of one placeholder per line, so that each replacement text shows on its own.
+std::string RunWithTemplate(TDdfModel& m, TDdfWriter& w, const std::string& tpl,
+                            TRecordingHost& rec) {
+  platform::WriteFileBytes("t.tpl", tpl);
+  m.DdfScriptTemplate = "t.tpl";
+  m.DdfSCROutputName = "out.ssl";
+  m.DdfMSGOutputName = "out.msg";
+  w.WriteScriptAndMessages(m, rec.Host());
+  return platform::ReadFileBytes("out.ssl");
+}
+
+TEST(DdfWriterTest, VariablesText) {
+  TTempFolder tmp;
+  TDdfModel m;
+  auto var = [](std::string name, int32_t kind, int32_t type,
+                std::variant<std::string, int32_t, double> value) {
+    TVariable v;
+    v.Name = std::move(name);
+    v.Kind = kind;
+    v.ValueType = type;
+    v.Value = std::move(value);
+    return v;
+  };
+  m.DdfVariables = {var("a", vkPlain, vtInteger, 5),
+                    var("b", vkLocal, vtInteger, 1),
+                    var("c", vkLocal, vtNone, ""),
+                    var("s", vkImport, vtString, std::string("abc")),
+                    var("f", vkExport, vtFloat, 1.5),
+                    var("g", vkPlain, vtFloat, 1e-20),
+                    var("n", vkPlain, vtNone, "")};
+  TDdfWriter w;
+  TRecordingHost rec;
+  EXPECT_EQ(RunWithTemplate(m, w, "##VARIABLES##", rec),
+            "variable a := 5;\r\n#define LVAR_b (9)\r\n#define LVAR_c (10)\r\n"
+            "variable s := \"abc\";\r\nvariable f := 1.5;\r\nvariable g := 1E-20;\r\n"
+            "variable n;\r\n\r\n");
+}
+
+TEST(DdfWriterTest, LocalVarDebugFillsEveryOccurrence) {
+  TTempFolder tmp;
+  TDdfModel m;
+  m.DdfVariables.resize(2);
+  m.DdfVariables[0].Name = "plain";
+  m.DdfVariables[1].Name = "seen";
+  m.DdfVariables[1].Kind = vkLocal;
+  TDdfWriter w;
+  TRecordingHost rec;
+  EXPECT_EQ(RunWithTemplate(m, w, "<##LOCALVARDEBUG##>\n<##LOCALVARDEBUG##>\n", rec),
+            "<>\r\n<>\r\n");
+  w.DebugLocalVars = true;
+  const std::string line = "debug_msg(\"local var \"+\"seen\"+\" == \"+local_var(LVAR_seen));\r\n";
+  EXPECT_EQ(RunWithTemplate(m, w, "##LOCALVARDEBUG##\n##LOCALVARDEBUG##\n", rec),
+            line + "\r\n" + line + "\r\n");
+}
+
+TEST(DdfWriterTest, SkillChecks) {
+  TTempFolder tmp;
+  TDdfModel m;
+  m.DdfSkillChecks = {{"CheckSci", 13, -10, "Win", "Lose", {}},
+                      {"CheckBad", 0, 5, "Win", "Lose", {7, 9}}};
+  TDdfWriter w;
+  TRecordingHost rec;
+  EXPECT_EQ(RunWithTemplate(m, w, "##SKILLCHECKHEADERS##\n##SKILLCHECKPROCS##", rec),
+            "procedure CheckSci;\r\nprocedure CheckBad;\r\n\r\n"
+            "procedure CheckSci begin\r\n"
+            "if is_success(roll_vs_skill(dude_obj, SKILL_SCIENCE, -10)) then\r\n"
+            "begin\r\ncall Win;\r\nend \r\nelse begin \r\ncall Lose;\r\n end \r\n"
+            "end\r\n\r\n"
+            "procedure CheckBad begin\r\n"
+            "if is_success(roll_vs_skill(dude_obj, , 5)) then\r\n"
+            "begin\r\ncall Win;\r\nend \r\nelse begin \r\ncall Lose;\r\n end \r\n"
+            "end\r\n\r\n\r\n");
+  ASSERT_EQ(rec.errors.size(), 1u);
+  EXPECT_EQ(rec.errors[0].code, weNoSkill);
+  EXPECT_EQ(rec.errors[0].data, "CheckBad");
+  EXPECT_EQ(rec.errors[0].pos.Line, 7);
+  EXPECT_EQ(rec.errors[0].pos.Col, 9);
+  EXPECT_EQ(TDdfWriter::ErrorText(weNoSkill, "CheckBad"),
+            "skill check CheckBad has an unknown skill field");
+}
+
+TEST(DdfWriterTest, SkillCheckWithDebugLines) {
+  TTempFolder tmp;
+  TDdfModel m;
+  m.DdfSkillChecks = {{"Lock", 10, 20, "Open", "Shut", {}}};
+  TDdfWriter w;
+  w.DebugSkillChecks = true;
+  TRecordingHost rec;
+  EXPECT_EQ(RunWithTemplate(m, w, "##SKILLCHECKPROCS##", rec),
+            "procedure Lock begin\r\n"
+            "variable roll_temp;\r\n"
+            "debug_msg(\"Skill_Check: SKILL_LOCKPICK\\n\");\r\n"
+            "roll_temp := roll_vs_skill(dude_obj, SKILL_LOCKPICK, 20);\r\n"
+            "debug_msg(\"rolled \"+roll_temp+\" at the skill check.\\n\");"
+            "if is_success(roll_temp) then\r\n"
+            "begin\r\n"
+            "debug_msg(\"skill check node \"+\"Lock\"+\" succeeded check. success_value=\""
+            "+how_much(SKILL_LOCKPICK)+\"\\n\");\r\n"
+            "call Open;\r\nend \r\nelse begin \r\n"
+            " debug_msg(\"skill check node \"+\"Lock\"+\" failed check.  failure_value=\""
+            "+how_much(SKILL_LOCKPICK)+\"\\n\"); \r\n"
+            "call Shut;\r\n end \r\n"
+            "end\r\n\r\n\r\n");
+  EXPECT_TRUE(rec.errors.empty());
+}
+
+TEST(DdfWriterTest, CustomProcedures) {
+  TTempFolder tmp;
+  TDdfModel m;
+  m.DdfNewProcs = {{"Pay", "give(1);\r\ntake(2);\r\n"}, {"Nothing", ""}};
+  TDdfWriter w;
+  TRecordingHost rec;
+  EXPECT_EQ(RunWithTemplate(m, w, "##CUSTOMPROCHEADERS##\n##CUSTOMPROCS##", rec),
+            "procedure Pay;\r\nprocedure Nothing;\r\n\r\n"
+            "procedure Pay begin\r\ngive(1);\r\ntake(2);\r\n\r\nend\r\n\r\n"
+            "procedure Nothing begin\r\n\r\nend\r\n\r\n\r\n");
+}
+
+timed_event Event(const std::string& name, int32_t value, int32_t interval, int32_t max,
+                  platform::StringList code) {
+  timed_event e;
+  e.Name = name;
+  e.EnumValue = value;
+  e.Interval = interval;
+  e.IntervalMax = max;
+  e.Code = std::move(code);
+  return e;
+}
+
+TEST(DdfWriterTest, TimedEvents) {
+  TTempFolder tmp;
+  TDdfModel m;
+  m.DdfTimedEvents = {Event("EV_A", 1, 10, -1, {"floater(100);"}),
+                      Event("EV_B", 2, 5, 15, {"x := 1;", "y := 2;"}),
+                      Event("EV_C", 3, 1, -1, {})};
+  const std::string tpl = "##TIMED_EVENT_DEFINES##\n<##FIRST_TIMED_EVENT##>\n##TIMED_EVENT_CODE##";
+  const std::string rest =
+      "if (fixed_param == EV_A) then\r\n          begin\r\nfloater(100);\r\n          end else\r\n"
+      "if (fixed_param == EV_B) then\r\n          begin\r\nx := 1;\r\ny := 2;\r\n          end else\r\n"
+      "if (fixed_param == EV_C) then\r\n          begin\r\nend\r\n";
+  const std::string defines = "#define EV_A (1)\r\n#define EV_B (2)\r\n#define EV_C (3)\r\n";
+  struct Case {
+    int32_t defaultEvent;
+    std::string first;
+    bool error;
+  };
+  const Case cases[] = {
+      {-1, "", false},
+      {0, "flush_add_timer_event_sec(self_obj,10, EV_A);", false},
+      {1, "flush_add_timer_event_sec(self_obj,random(5, 15), EV_B);", false},
+      {3, "", true},
+      {-2, "", true},
+  };
+  for (const Case& c : cases) {
+    m.DdfDefaultEvent = c.defaultEvent;
+    m.DdfDefaultEventPos = {4, 15};
+    TDdfWriter w;
+    TRecordingHost rec;
+    EXPECT_EQ(RunWithTemplate(m, w, tpl, rec),
+              defines + "\r\n<" + c.first + ">\r\n" + rest + "\r\n");
+    ASSERT_EQ(rec.errors.size(), c.error ? 1u : 0u) << c.defaultEvent;
+    if (c.error) {
+      EXPECT_EQ(rec.errors[0].code, weNoTimedEvent);
+      EXPECT_EQ(rec.errors[0].pos.Line, 4);
+      EXPECT_EQ(TDdfWriter::ErrorText(weNoTimedEvent, rec.errors[0].data),
+                "default event " + std::to_string(c.defaultEvent) + " names no timed event");
+    }
+  }
+}
+
+TEST(DdfWriterTest, NoTimedEventsGiveEmptyTexts) {
+  TTempFolder tmp;
+  TDdfModel m;
+  TDdfWriter w;
+  TRecordingHost rec;
+  EXPECT_EQ(RunWithTemplate(m, w, "a##TIMED_EVENT_DEFINES##b##FIRST_TIMED_EVENT##c##TIMED_EVENT_CODE##d", rec),
+            "abcd\r\n");
+}
+
+TEST(DdfWriterTest, FirstOnlyAndEveryOccurrence) {
+  TTempFolder tmp;
+  auto previous = platform::SetDateTimeSource([] { return "01.02.2003 04:05:06"; });
+  TDdfModel m;
+  m.DdfScriptID = "GUARD";
+  m.DdfNPCName = "Guard";
+  m.DdfLocation = "Gate";
+  m.DdfDescription = "A guard";
+  TDdfWriter w;
+  w.HeadersPath = "/hdr";
+  TRecordingHost rec;
+  std::string out = RunWithTemplate(
+      m, w,
+      "##SCRNUM##/##SCRNUM##\n##NAME##/##NAME##\n##HEADERS_PATH##/##HEADERS_PATH##\n"
+      "##LOCATION##/##LOCATION##\n##DESCRIPTION##/##DESCRIPTION##\n"
+      "##CREATIONDATE##/##CREATIONDATE##\n##VARIABLES##/##VARIABLES##\n",
+      rec);
+  platform::SetDateTimeSource(previous);
+  EXPECT_EQ(out,
+            "GUARD/GUARD\r\nGuard/##NAME##\r\n/hdr//hdr\r\nGate/##LOCATION##\r\n"
+            "A guard/##DESCRIPTION##\r\n01.02.2003 04:05:06/##CREATIONDATE##\r\n/##VARIABLES##\r\n");
+}
+
+TEST(DdfWriterTest, PlaceholderInsideAnEarlierTextIsReplacedThere) {
+  TTempFolder tmp;
+  TDdfModel m;
+  m.DdfNewProcs = {{"P", "display_msg(\"##NAME##\");\r\n"}};
+  m.DdfNPCName = "Bob";
+  TDdfWriter w;
+  TRecordingHost rec;
+  EXPECT_EQ(RunWithTemplate(m, w, "##CUSTOMPROCS##\n// ##NAME##\n", rec),
+            "procedure P begin\r\ndisplay_msg(\"Bob\");\r\n\r\nend\r\n\r\n\r\n// ##NAME##\r\n");
+}
+
+TEST(DdfWriterTest, TemplateWithoutPlaceholdersGetsCrLfLineEnds) {
+  TTempFolder tmp;
+  TDdfModel m;
+  TDdfWriter w;
+  TRecordingHost rec;
+  EXPECT_EQ(RunWithTemplate(m, w, "a\nb\rc\r\n\r\nd", rec), "a\r\nb\r\nc\r\n\r\nd\r\n");
+}
+
+TEST(DdfWriterTest, RunWritesFilesRemovesTemporariesAndCallsTheHooks) {
+  TTempFolder tmp;
+  TDdfModel m;
+  m.DdfNodes = {Node("Node1", "200")};
+  m.DdfStartNodes = {{"", "Node1"}};
+  TDdfWriter w;
+  std::vector<std::string> compiled;
+  w.CompileScript = [&](const std::string& path) {
+    EXPECT_TRUE(platform::FileExists(path));
+    compiled.push_back(path);
+  };
+  TRecordingHost rec;
+  std::string out = RunWithTemplate(m, w, "##NODEHEADERS####NODEPROCS##x##TALKPROCCODE##", rec);
+  EXPECT_EQ(out, "procedure Node1;\r\n\r\nprocedure Node1\r\nbegin\r\nNMessage(200);\r\n"
+                 "set_local_var(LVAR_Herebefore,1);\r\nend\r\n\r\nxbegin\r\n" +
+                     Dialogue("Node1") + "end\r\n");
+  EXPECT_EQ(w.TalkProcText, "begin\r\n" + Dialogue("Node1") + "end");
+  EXPECT_TRUE(platform::FileExists("out.msg"));
+  EXPECT_FALSE(platform::FileExists(kTempProcNamesFile));
+  EXPECT_FALSE(platform::FileExists(kTempCodeFile));
+  EXPECT_TRUE(compiled.empty());  // CompileToInt is off
+  EXPECT_EQ(rec.copies, 1);
+
+  w.CompileToInt = true;
+  RunWithTemplate(m, w, "x", rec);
+  EXPECT_EQ(compiled, std::vector<std::string>{"out.ssl"});
+
+  w.CompileScript = nullptr;  // no compiler installed: nothing happens
+  RunWithTemplate(m, w, "x", rec);
+}
+
+TEST(DdfWriterTest, MissingTemplateRaisesWithItsPathAndKeepsWhatWasWritten) {
+  TTempFolder tmp;
+  TDdfModel m;
+  m.DdfMSGOutputName = "out.msg";
+  m.DdfSCROutputName = "out.ssl";
+  m.DdfScriptTemplate = "missing\\basic.tpl";
+  TDdfWriter w;
+  TRecordingHost rec;
+  try {
+    w.WriteScriptAndMessages(m, rec.Host());
+    FAIL() << "no error";
+  } catch (const platform::FileError& e) {
+    EXPECT_NE(std::string(e.what()).find("missing\\basic.tpl"), std::string::npos) << e.what();
+  }
+  EXPECT_TRUE(platform::FileExists("out.msg"));
+  EXPECT_TRUE(platform::FileExists(kTempProcNamesFile));
+  EXPECT_TRUE(platform::FileExists(kTempCodeFile));
+  EXPECT_FALSE(platform::FileExists("out.ssl"));
+  EXPECT_EQ(rec.copies, 0);
+}
+
+TEST(DdfWriterTest, UnwritableMessageFileRaises) {
+  TTempFolder tmp;
+  TDdfModel m;  // no header: the message path is empty
+  TDdfWriter w;
+  TRecordingHost rec;
+  EXPECT_THROW(w.WriteScriptAndMessages(m, rec.Host()), platform::FileError);
+  EXPECT_FALSE(platform::FileExists(kTempProcNamesFile));
+}
+
+}  // namespace
+}  // namespace ddf

@@ -1,0 +1,158 @@
+// A plug-in library loaded at run time binds the host interface by name from this program, which
+// links and exports it exactly as zormake does.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "host/hosttest.h"
+#include "platform/library.h"
+
+namespace host {
+namespace {
+
+using test::HostTest;
+
+// One loaded test plug-in and its test exports.
+class LoadedPlugin {
+ public:
+  explicit LoadedPlugin(const std::string& path) : path_(path), handle_(platform::LoadLibraryFile(path)) {
+    if (!handle_) ADD_FAILURE() << path << ": " << platform::LastLibraryError();
+    Reset();
+  }
+  ~LoadedPlugin() { Unload(); }
+  void Unload() {
+    platform::UnloadLibrary(handle_);
+    handle_ = nullptr;
+  }
+
+  const std::string& Path() const { return path_; }
+  void Reset() { Call<void (*)()>("TestPluginReset")(); }
+  int BindHost() { return Call<int (*)()>("TestPluginBindHost")(); }
+  void Register(const char* description) {
+    Call<void (*)(const char*, const char*)>("TestPluginRegister")(description, "Test plugin");
+  }
+  void SendDebug(const char* msg) { Call<void (*)(const char*)>("TestPluginSendDebug")(msg); }
+  std::string Text(const char* entry) { return Call<const char* (*)()>(entry)(); }
+  std::string Intercepted() { return Text("TestPluginIntercepted"); }
+
+ private:
+  template <typename Fn>
+  Fn Call(const char* name) {
+    Fn fn = platform::FindLibraryFunction<Fn>(handle_, name);
+    if (!fn) throw std::runtime_error(std::string("test plug-in lacks ") + name);
+    return fn;
+  }
+  std::string path_;
+  platform::LibraryHandle handle_;
+};
+
+class HostExportsTest : public HostTest {};
+
+TEST_F(HostExportsTest, PluginBindsEveryHostFunctionByName) {
+  LoadedPlugin plugin(ZOR_TESTPLUGIN_A);
+  EXPECT_EQ(plugin.BindHost(), 16);
+  EXPECT_EQ(plugin.Text("TestPluginProgramVer"), "length 11: 0.26.0-beta");
+}
+
+TEST_F(HostExportsTest, RegisteredPluginReceivesTheHostsLinesButNotPluginLines) {
+  LoadedPlugin plugin(ZOR_TESTPLUGIN_A);
+  ASSERT_EQ(plugin.BindHost(), 16);
+  plugin.Register("Demo");
+  ASSERT_EQ(RegisteredPluginCount, 1);
+  EXPECT_EQ(RegisteredPlugins[0]->ModuleName, plugin.Path());
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, "Plugin \"" + plugin.Path() + "\" (Demo) registered.");
+  // Counted only after its own registration lines: it saw none of them.
+  EXPECT_EQ(plugin.Intercepted(), "");
+
+  plugin.SendDebug("plugin line");
+  DebugLog("host line", kMainAppSender);
+  DebugLog("other case", "mainapp");
+  DebugLog("plugin sender", kPluginSender);
+  EXPECT_EQ(plugin.Intercepted(), "host line\n");
+  EXPECT_EQ(Log(), LogOf({"Received external reg!", "Starting external register process received from " + plugin.Path(),
+                          "Registered " + plugin.Path() + " as a non-visible plugin.", "plugin line", "host line",
+                          "other case", "plugin sender"}));
+}
+
+TEST_F(HostExportsTest, ThirdRegistrationReachesOnlyTheTwoBeforeIt) {
+  LoadedPlugin a(ZOR_TESTPLUGIN_A), b(ZOR_TESTPLUGIN_B), c(ZOR_TESTPLUGIN_C);
+  for (LoadedPlugin* p : {&a, &b, &c}) ASSERT_EQ(p->BindHost(), 16);
+  a.Register("first");
+  b.Register("second");
+  a.Reset();
+  b.Reset();
+  c.Register("third");
+  const std::string lines = "Received external reg!\nStarting external register process received from " + c.Path() +
+                            "\nRegistered " + c.Path() + " as a non-visible plugin.\n";
+  EXPECT_EQ(a.Intercepted(), lines);
+  EXPECT_EQ(b.Intercepted(), lines);
+  EXPECT_EQ(c.Intercepted(), "");
+
+  DebugLog("to all", kMainAppSender);
+  EXPECT_EQ(a.Intercepted(), lines + "to all\n");
+  EXPECT_EQ(c.Intercepted(), "to all\n");
+}
+
+TEST_F(HostExportsTest, UnloadedPluginIsSkipped) {
+  LoadedPlugin a(ZOR_TESTPLUGIN_A), b(ZOR_TESTPLUGIN_B);
+  a.BindHost();
+  b.BindHost();
+  a.Register("first");
+  b.Register("second");
+  a.Unload();
+  b.Reset();
+  DebugLog("after unload", kMainAppSender);
+  EXPECT_EQ(b.Intercepted(), "after unload\n");
+}
+
+TEST_F(HostExportsTest, PluginReadsBothSnapshotsInPlace) {
+  zor::dialog& d = zor::CurrentDialog;
+  d.NPCName = "Harold";
+  for (const char* name : {"Node001", "Node002"}) {
+    zor::dlgnode* node = zor::NewRecordAt(d.Nodes, d.NodeCount);
+    node->Name = name;
+    node->NPCText = std::string(name) + " text";
+    node->Notes = "n";
+    for (const char* link : {"Node002", "done"}) {
+      zor::option* option = zor::NewRecordAt(node->Options, node->OptionCount);
+      option->PlayerText = "Say";
+      option->LinkTo = link;
+      option->Reaction = 1;
+      option->Gender = 2;
+      option->Intelligence = 4;
+      zor::CountRecord(node->Options, node->OptionCount);
+    }
+    zor::CountRecord(d.Nodes, d.NodeCount);
+  }
+
+  LoadedPlugin plugin(ZOR_TESTPLUGIN_A);
+  ASSERT_EQ(plugin.BindHost(), 16);
+  EXPECT_EQ(plugin.Text("TestPluginDescribeDLG"),
+            "dialog Harold nodes 2\n"
+            " node Node001|Node001 text||n options 2\n"
+            "  option Say|Node002|0|1|2|4|\n"
+            "  option Say|done|0|1|2|4|\n"
+            "  null options 511\n"
+            " node Node002|Node002 text||n options 2\n"
+            "  option Say|Node002|0|1|2|4|\n"
+            "  option Say|done|0|1|2|4|\n"
+            "  null options 511\n"
+            "null nodes 511\n");
+
+  auto pointer = [](const void* p) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%p", p);
+    return std::string(buffer);
+  };
+  const std::string nodes = " nodes 2\n node " + pointer(d.Nodes[0]) + " Node001 options 2 first link Node002\n" +
+                            " node " + pointer(d.Nodes[1]) + " Node002 options 2 first link Node002\n";
+  std::string first = plugin.Text("TestPluginDescribeDLGNew");
+  std::string second = plugin.Text("TestPluginDescribeDLGNew");
+  EXPECT_NE(first, second);  // two records ...
+  EXPECT_EQ(first.substr(first.find(" nodes")), nodes);  // ... sharing the host's nodes
+  EXPECT_EQ(second.substr(second.find(" nodes")), nodes);
+}
+
+}  // namespace
+}  // namespace host

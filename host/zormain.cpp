@@ -1,0 +1,208 @@
+#include "host/zormain.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "host/debuglog.h"
+#include "host/pluginreg.h"
+#include "platform/format.h"
+#include "platform/msgbox.h"
+#include "platform/strings.h"
+
+namespace host {
+
+TMainForm* MainForm = nullptr;
+const platform::IniFile* EditorIni = nullptr;
+std::optional<platform::IniFile> ProgramIni;
+bool DialogueLoaded = false;
+int32_t CurrentNodeIndex = 0;
+std::string CurrentDLGName;
+std::unique_ptr<OutputControlIntf> OutputControl;
+
+namespace {
+
+// Entries of a table in use, as far as the table can hold them.
+template <class T, std::size_t N>
+int32_t UsedEntries(T* const (&)[N], int32_t count) {
+  return std::clamp<int32_t>(count, 0, static_cast<int32_t>(N));
+}
+
+// Fills entries 0 to count-1 of to with copies of those of from; the number of entries filled.
+template <class To, class From, std::size_t N, class Copy>
+int32_t CopyEntries(To* (&to)[N], From* const (&from)[N], int32_t count, Copy copy) {
+  const int32_t used = UsedEntries(from, count);
+  for (int32_t i = 0; i < used; ++i) {
+    if (from[i]) to[i] = copy(*from[i]);
+  }
+  return used;
+}
+
+zor::option_oldformat* CopyOptionOldFormat(const zor::option& source) {
+  auto* option = zor::NewRecord<zor::option_oldformat>();
+  option->PlayerText = source.PlayerText;
+  option->LinkTo = source.LinkTo;
+  option->Reserved = 0;
+  option->Reaction = source.Reaction;
+  option->Gender = source.Gender;
+  option->Intelligence = source.Intelligence;
+  option->Notes = source.Notes;
+  return option;
+}
+
+zor::dlgnode_oldformat* CopyNodeOldFormat(const zor::dlgnode& source) {
+  auto* node = zor::NewRecord<zor::dlgnode_oldformat>();
+  node->Name = source.Name;
+  node->NPCText = source.NPCText;
+  node->NPCFemaleText = source.NPCFemaleText;
+  node->Notes = source.Notes;
+  node->OptionCount = CopyEntries(node->Options, source.Options, source.OptionCount, CopyOptionOldFormat);
+  return node;
+}
+
+// A key of section "Global Config": the editor's ini when there is one, else zormake's own.
+std::string GlobalConfigValue(const std::string& key) {
+  const platform::IniFile* ini = EditorIni ? EditorIni : (ProgramIni ? &*ProgramIni : nullptr);
+  return ini ? ini->ReadString("Global Config", key, "") : std::string();
+}
+
+std::string ZeroTerminatedText(const char* text) { return text ? std::string(text) : std::string(); }
+
+}  // namespace
+
+void StoreShortString(uint8_t* buffer, std::string_view text) {
+  if (!buffer) return;
+  const size_t length = std::min<size_t>(text.size(), 255);
+  buffer[0] = static_cast<uint8_t>(length);
+  std::memcpy(buffer + 1, text.data(), length);
+}
+
+std::string ShortStringText(const uint8_t* value) {
+  if (!value) return {};
+  return std::string(reinterpret_cast<const char*>(value + 1), value[0]);
+}
+
+std::string ProgramVersion() { return platform::Format(kProgramVersionFormat, {0, 26, 0, std::string("beta")}); }
+
+std::string ScriptLineNotRunText(std::string_view line) {
+  return "Script line not run (zormake has no script engine): " + std::string(line);
+}
+
+zor::dialog_oldformat* CopyDialogOldFormat(const zor::dialog& source) {
+  auto* dialog = zor::NewRecord<zor::dialog_oldformat>();
+  dialog->FileName = source.FileName;
+  dialog->NPCName = source.NPCName;
+  dialog->Description = source.Description;
+  dialog->Location = source.Location;
+  dialog->UnknownDesc = source.UnknownDesc;
+  dialog->KnownDesc = source.KnownDesc;
+  dialog->DetailedDesc = source.DetailedDesc;
+  dialog->NodeCount = CopyEntries(dialog->Nodes, source.Nodes, source.NodeCount, CopyNodeOldFormat);
+  return dialog;
+}
+
+void WriteToOutputControl(const std::string& text) {
+  if (!OutputControl) return;
+  OutputControl->AddLine(platform::ReplaceAll(text, "\\n", "\r\n"));
+}
+
+void RunScriptLines(TMainForm* form, const std::string& text) {
+  ScriptEngine* engine = form ? form->Engine : nullptr;
+  if (!engine) {
+    // Without the editor's engine the lines cannot run; say so, so that none is lost unseen.
+    for (const std::string& line : platform::SplitLines(text)) {
+      if (platform::Trim(line).empty()) continue;
+      std::string printed = ScriptLineNotRunText(line) + "\n";
+      std::fputs(printed.c_str(), stdout);
+    }
+    std::fflush(stdout);
+    return;
+  }
+  std::unique_ptr<ScriptProgram> program = engine->Compile(text);
+  if (!program) return;
+  program->Execute();
+  const std::vector<std::string> messages = program->Messages();
+  if (messages.empty()) return;
+  std::string report = OutputControl ? "" : "[ExecuteScriptConsole]\r\nScript data has errors:";
+  for (const std::string& message : messages) report += "\r\n" + message;
+  if (OutputControl) {
+    WriteToOutputControl("Error executing command: " + report);
+  } else {
+    report += "\r\nSource line was:\r\n" + text;
+    platform::ShowMessageBox(report, "Error", platform::MsgIcon::Error, platform::MsgButtons::Ok);
+  }
+}
+
+void RunScriptLines(const std::string& text) { RunScriptLines(MainForm, text); }
+
+}  // namespace host
+
+using namespace host;
+
+void ZOR_STDCALL GetCurrentNode(uint8_t* Result) {
+  std::string name;
+  if (DialogueLoaded) {
+    const zor::dlgnode* node = zor::RecordAt(zor::CurrentDialog.Nodes, CurrentNodeIndex);
+    if (node) name = node->Name.Str();
+  }
+  StoreShortString(Result, name);
+}
+
+void ZOR_STDCALL SetCurrentNode(const uint8_t* NodeName) {
+  const std::string name = ShortStringText(NodeName);
+  if (!DialogueLoaded) return;
+  const int32_t index = zor::FindNodeIndex(name);
+  if (index != -1) CurrentNodeIndex = index;
+}
+
+void ZOR_STDCALL GetCurrentDLGName(const char** DLGName) {
+  if (DLGName) *DLGName = CurrentDLGName.c_str();
+}
+
+zor::PlayerChar* ZOR_STDCALL GetPlayer() {
+  // zormake has no player: it hands out an empty one rather than reading through a null pointer.
+  return zor::CurrentPlayer ? zor::NewRecord(*zor::CurrentPlayer) : zor::NewRecord<zor::PlayerChar>();
+}
+
+zor::dialog_oldformat* ZOR_STDCALL GetDLG() {
+  DebugLog("Sending dialogue to plugin...", kMainAppSender);
+  zor::dialog_oldformat* dialog = CopyDialogOldFormat(zor::CurrentDialog);
+  DebugLog("Done..", kMainAppSender);
+  return dialog;
+}
+
+zor::dialog* ZOR_STDCALL GetDLGNew() { return zor::NewRecord(zor::CurrentDialog); }
+
+void ZOR_STDCALL GetSSLPath(uint8_t* Result) { StoreShortString(Result, GlobalConfigValue("DefaultSSLPath")); }
+
+void ZOR_STDCALL GetMSGPath(uint8_t* Result) { StoreShortString(Result, GlobalConfigValue("DefaultMSGPath")); }
+
+void ZOR_STDCALL SetOutputControl(OutputControlIntf* Control) {
+  DebugLog("Getting output control, name == " + (Control ? Control->Name() : std::string()), kMainAppSender);
+  OutputControl.reset(Control);
+}
+
+void ZOR_STDCALL UnsetOutputControl() {
+  DebugLog("Releasing output control.", kMainAppSender);
+  OutputControl.reset();
+}
+
+void ZOR_STDCALL ExecuteScriptLines(const char* Lines) { RunScriptLines(MainForm, ZeroTerminatedText(Lines)); }
+
+void ZOR_STDCALL SendDebugMSG(const char* msg) { DebugLog(ZeroTerminatedText(msg), kPluginSender); }
+
+void ZOR_STDCALL GetProgramVer(uint8_t* Result) { StoreShortString(Result, ProgramVersion()); }
+
+void ZOR_STDCALL DoExternalRegister(const char* ModuleName, const char* Description, const char* ExtraInfo,
+                                    const uint8_t* PluginName) {
+  std::string module = ZeroTerminatedText(ModuleName);
+  std::string description = ZeroTerminatedText(Description);
+  std::string extra = ZeroTerminatedText(ExtraInfo);
+  std::string name = ShortStringText(PluginName);
+  DebugLog("Received external reg!", kMainAppSender);
+  RegisterExternalPlugin(module, description, extra, name);
+}
+
+void ZOR_STDCALL HelpSystemDeInit() {}
+
+TMainForm* ZOR_STDCALL GetMainForm() { return MainForm; }
