@@ -4,6 +4,10 @@
 #include <optional>
 
 #include "compiler/ddf_output.h"
+#include "host/debuglog.h"
+#include "host/zormain.h"
+#include "zor/condcheck.h"
+#include "zor/SharedDLGData.h"
 #include "platform/convert.h"
 #include "platform/files.h"
 #include "platform/ini.h"
@@ -77,11 +81,10 @@ int TZormake::Run(const std::vector<std::string>& Arguments) {
   if (!Configure()) return kExitFailed;
 
   if (platform::ExtractFileExt(input) == ".zor") {
-    *err_ << "Reading ZOR dialogues is not available in this build; " << input
-          << " was not compiled." << std::endl;
-    return kExitFailed;
+    if (!ReadZorInput(input)) return kExitFailed;
+  } else {
+    DdfFileName = input;
   }
-  DdfFileName = input;
   return CompileDdf(input);
 }
 
@@ -130,6 +133,8 @@ bool TZormake::Configure() {
   }
   InstallPath = key->ReadString("installpath");
   platform::IniFile& toolIni = DdfOutputSettings.ToolIni.emplace(InstallPath + kSep + "zordlg.ini");
+  host::ProgramIni = toolIni;
+  zor::OpenConditionsIni(InstallPath);
   writer.HeadersPath = toolIni.ReadString(kConfigSection, "HeadersPath", "");
   compiler_->ScriptsFolder =
       toolIni.ReadString(kConfigSection, "FO2Basepath", "") + kSep + "data" + kSep + "scripts";
@@ -162,6 +167,44 @@ void TZormake::InitTemplates(const std::string& InstallFolder) {
   settings.ScriptTemplatePath = InstallFolder + kSep + templates.ReadString(section, "filename", "");
   PrintLine("INIT: Template=" + settings.ScriptTemplatePath);
   settings.ScriptTemplatePath = RemoveQuotes(settings.ScriptTemplatePath);
+}
+
+bool TZormake::ReadZorInput(const std::string& Input) {
+  // Conditions are built from the install folder's conditions.ini while the file is read; without
+  // it every condition would silently come out empty.
+  if (!zor::ConditionsIni || InstallPath.empty() || !platform::DirectoryExists(InstallPath)) {
+    *err_ << "Cannot read the ZOR dialogue " << Input << ": no install folder is configured "
+          << "(registry key " << kRegistryKeyPath << ", value installpath), so its conditions "
+          << "cannot be built." << std::endl;
+    return false;
+  }
+  // The reader reports to the host's debug log and hands script lines to the host, which in
+  // zormake has no script engine and says so for each line.
+  zor::DebugLogHook = [](const std::string& Text, const std::string& Sender) {
+    host::DebugLog(Text, Sender);
+  };
+  zor::ScriptLinesHook = [](const std::string& Text) { host::RunScriptLines(Text); };
+
+  ZorReader = std::make_unique<zor::TZOR>();
+  // The reader's errors are shown as the DDF compile shows its own, so that the user can mend
+  // the file; no DDF text is written from a dialogue that was not read completely.
+  TDisplayObj zorDisplay(*ZorReader, *out_);
+  ZorReader->OnError = [&zorDisplay](ddf::TCocoRGrammar* Sender, const ddf::TCocoError& Error) {
+    zorDisplay.ShowParseError(Sender, Error);
+  };
+  ZorReader->OnCustomError = [&zorDisplay](ddf::TCocoRGrammar* Sender, int32_t ErrorCode,
+                                           const std::string& Data) {
+    return zorDisplay.CustomErrorText(Sender, ErrorCode, Data);
+  };
+  ZorReader->SourceFileName = Input;
+  ZorReader->Execute();
+  if (!ZorReader->Successful()) {
+    PrintLine("ERROR?");
+    return false;
+  }
+  zor::CurrentDialog.FileName = zor::CountedText(Input);
+  DdfFileName = ConvertDialogToDdf(zor::CurrentDialog, *out_);
+  return true;
 }
 
 int TZormake::CompileDdf(const std::string& Input) {

@@ -6,6 +6,7 @@
 // Exit code 0 only when the run did what was asked (also for the usage text); 1 when the input is
 // missing, "-int" cannot be served, the DDF text had errors, the compile to INT failed, or any
 // failure that no step handles (its message then goes to the error stream).
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "compiler/DisplayObj.h"
 #include "ddf/DLGDef.h"
 #include "ddf/ScriptCompilerIntf.h"
+#include "zor/ZOR.h"
 
 namespace compiler {
 
@@ -46,6 +48,7 @@ class TZormake {
   std::string DdfFileName;   // the DDF text the grammar reads
   ddf::TDLGDef DdfGrammar;
   TDisplayObj Display;
+  std::unique_ptr<zor::TZOR> ZorReader;  // only for a ".zor" input
 
  private:
   void PrintLine(const std::string& line);
@@ -56,6 +59,8 @@ class TZormake {
   bool Configure();
   // Runs the grammar on DdfFileName and saves the listing beside Input. The exit code.
   int CompileDdf(const std::string& Input);
+  // Reads a ".zor" input and writes its DDF text; false when the run must end here.
+  bool ReadZorInput(const std::string& Input);
 
   std::ostream* out_;
   std::ostream* err_;

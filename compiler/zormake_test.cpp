@@ -219,13 +219,59 @@ TEST_F(ZormakeTest, UpperCaseZorExtensionIsCompiledAsDdf) {
   EXPECT_TRUE(FileExists(Work("hello.ssl")));
 }
 
-TEST_F(ZormakeTest, ZorInputIsRefusedClearly) {
-  CopyFixture("hello.ddf", "hello.zor");
+TEST_F(ZormakeTest, ZorInputWithoutInstallFolderIsRefusedBeforeReading) {
+  CopyFixture("hello.zor");
   TResult r = Run({"hello.zor"});
   EXPECT_EQ(r.out, kBanner);
-  EXPECT_NE(r.err.find("hello.zor"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Cannot read the ZOR dialogue hello.zor"), std::string::npos) << r.err;
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"hello.zor"}));
+
+  // A registry key whose install folder does not exist is no better.
+  WriteRegistry(root_ + "/nowhere");
+  r = Run({"hello.zor"});
+  EXPECT_NE(r.err.find("Cannot read the ZOR dialogue hello.zor"), std::string::npos) << r.err;
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"hello.zor"}));
+}
+
+TEST_F(ZormakeTest, ZorInputCompilesEndToEnd) {
+  Configure();
+  WriteToolIni("DefaultSSLPath=.\nDefaultMSGPath=.\n");
+  fs::copy_file(std::string(ZOR_SOURCE_DIR) + "/share/conditions.ini", Install() + "/conditions.ini");
+  fs::copy_file(std::string(ZOR_SOURCE_DIR) + "/compiler/testdata/hello.tpl",
+                Install() + "/ssltemplates/basic.tpl");
+  CopyFixture("hello.zor");
+  TResult r = Run({"hello.zor"});
+  EXPECT_EQ(r.out, kBanner + Lines({"INIT: Template=" + Install() + "/ssltemplates/basic.tpl",
+                                    "Script line not run (zormake has no script engine): "
+                                    "set_global_var(1, 2);",
+                                    "Skipped default startnode: Start", "processing 'hello.zor'",
+                                    "hello.ddf: no errors."}));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"hello.ddf", "hello.lst", "hello.msg", "hello.ssl",
+                                                   "hello.zor"}));
+  const std::string expected = std::string(ZOR_SOURCE_DIR) + "/compiler/testdata/hello_zor";
+  std::string ddf = ReadFileBytes(expected + ".ddf");
+  ddf.replace(ddf.find("@INSTALL@"), 9, Install());
+  EXPECT_EQ(ReadFileBytes(Work("hello.ddf")), ddf);
+  EXPECT_EQ(ReadFileBytes(Work("hello.msg")), ReadFileBytes(expected + ".msg"));
+  EXPECT_EQ(ReadFileBytes(Work("hello.ssl")), ReadFileBytes(expected + ".ssl"));
+  EXPECT_EQ(ReadFileBytes(Work("hello.lst")), "");
+}
+
+TEST_F(ZormakeTest, ZorReaderErrorsAreShownAndNothingIsWritten) {
+  Configure();
+  fs::copy_file(std::string(ZOR_SOURCE_DIR) + "/share/conditions.ini", Install() + "/conditions.ini");
+  WriteFileBytes(Work("bad.zor"), "NPCNAME \"Ann\"\r\nNODE \"A\" NOTES \"\" {\r\n  NPCTEXT 5\r\n}\r\n");
+  TResult r = Run({"bad.zor"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("  NPCTEXT 5\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" at line 3 column "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nERROR?\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("processing"), std::string::npos) << r.out;
+  EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"bad.zor"}));
 }
 
 TEST_F(ZormakeTest, DdfErrorsAreEchoedCountedAndListed) {

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds zormake and compiles the shipped example dialogue examples/guard.ddf into build/example.
+# Builds zormake and compiles the shipped example dialogue examples/guard.zor into build/example.
 # The run gets a registry of its own (a temporary XDG_CONFIG_HOME) whose "installpath" is the
 # repository's share/ folder, so the user's own configuration is neither read nor changed.
 set -euo pipefail
@@ -14,19 +14,17 @@ trap 'rm -rf "$config"' EXIT
 mkdir -p "$config/zor"
 printf '[Software\\ZOR Dialogue Tool]\ninstallpath=%s\n' "$repo/share" >"$config/zor/registry.ini"
 
-# The example names its template relative to the folder it is compiled in, and writes its
-# message file and script source there.
+# The message file and script source go to the folder zormake runs in (share/zordlg.ini).
 example="$repo/build/example"
 rm -rf "$example"
 mkdir -p "$example"
-cp examples/guard.ddf "$example/"
-ln -s "$repo/share" "$example/share"
+cp examples/guard.zor "$example/"
 cd "$example"
 status=0
-XDG_CONFIG_HOME="$config" "$repo/build/compiler/zormake" guard.ddf || status=$?
+XDG_CONFIG_HOME="$config" "$repo/build/compiler/zormake" guard.zor || status=$?
 echo
 echo "Files written to build/example:"
 for f in *; do
-  [ "$f" = share ] || [ "$f" = guard.ddf ] || echo "  $f ($(wc -c <"$f") bytes)"
+  [ "$f" = guard.zor ] || echo "  $f ($(wc -c <"$f") bytes)"
 done
 exit "$status"
