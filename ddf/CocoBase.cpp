@@ -29,6 +29,32 @@ std::string PadLeft(const std::string& text, char fill, int32_t width) {
 
 // ---- scanner ----
 
+bool IsLetter(uint8_t c) {
+  return (c >= 'A' && c <= 'Z') || c == '_' || c == 196 || c == 197 || c == 214 || c == 228 ||
+         c == 229 || c == 246;
+}
+bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+bool IsStringChar(uint8_t c) { return c != kCR && c != '"' && c != '\\'; }
+
+void TCocoRScanner::AddKeywords(const char* const* names, int32_t first, int32_t last) {
+  for (int32_t t = first; t <= last; ++t) {
+    const std::string_view name = names[t];
+    if (name.size() < 3 || name.front() != '"' || name.back() != '"') continue;
+    const std::string_view text = name.substr(1, name.size() - 2);
+    if (IsLetter(static_cast<uint8_t>(text[0]))) Keywords.emplace(std::string(text), t);
+  }
+}
+
+void TCocoRScanner::FillStartStates(int32_t otherState, int32_t letterState, int32_t digitState,
+                                    std::initializer_list<std::pair<uint8_t, int32_t>> states) {
+  StartState.fill(otherState);
+  for (int c = 0; c < 256; ++c) {
+    if (IsLetter(static_cast<uint8_t>(c))) StartState[c] = letterState;
+    if (IsDigit(static_cast<uint8_t>(c))) StartState[c] = digitState;
+  }
+  for (const auto& [c, state] : states) StartState[c] = state;
+}
+
 namespace {
 
 std::array<uint8_t, 256> CharMap(bool upper) {

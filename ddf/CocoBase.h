@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -72,6 +73,13 @@ using TStoreErrorProc = std::function<void(int32_t ErrorCode, const TSymbolPosit
 
 // Puts fill characters in front of text until it is width characters long.
 std::string PadLeft(const std::string& text, char fill, int32_t width);
+
+// The character classes of the scanners of this system, on folded characters.
+// Letters: 'A' to 'Z', '_' and the Latin-1 codes 196, 197, 214, 228, 229 and 246.
+bool IsLetter(uint8_t c);
+bool IsDigit(uint8_t c);
+// Any character that may stand in a string as it is: all but CR, quote and backslash.
+bool IsStringChar(uint8_t c);
 
 // Base of every generated scanner. Besides the buffer bookkeeping it carries what all
 // generated scanners of this system share (owner, keyword table, line counting, comments, the
@@ -185,6 +193,33 @@ class TCocoRScanner {
   virtual void LineCommentEnded(int32_t startLine) { (void)startLine; }
   // Undoes the NextChar that read a character after '/' which starts no comment.
   void StepBackOverSlash(int32_t savedLineStart);
+
+  // Keywords: every entry of names from first to last that is a word in double quotes, keyed by
+  // the word and mapped to its index.
+  void AddKeywords(const char* const* names, int32_t first, int32_t last);
+  // StartState: otherState for every code, letterState for letters, digitState for digits, then
+  // the listed characters.
+  void FillStartStates(int32_t otherState, int32_t letterState, int32_t digitState,
+                       std::initializer_list<std::pair<uint8_t, int32_t>> states);
+  // The loop of a generated automaton after BeginToken gave state. Each pass consumes one
+  // character into the token, then step(state, c, sym) applies the rule of state to the character
+  // c after it: it returns true when the token has ended with sym (c left for the next token),
+  // false to go on in the state it leaves. The end of text gives token 0.
+  template <class Step>
+  void RunAutomaton(int32_t state, int32_t endOfTextState, int32_t& sym, Step step) {
+    if (state == endOfTextState) {
+      HoldAtEndOfText();
+      sym = 0;
+      return;
+    }
+    for (;;) {
+      if (!AdvanceInToken()) {
+        sym = 0;
+        return;
+      }
+      if (step(state, CurrentChar, sym)) return;
+    }
+  }
 };
 
 // Base of every generated grammar: run state, stored errors, listing and the run itself.

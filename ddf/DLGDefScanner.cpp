@@ -86,16 +86,8 @@ const char* const DdfTokenNames[DdfTokenCount] = {
 
 namespace {
 
-constexpr uint8_t kCR = 13;
 constexpr uint8_t kQuote = 34;
 constexpr uint8_t kBackslash = 92;
-
-bool IsLetter(uint8_t c) {
-  return (c >= 'A' && c <= 'Z') || c == '_' || c == 196 || c == 197 || c == 214 || c == 228 ||
-         c == 229 || c == 246;
-}
-bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
-bool IsStringChar(uint8_t c) { return c != kCR && c != kQuote && c != kBackslash; }
 
 // The automaton's start states, by first character after folding.
 enum : int32_t {
@@ -126,81 +118,44 @@ enum : int32_t {
 }  // namespace
 
 TDLGDefScanner::TDLGDefScanner() {
-  // The keywords are the token names that are words, stripped of their quotes.
-  for (int32_t t = tkMsgOutputName; t <= tkDefaultNode; ++t) {
-    const std::string name = DdfTokenNames[t];
-    const std::string text = name.substr(1, name.size() - 2);
-    if (IsLetter(static_cast<uint8_t>(text[0]))) Keywords.emplace(text, t);
-  }
+  AddKeywords(DdfTokenNames, tkMsgOutputName, tkDefaultNode);
   CharReader = &TCocoRScanner::ReadCharUpper;
-
-  StartState.fill(sOther);
-  for (int c = 0; c < 256; ++c) {
-    if (IsLetter(static_cast<uint8_t>(c))) StartState[c] = sIdent;
-    if (IsDigit(static_cast<uint8_t>(c))) StartState[c] = sDigits;
-  }
-  StartState['+'] = sPlus;
-  StartState['.'] = sPoint;
-  StartState[kQuote] = sString;
-  StartState['$'] = sDollar;
-  StartState['-'] = sMinus;
-  StartState['='] = sEquals;
-  StartState[';'] = sSemicolon;
-  StartState['{'] = sLBrace;
-  StartState['}'] = sRBrace;
-  StartState[','] = sComma;
-  StartState[':'] = sColon;
-  StartState['('] = sLParen;
-  StartState[')'] = sRParen;
-  StartState['!'] = sBang;
-  StartState['<'] = sLess;
-  StartState['>'] = sGreater;
-  StartState['['] = sLBracket;
-  StartState[']'] = sRBracket;
-  StartState[0] = sEndOfText;
+  FillStartStates(sOther, sIdent, sDigits,
+                  {{'+', sPlus}, {'.', sPoint}, {kQuote, sString}, {'$', sDollar},
+                   {'-', sMinus}, {'=', sEquals}, {';', sSemicolon}, {'{', sLBrace},
+                   {'}', sRBrace}, {',', sComma}, {':', sColon}, {'(', sLParen},
+                   {')', sRParen}, {'!', sBang}, {'<', sLess}, {'>', sGreater},
+                   {'[', sLBracket}, {']', sRBracket}, {0, sEndOfText}});
 }
 
 void TDLGDefScanner::ScanToken(int32_t& sym) {
-  int32_t state = BeginToken();
-  if (state == sEndOfText) {
-    HoldAtEndOfText();
-    sym = tkEOF;
-    return;
-  }
-  // Each pass consumes one character into the token and applies the rule of the state to the
-  // character after it; "end" leaves that character for the next token.
-  for (;;) {
-    if (!AdvanceInToken()) {
-      sym = tkEOF;
-      return;
-    }
-    const uint8_t c = CurrentChar;
+  RunAutomaton(BeginToken(), sEndOfText, sym, [this](int32_t& state, uint8_t c, int32_t& sym) {
     switch (state) {
       case 1:  // letter, then letters and digits
         if (IsLetter(c) || IsDigit(c)) break;
         sym = tkIdentifier;
         CheckKeyword(sym);
-        return;
+        return true;
       case 2:  // '+'
         if (IsDigit(c)) { state = 3; break; }
         sym = tkPlus;
-        return;
+        return true;
       case 3:  // '+' and digits
         if (IsDigit(c)) break;
         sym = tkInteger;
-        return;
+        return true;
       case 4:  // '.', or digits and '.'
         if (IsDigit(c)) { state = 5; break; }
         sym = tkNoToken;
-        return;
+        return true;
       case 5:  // digits after the point
         if (IsDigit(c)) break;
         if (c == 'F') { state = 6; break; }
         sym = tkFloat;
-        return;
+        return true;
       case 6:  // float and 'F'
         sym = tkFloat;
-        return;
+        return true;
       case 7:   // quote and string characters
       case 12:  // backslash inside a string
       case 13:  // backslash and quote inside a string
@@ -208,58 +163,59 @@ void TDLGDefScanner::ScanToken(int32_t& sym) {
         if (c == kQuote) { state = state == 12 ? 13 : 8; break; }
         if (c == kBackslash) { state = 12; break; }
         sym = state == 13 ? tkString : tkNoToken;  // a CR
-        return;
+        return true;
       case 8:  // closing quote
         sym = tkString;
-        return;
+        return true;
       case 9:  // '$' and letters or digits
         if (IsLetter(c) || IsDigit(c)) break;
         sym = tkHexLiteral;
-        return;
+        return true;
       case 10:  // digits, optionally after '-'
         if (IsDigit(c)) break;
         if (c == '.') { state = 4; break; }
         sym = tkInteger;
-        return;
+        return true;
       case 11:  // '-'
         if (IsDigit(c)) { state = 10; break; }
         sym = tkMinus;
-        return;
+        return true;
       case 14:  // '='
         if (c == '>') { state = 17; break; }
         if (c == '=') { state = 23; break; }
         sym = tkAssign;
-        return;
+        return true;
       case 24:  // '!'
         if (c == '=') { state = 25; break; }
         sym = tkNoToken;
-        return;
+        return true;
       case 26:  // '<'
         if (c == '=') { state = 29; break; }
         sym = tkLess;
-        return;
+        return true;
       case 27:  // '>'
         if (c == '=') { state = 28; break; }
         sym = tkGreater;
-        return;
+        return true;
       // Tokens complete with the characters consumed.
-      case 15: sym = tkSemicolon; return;
-      case 16: sym = tkLBrace; return;
-      case 17: sym = tkArrow; return;
-      case 18: sym = tkRBrace; return;
-      case 19: sym = tkComma; return;
-      case 20: sym = tkColon; return;
-      case 21: sym = tkLParen; return;
-      case 22: sym = tkRParen; return;
-      case 23: sym = tkEqual; return;
-      case 25: sym = tkNotEqual; return;
-      case 28: sym = tkGreaterEqual; return;
-      case 29: sym = tkLessEqual; return;
-      case 30: sym = tkLBracket; return;
-      case 31: sym = tkRBracket; return;
-      default: sym = tkNoToken; return;  // 33: any other first character
+      case 15: sym = tkSemicolon; return true;
+      case 16: sym = tkLBrace; return true;
+      case 17: sym = tkArrow; return true;
+      case 18: sym = tkRBrace; return true;
+      case 19: sym = tkComma; return true;
+      case 20: sym = tkColon; return true;
+      case 21: sym = tkLParen; return true;
+      case 22: sym = tkRParen; return true;
+      case 23: sym = tkEqual; return true;
+      case 25: sym = tkNotEqual; return true;
+      case 28: sym = tkGreaterEqual; return true;
+      case 29: sym = tkLessEqual; return true;
+      case 30: sym = tkLBracket; return true;
+      case 31: sym = tkRBracket; return true;
+      default: sym = tkNoToken; return true;  // 33: any other first character
     }
-  }
+    return false;
+  });
 }
 
 std::string UnquoteDdfString(const std::string& text) {

@@ -1,8 +1,11 @@
 #include "zor/ZOR.h"
 
 #include <new>
+#include <typeinfo>
 
+#include "platform/convert.h"
 #include "platform/msgbox.h"
+#include "platform/strings.h"
 #include "zor/SharedDLGData.h"
 #include "zor/condcheck.h"
 
@@ -35,6 +38,664 @@ ConditionStore AddOptionCondition() {
     return ConditionStore::Failed;
   }
   return ConditionStore::Stored;
+}
+
+// ---- the grammar ----
+
+TDebugLogHook DebugLogHook;
+TScriptLinesHook ScriptLinesHook;
+
+namespace {
+
+constexpr int32_t kEndOfTextSet = 0;
+constexpr int32_t kSectionStartSet = 1;
+
+std::string Limit(int32_t capacity) { return " (limit " + std::to_string(capacity) + ")"; }
+
+bool IsComparison(int32_t sym) { return sym >= zkEqual && sym <= zkLessEqual; }
+
+}  // namespace
+
+TZOR::TZOR() {
+  Scanner = std::make_unique<TZORScanner>();
+  Scanner->Owner = this;
+  InitSymbolSets();
+}
+
+void TZOR::InitSymbolSets() {
+  const auto add = [this](int32_t set, int32_t sym) {
+    SymbolSets[static_cast<size_t>(set)][static_cast<size_t>(sym / 16)] |=
+        static_cast<uint16_t>(1u << (sym % 16));
+  };
+  SymbolSets = {};
+  add(kEndOfTextSet, zkEOF);
+  for (const int32_t sym : {zkCustomProc, zkFloatNode, zkStartConditions, zkExecScriptCode, zkNode,
+                            zkDefaultEvent, zkNpcName})
+    add(kSectionStartSet, sym);
+}
+
+bool TZOR::InSymbolSet(int32_t set, int32_t sym) const {
+  if (set < 0 || set >= static_cast<int32_t>(SymbolSets.size()) || sym < 0 || sym > 95) return false;
+  return (SymbolSets[static_cast<size_t>(set)][static_cast<size_t>(sym / 16)] >> (sym % 16)) & 1u;
+}
+
+TZORScanner& TZOR::GetScanner() const { return dynamic_cast<TZORScanner&>(*Scanner); }
+
+std::string TZOR::GetVersion() const {
+  const std::string minor = (MinorVersion() > 0 ? "0" : "") + std::to_string(MinorVersion());
+  return "Version: " + std::to_string(MajorVersion()) + "." + minor + " Release " +
+         std::to_string(ReleaseNumber()) + " Build " + std::to_string(BuildNumber());
+}
+
+std::string TZOR::ErrorMessage(int32_t ErrorCode, const std::string& Data) {
+  if (ErrorCode >= 0 && ErrorCode <= ZorMaxToken)
+    return std::string(ZorTokenNames[ErrorCode]) + " expected";
+  switch (ErrorCode) {
+    case zeInvalidTimedEventData: return "invalid TimedEventData";
+    case zeInvalidNode: return "invalid Node";
+    case zeInvalidVariable: return "invalid _variable";
+    case zeInvalidLinkFlags:
+    case zeInvalidReaction:
+    case zeInvalidGender: return "invalid Options";
+    case zeInvalidConditionValue:
+    case zeInvalidConditionLink: return "invalid Condition";
+    case zeInvalidMain: return "invalid Main";
+    case zeTooManyNodes: return "too many nodes" + Limit(MaxNodes);
+    case zeTooManyOptions: return "too many options in node " + Data + Limit(MaxOptions);
+    case zeTooManyConditions:
+      return "too many conditions in an option of node " + Data + Limit(MaxConditions);
+    case zeTooManySkillChecks: return "too many skill checks in node " + Data + Limit(MaxSkillChecks);
+    case zeTooManyVariables: return "too many variables" + Limit(MaxVariables);
+    case zeTooManyCustomProcs: return "too many custom procedures" + Limit(MaxCustomProcs);
+    case zeTooManyFloatNodes: return "too many float nodes" + Limit(MaxFloatNodes);
+    case zeTooManyFloatTexts: return "too many texts in float node " + Data + Limit(MaxFloatTexts);
+    case zeTooManyTimedEvents: return "too many timed events" + Limit(MaxTimedEvents);
+    case zeTooManyEventCodeLines:
+      return "too many code lines in timed event " + Data + Limit(MaxEventCodeLines);
+    case zeTooManyStartConditions: return "too many start conditions" + Limit(MaxStartConditions);
+    case zeTooManyCondItems:
+      return "too many items in the start condition of node " + Data + Limit(MaxCondItems);
+    case zeBadInteger: return "integer value outside 32 bits: " + Data;
+    case zeBadFloat: return "invalid float value: " + Data;
+    default: break;
+  }
+  if (OnCustomError) return OnCustomError(this, ErrorCode, Data);
+  std::string text = "Error: " + std::to_string(ErrorCode);
+  if (!platform::Trim(Data).empty()) text += " (" + Data + ")";
+  return text;
+}
+
+void TZOR::NextToken() { ReadNextToken(ZorMaxToken); }
+
+void TZOR::Parse() {
+  BeginParse();
+  ZorFile();
+}
+
+// ---- helpers of the productions ----
+
+std::string TZOR::ExpectString() {
+  Expect(zkString);
+  return UnquoteZorString(CurrentTokenText());
+}
+
+bool TZOR::IntegerOfToken(int32_t& value) {
+  const std::string text = CurrentTokenText();
+  int32_t number = 0;
+  if (!platform::TryStrToInt(text, number)) {
+    StoreErrorAt(zeBadInteger, Scanner->CurrentSymbol, text);
+    return false;
+  }
+  value = number;
+  return true;
+}
+
+bool TZOR::FloatOfToken(double& value) {
+  const std::string text = CurrentTokenText();
+  double number = 0;
+  if (!platform::TryStrToFloat(text, number)) {
+    StoreErrorAt(zeBadFloat, Scanner->CurrentSymbol, text);
+    return false;
+  }
+  value = number;
+  return true;
+}
+
+bool TZOR::ExpectInteger(int32_t& value) {
+  // After a failed Expect the token accepted last is another one: it gives no value.
+  const bool present = CurrentInputSymbol == zkInteger;
+  Expect(zkInteger);
+  return present && IntegerOfToken(value);
+}
+
+void TZOR::StoreErrorAt(int32_t code, const TSymbolPosition& at, const std::string& data) {
+  StoreError(code, &at, data, 0);
+}
+
+void TZOR::CommaList(const std::function<void()>& item) {
+  item();
+  while (CurrentInputSymbol == zkComma) {
+    NextToken();
+    item();
+  }
+}
+
+template <class T, std::size_t N>
+T* TZOR::NewEntry(T* (&table)[N], int32_t count, int32_t code, const TSymbolPosition& at,
+                  const std::string& data) {
+  if (T* record = NewRecordAt(table, count)) return record;
+  // The table is full: the entry is still read, into a record that no table holds.
+  StoreErrorAt(code, at, data);
+  return NewRecord<T>();
+}
+
+// ---- file, header, variables ----
+
+// ZorFile = [VarsBlock] Main {Main}.
+void TZOR::ZorFile() {
+  ResetZorModel();
+  if (CurrentInputSymbol == zkVars) VarsBlock();
+  Main();
+  while (InSymbolSet(kSectionStartSet, CurrentInputSymbol)) Main();
+  CopyOutputToList();
+}
+
+void TZOR::ResetZorModel() {
+  CurrentDialog.StartConditionCount = 0;
+  CurrentDialog.CustomProcCount = 0;
+  CurrentDialog.TimedEventCount = 0;
+  CurrentDialog.FloatNodeCount = 0;
+  CurrentDialog.NodeCount = 0;
+  CurrentDialog.VariableCount = 0;
+  OutputStream.Clear();
+  OutputCounter = 0;
+}
+
+void TZOR::CopyOutputToList() {
+  OutputStream.Position = 0;
+  ListStream.Write(OutputStream.Bytes);
+  OutputStream.Clear();
+}
+
+// Main = Header | NodeList | CustomProc | FloatNodeList | TimedEventsSection
+//      | StartConditionList | ExecScriptCode.
+void TZOR::Main() {
+  switch (CurrentInputSymbol) {
+    case zkNpcName: Header(); break;
+    case zkNode: NodeList(); break;
+    case zkCustomProc: CustomProc(); break;
+    case zkFloatNode: FloatNodeList(); break;
+    case zkDefaultEvent: TimedEventsSection(); break;
+    case zkStartConditions: StartConditionList(); break;
+    case zkExecScriptCode: ExecScriptCode(); break;
+    default: SyntaxError(zeInvalidMain); break;
+  }
+}
+
+// Header = "NPCNAME" string "LOCATION" string "DESCRIPTION" string "UNKNOWN_DESC" string
+//          "KNOWN_DESC" string "DETAILED_DESC" string.
+void TZOR::Header() {
+  Expect(zkNpcName);
+  CurrentDialog.NPCName = ExpectString();
+  Expect(zkLocation);
+  CurrentDialog.Location = ExpectString();
+  Expect(zkDescription);
+  CurrentDialog.Description = ExpectString();
+  Expect(zkUnknownDesc);
+  CurrentDialog.UnknownDesc = ExpectString();
+  Expect(zkKnownDesc);
+  CurrentDialog.KnownDesc = ExpectString();
+  Expect(zkDetailedDesc);
+  CurrentDialog.DetailedDesc = ExpectString();
+}
+
+// VarsBlock = "VARS" "{" {_variable} "}".
+void TZOR::VarsBlock() {
+  Expect(zkVars);
+  CurrentDialog.VariableCount = 0;
+  Expect(zkLBrace);
+  while (CurrentInputSymbol == zkImport || CurrentInputSymbol == zkLocal ||
+         CurrentInputSymbol == zkExport || CurrentInputSymbol == zkVar)
+    _variable();
+  Expect(zkRBrace);
+}
+
+// _variable = ["IMPORT" | "LOCAL" | "EXPORT"] "VAR" identifier ["NOTES" string]
+//             ["=" (string | integer | float)] ";".
+void TZOR::_variable() {
+  const TSymbolPosition at = Scanner->NextSymbol;
+  TVariable* variable =
+      NewEntry(CurrentDialog.Variables, CurrentDialog.VariableCount, zeTooManyVariables, at);
+  variable->Kind = 0;
+  switch (CurrentInputSymbol) {
+    case zkImport: NextToken(); variable->Kind = 1; break;
+    case zkLocal: NextToken(); variable->Kind = 3; break;
+    case zkExport: NextToken(); variable->Kind = 2; break;
+    default: break;
+  }
+  Expect(zkVar);
+  Expect(zkIdentifier);
+  variable->ValueType = -1;
+  variable->Name = CurrentTokenText();
+  if (CurrentInputSymbol == zkNotes) {
+    NextToken();
+    variable->Notes = ExpectString();
+  }
+  if (CurrentInputSymbol == zkAssign) {
+    NextToken();
+    int32_t integer = 0;
+    double number = 0;
+    switch (CurrentInputSymbol) {
+      case zkString:
+        NextToken();
+        variable->ValueType = 0;
+        variable->Value.SetText(UnquoteZorString(CurrentTokenText()));
+        break;
+      case zkInteger:
+        NextToken();
+        if (IntegerOfToken(integer)) {
+          variable->ValueType = 1;
+          variable->Value.SetInteger(integer);
+        }
+        break;
+      case zkFloat:
+        NextToken();
+        if (FloatOfToken(number)) {
+          variable->ValueType = 2;
+          variable->Value.SetDouble(number);
+        }
+        break;
+      default: SyntaxError(zeInvalidVariable); break;
+    }
+  }
+  Expect(zkSemicolon);
+  CountRecord(CurrentDialog.Variables, CurrentDialog.VariableCount);
+}
+
+// ---- nodes ----
+
+// NodeList = Node {Node}.
+void TZOR::NodeList() {
+  Node();
+  while (CurrentInputSymbol == zkNode) Node();
+}
+
+// Node = "NODE" string "NOTES" string ["IS_WTG" "=" ("TRUE" | "FALSE")] {SkillCheck}
+//        ["INSERT_CUSTOM_CODE" "{" string {"," string} "}"]
+//        "{" "NPCTEXT" string ["NPCFEMALETEXT" string] "OPTIONS" "{" {Options} "}" "}".
+void TZOR::Node() {
+  const TSymbolPosition at = Scanner->NextSymbol;
+  Expect(zkNode);
+  const std::string name = ExpectString();
+  dlgnode* node = NewEntry(CurrentDialog.Nodes, CurrentDialog.NodeCount, zeTooManyNodes, at);
+  node->SkillCheckCount = 0;
+  node->Reserved = 0;
+  node->CustomCode = CountedText();
+  node->IsWTG = false;
+  node->Name = name;
+  node->OptionCount = 0;
+  Expect(zkNotes);
+  node->Notes = ExpectString();
+  if (CurrentInputSymbol == zkIsWtg) {
+    NextToken();
+    Expect(zkAssign);
+    if (CurrentInputSymbol == zkTrue) {
+      NextToken();
+      node->IsWTG = true;
+    } else if (CurrentInputSymbol == zkFalse) {
+      NextToken();
+      node->IsWTG = false;
+    } else {
+      SyntaxError(zeInvalidNode);
+    }
+  }
+  while (CurrentInputSymbol == zkDefineSkillCheck) SkillCheck(*node);
+  if (CurrentInputSymbol == zkInsertCustomCode) {
+    NextToken();
+    Expect(zkLBrace);
+    std::string code;
+    CommaList([&] { code += ExpectString(); });
+    Expect(zkRBrace);
+    node->CustomCode = code;
+  }
+  Expect(zkLBrace);
+  Expect(zkNpcText);
+  node->NPCText = ExpectString();
+  if (CurrentInputSymbol == zkNpcFemaleText) {
+    NextToken();
+    node->NPCFemaleText = ExpectString();
+  }
+  Expect(zkOptions);
+  Expect(zkLBrace);
+  while (CurrentInputSymbol == zkInt || CurrentInputSymbol == zkLinkFlags ||
+         CurrentInputSymbol == zkReaction || CurrentInputSymbol == zkGender ||
+         CurrentInputSymbol == zkPlayerText)
+    Options(*node);
+  Expect(zkRBrace);
+  Expect(zkRBrace);
+  CountRecord(CurrentDialog.Nodes, CurrentDialog.NodeCount);
+}
+
+// SkillCheck = "DEFINE_SKILL_CHECK" identifier "{" "SKILL_NUM" "=" integer ";"
+//              "DIFFICULTY_MODIFIER" "=" integer ";" "ONSUCCESS" "=>" identifier ";"
+//              "ONFAILURE" "=>" identifier ";" "}".
+void TZOR::SkillCheck(dlgnode& node) {
+  const TSymbolPosition at = Scanner->NextSymbol;
+  Expect(zkDefineSkillCheck);
+  Expect(zkIdentifier);
+  skillcheck* check =
+      NewEntry(node.SkillChecks, node.SkillCheckCount, zeTooManySkillChecks, at, node.Name.Str());
+  check->Name = CurrentTokenText();
+  Expect(zkLBrace);
+  Expect(zkSkillNum);
+  Expect(zkAssign);
+  ExpectInteger(check->SkillNum);
+  Expect(zkSemicolon);
+  Expect(zkDifficultyModifier);
+  Expect(zkAssign);
+  ExpectInteger(check->DifficultyModifier);
+  Expect(zkSemicolon);
+  Expect(zkOnSuccess);
+  Expect(zkArrow);
+  Expect(zkIdentifier);
+  check->SuccessNode = CurrentTokenText();
+  Expect(zkSemicolon);
+  Expect(zkOnFailure);
+  Expect(zkArrow);
+  Expect(zkIdentifier);
+  check->FailureNode = CurrentTokenText();
+  Expect(zkSemicolon);
+  Expect(zkRBrace);
+  CountRecord(node.SkillChecks, node.SkillCheckCount);
+}
+
+// Options = ["INT" "=" integer] ["LINKFLAGS" ("SKILL_CHECK" | "CUSTOM_PROC")]
+//           ["REACTION" "=" ("REACTION_BAD" | "REACTION_NEUTRAL" | "REACTION_GOOD")]
+//           ["GENDER" "=" ("FEMALE" | "MALE")] "PLAYERTEXT" string "LINKTO" string
+//           ["CONDITIONS" "{" Condition {"," Condition} "}"] "NOTES" string.
+void TZOR::Options(dlgnode& node) {
+  const TSymbolPosition at = Scanner->NextSymbol;
+  option* opt = NewEntry(node.Options, node.OptionCount, zeTooManyOptions, at, node.Name.Str());
+  opt->LinkIsCustomProc = false;
+  opt->LinkIsSkillCheck = false;
+  opt->Gender = 0;
+  opt->ConditionCount = 0;
+  opt->Intelligence = 4;
+  opt->Reaction = 0;  // neutral unless the file says otherwise
+  if (CurrentInputSymbol == zkInt) {
+    NextToken();
+    Expect(zkAssign);
+    ExpectInteger(opt->Intelligence);
+  }
+  if (CurrentInputSymbol == zkLinkFlags) {
+    NextToken();
+    if (CurrentInputSymbol == zkSkillCheck) {
+      NextToken();
+      opt->LinkIsSkillCheck = true;
+      opt->LinkIsCustomProc = false;
+    } else if (CurrentInputSymbol == zkCustomProc) {
+      NextToken();
+      opt->LinkIsSkillCheck = false;
+      opt->LinkIsCustomProc = true;
+    } else {
+      SyntaxError(zeInvalidLinkFlags);
+    }
+  }
+  if (CurrentInputSymbol == zkReaction) {
+    NextToken();
+    Expect(zkAssign);
+    switch (CurrentInputSymbol) {
+      case zkReactionBad: NextToken(); opt->Reaction = 2; break;
+      case zkReactionNeutral: NextToken(); opt->Reaction = 0; break;
+      case zkReactionGood: NextToken(); opt->Reaction = 1; break;
+      default: SyntaxError(zeInvalidReaction); break;
+    }
+  }
+  if (CurrentInputSymbol == zkGender) {
+    NextToken();
+    Expect(zkAssign);
+    if (CurrentInputSymbol == zkFemale) {
+      NextToken();
+      opt->Gender = 2;
+    } else if (CurrentInputSymbol == zkMale) {
+      NextToken();
+      opt->Gender = 1;
+    } else {
+      SyntaxError(zeInvalidGender);
+    }
+  }
+  Expect(zkPlayerText);
+  opt->PlayerText = ExpectString();
+  Expect(zkLinkTo);
+  opt->LinkTo = ExpectString();
+  if (CurrentInputSymbol == zkConditions) {
+    NextToken();
+    Expect(zkLBrace);
+    CommaList([&] { Condition(node); });
+    Expect(zkRBrace);
+  }
+  Expect(zkNotes);
+  opt->Notes = ExpectString();
+  CountRecord(node.Options, node.OptionCount);
+}
+
+// Condition = identifier identifier [("==" | "!=" | "<" | ">" | ">=" | "<=") (integer | string)]
+//             ["LINK_NEXT" ("NONE" | "AND" | "OR")].
+void TZOR::Condition(const dlgnode& node) {
+  const TSymbolPosition at = Scanner->NextSymbol;
+  Expect(zkIdentifier);
+  ConditionCheckWord = CurrentTokenText();
+  Expect(zkIdentifier);
+  ConditionFieldWord = CurrentTokenText();
+  if (IsComparison(CurrentInputSymbol)) {
+    NextToken();
+    ConditionOperatorText = CurrentTokenText();
+    if (CurrentInputSymbol == zkInteger || CurrentInputSymbol == zkString)
+      NextToken();
+    else
+      SyntaxError(zeInvalidConditionValue);
+    ConditionValueText = CurrentTokenText();
+  }
+  if (CurrentInputSymbol == zkLinkNext) {
+    NextToken();
+    switch (CurrentInputSymbol) {
+      case zkNone: NextToken(); ConditionLink = 0; break;
+      case zkAnd: NextToken(); ConditionLink = 1; break;
+      case zkOr: NextToken(); ConditionLink = 2; break;
+      default: SyntaxError(zeInvalidConditionLink); break;
+    }
+  }
+  // An option or node that is not stored keeps no conditions; its own error stands for them.
+  if (AddOptionCondition() == ConditionStore::TableFull)
+    StoreErrorAt(zeTooManyConditions, at, node.Name.Str());
+}
+
+// ---- custom procedures, float nodes, timed events, start conditions, script code ----
+
+// CustomProc = "CUSTOM_PROC" identifier "ASSOCIATE_NODE" integer "{" string {"," string} "}".
+void TZOR::CustomProc() {
+  const TSymbolPosition at = Scanner->NextSymbol;
+  Expect(zkCustomProc);
+  Expect(zkIdentifier);
+  custom_proc* proc = NewRecordAt(CurrentDialog.CustomProcs, CurrentDialog.CustomProcCount);
+  const bool inTable = proc != nullptr;
+  if (!inTable) proc = NewRecord<custom_proc>();
+  proc->Code = CountedText();
+  proc->Name = CurrentTokenText();
+  Expect(zkAssociateNode);
+  ExpectInteger(proc->NodeIndex);
+  Expect(zkLBrace);
+  std::string code;
+  CommaList([&] { code += ExpectString() + "\r\n"; });
+  Expect(zkRBrace);
+  proc->Code = code;
+  // A name already counted keeps its first procedure; only a new name can overflow the table.
+  if (CustomProcExists(proc->Name.View())) return;
+  if (inTable)
+    CountRecord(CurrentDialog.CustomProcs, CurrentDialog.CustomProcCount);
+  else
+    StoreErrorAt(zeTooManyCustomProcs, at, proc->Name.Str());
+}
+
+// FloatNodeList = FloatNode {FloatNode}.
+void TZOR::FloatNodeList() {
+  FloatNode();
+  while (CurrentInputSymbol == zkFloatNode) FloatNode();
+}
+
+// FloatNode = "FLOATNODE" string "NOTES" string "{" [string {"," string}] "}".
+void TZOR::FloatNode() {
+  const TSymbolPosition at = Scanner->NextSymbol;
+  Expect(zkFloatNode);
+  const std::string name = ExpectString();
+  floatnode* node =
+      NewEntry(CurrentDialog.FloatNodes, CurrentDialog.FloatNodeCount, zeTooManyFloatNodes, at);
+  node->TextCount = 0;
+  node->Name = name;
+  Expect(zkNotes);
+  node->Notes = ExpectString();
+  Expect(zkLBrace);
+  if (CurrentInputSymbol == zkString) {
+    CommaList([&] {
+      const TSymbolPosition textAt = Scanner->NextSymbol;
+      if (!AppendText(node->Texts, node->TextCount, ExpectString()))
+        StoreErrorAt(zeTooManyFloatTexts, textAt, node->Name.Str());
+    });
+  }
+  Expect(zkRBrace);
+  CountRecord(CurrentDialog.FloatNodes, CurrentDialog.FloatNodeCount);
+}
+
+// TimedEventsSection = "DEFAULT_EVENT" "=" integer TimedEventData {TimedEventData}.
+void TZOR::TimedEventsSection() {
+  CurrentDialog.TimedEventCount = 0;
+  Expect(zkDefaultEvent);
+  Expect(zkAssign);
+  ExpectInteger(CurrentDialog.DefaultEvent);
+  TimedEventData();
+  while (CurrentInputSymbol == zkTimeEvent) TimedEventData();
+}
+
+// TimedEventData = "TIMEEVENT" "FIXED_PARAM_NAME" "=" string "," "ENUM" "=" integer
+//                  "ISRANDOMINTERVAL" "=" ("TRUE" "INTERVALMIN" "=" integer "INTERVALMAX" "="
+//                  integer | "FALSE" "INTERVAL" "=" integer)
+//                  "CODE" "=" "{" string {"," string} "}".
+void TZOR::TimedEventData() {
+  const TSymbolPosition at = Scanner->NextSymbol;
+  Expect(zkTimeEvent);
+  time_event_data* event =
+      NewEntry(CurrentDialog.TimedEvents, CurrentDialog.TimedEventCount, zeTooManyTimedEvents, at);
+  event->CodeLineCount = 0;
+  Expect(zkFixedParamName);
+  Expect(zkAssign);
+  event->FixedParamName = ExpectString();
+  Expect(zkComma);
+  Expect(zkEnum);
+  Expect(zkAssign);
+  ExpectInteger(event->EnumValue);
+  Expect(zkIsRandomInterval);
+  Expect(zkAssign);
+  if (CurrentInputSymbol == zkTrue) {
+    NextToken();
+    event->IsRandomInterval = true;
+    Expect(zkIntervalMin);
+    Expect(zkAssign);
+    ExpectInteger(event->IntervalMin);
+    Expect(zkIntervalMax);
+    Expect(zkAssign);
+    ExpectInteger(event->IntervalMax);
+  } else if (CurrentInputSymbol == zkFalse) {
+    NextToken();
+    event->IsRandomInterval = false;
+    Expect(zkInterval);
+    Expect(zkAssign);
+    ExpectInteger(event->Interval);
+  } else {
+    SyntaxError(zeInvalidTimedEventData);
+  }
+  Expect(zkCode);
+  Expect(zkAssign);
+  Expect(zkLBrace);
+  CommaList([&] {
+    const TSymbolPosition lineAt = Scanner->NextSymbol;
+    const std::string line = ExpectString();
+    action* code = NewEntry(event->Code, event->CodeLineCount, zeTooManyEventCodeLines, lineAt,
+                            event->FixedParamName.Str());
+    code->Line = line;
+    CountRecord(event->Code, event->CodeLineCount);
+  });
+  Expect(zkRBrace);
+  CountRecord(CurrentDialog.TimedEvents, CurrentDialog.TimedEventCount);
+}
+
+// StartConditionList = "START_CONDITIONS" "DEFAULT_CONDITION" integer "{" Cond {"," Cond} "}" ";".
+void TZOR::StartConditionList() {
+  CurrentDialog.StartConditionCount = 0;
+  Expect(zkStartConditions);
+  Expect(zkDefaultCondition);
+  ExpectInteger(CurrentDialog.DefaultStartCondition);
+  Expect(zkLBrace);
+  CommaList([this] { Cond(); });
+  Expect(zkRBrace);
+  Expect(zkSemicolon);
+}
+
+// Cond = "COND" "TARGET_NODE" string "{" CondData {"," CondData} "}".
+void TZOR::Cond() {
+  const TSymbolPosition at = Scanner->NextSymbol;
+  starting_condition* start = NewEntry(CurrentDialog.StartConditions,
+                                       CurrentDialog.StartConditionCount, zeTooManyStartConditions, at);
+  start->ItemCount = 0;
+  Expect(zkCond);
+  Expect(zkTargetNode);
+  start->TargetNode = ExpectString();
+  Expect(zkLBrace);
+  CommaList([&] { CondData(*start); });
+  Expect(zkRBrace);
+  CountRecord(CurrentDialog.StartConditions, CurrentDialog.StartConditionCount);
+}
+
+// CondData = "SSL" string "VAR_PARAM" string "EVAL" integer "VALUE_TO_CHECK" string
+//            "INI_INDEX" integer "LINK" integer.
+void TZOR::CondData(starting_condition& start) {
+  const TSymbolPosition at = Scanner->NextSymbol;
+  cond_data* item =
+      NewEntry(start.Items, start.ItemCount, zeTooManyCondItems, at, start.TargetNode.Str());
+  item->Link = 0;
+  Expect(zkSsl);
+  item->SSL = ExpectString();
+  Expect(zkVarParam);
+  item->VarParam = ExpectString();
+  Expect(zkEval);
+  ExpectInteger(item->Eval);
+  Expect(zkValueToCheck);
+  item->ValueToCheck = ExpectString();
+  Expect(zkIniIndex);
+  ExpectInteger(item->IniIndex);
+  Expect(zkLink);
+  const bool present = CurrentInputSymbol == zkInteger;
+  Expect(zkInteger);
+  if (DebugLogHook) DebugLogHook("LexString := " + CurrentTokenText(), "MainApp");
+  if (present) IntegerOfToken(item->Link);
+  CountRecord(start.Items, start.ItemCount);
+}
+
+// ExecScriptCode = "EXEC_SCRIPT_CODE" "{" ScriptLine {"," ScriptLine} "}" ";".
+void TZOR::ExecScriptCode() {
+  Expect(zkExecScriptCode);
+  Expect(zkLBrace);
+  CommaList([this] { ScriptLine(); });
+  Expect(zkRBrace);
+  Expect(zkSemicolon);
+}
+
+// ScriptLine = string.
+void TZOR::ScriptLine() {
+  // Only a string that stands there runs: after a failed Expect the token accepted last is
+  // punctuation, not a script line.
+  const bool present = CurrentInputSymbol == zkString;
+  const std::string line = ExpectString();
+  if (present && ScriptLinesHook) ScriptLinesHook(line);
 }
 
 }  // namespace zor

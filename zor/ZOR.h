@@ -1,8 +1,16 @@
 #pragma once
-// The ZOR reader's module state that outlives a single condition, and the step that turns the
-// words of one option condition into a condition record of the option being read.
+// The ZOR reader: the grammar TZOR, which reads a ".zor" dialogue file into CurrentDialog, the
+// module state that outlives a single condition, the step that turns the words of one option
+// condition into a condition record, and the hooks through which the host sees what the reader
+// hands outside (debug log lines, script lines).
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
+
+#include "zor/CocoBase.h"
+#include "zor/SharedDLGData.h"
+#include "zor/ZORScanner.h"
 
 namespace zor {
 
@@ -24,5 +32,119 @@ enum class ConditionStore {
 // Builds a condition from the module values above and appends it to Options[OptionCount] of
 // Nodes[NodeCount] of CurrentDialog.
 ConditionStore AddOptionCondition();
+
+// Hooks to the host. Each does nothing while unset.
+// DebugLogHook(text, sender): one line for the debug log; the reader's sender is "MainApp".
+using TDebugLogHook = std::function<void(const std::string& Text, const std::string& Sender)>;
+extern TDebugLogHook DebugLogHook;
+// ScriptLinesHook(text): script statements to run at once, while the file is still being read.
+using TScriptLinesHook = std::function<void(const std::string& Text)>;
+extern TScriptLinesHook ScriptLinesHook;
+
+// Error numbers of the reader besides the token numbers 0 to 83 ("... expected").
+enum TZorError : int32_t {
+  zeInvalidTimedEventData = 84,
+  zeInvalidNode = 85,
+  zeInvalidVariable = 86,
+  zeInvalidLinkFlags = 87,  // "invalid Options"
+  zeInvalidReaction = 88,   // "invalid Options"
+  zeInvalidGender = 89,     // "invalid Options"
+  zeInvalidConditionValue = 90,
+  zeInvalidConditionLink = 91,
+  zeInvalidMain = 92,
+  // A table of the model is full: the entry is read but not stored. Data names the owner where
+  // the message has one (node, float node, timed event, start condition).
+  zeTooManyNodes = 93,
+  zeTooManyOptions = 94,
+  zeTooManyConditions = 95,
+  zeTooManySkillChecks = 96,
+  zeTooManyVariables = 97,
+  zeTooManyCustomProcs = 98,
+  zeTooManyFloatNodes = 99,
+  zeTooManyFloatTexts = 100,
+  zeTooManyTimedEvents = 101,
+  zeTooManyEventCodeLines = 102,
+  zeTooManyStartConditions = 103,
+  zeTooManyCondItems = 104,
+  // A number token whose text gives no value; Data is the text.
+  zeBadInteger = 105,
+  zeBadFloat = 106,
+};
+
+// The grammar of ZOR dialogue files. A run (Execute) fills CurrentDialog as it reads; the model
+// stays in memory for the caller, who uses it after a successful run.
+class TZOR : public TCocoRGrammar {
+ public:
+  using TSymbolSet = std::array<uint16_t, 6>;  // token t is bit t mod 16 of word t div 16
+
+  std::array<TSymbolSet, 2> SymbolSets{};  // 0: end of text; 1: the section starts
+  TMemoryStream OutputStream;              // emptied by every parse, copied to ListStream at its end
+  int32_t OutputCounter = 0;               // 0 at the start of every parse
+
+  // Creates the TZORScanner and fills the symbol sets.
+  TZOR();
+
+  std::string ErrorMessage(int32_t ErrorCode, const std::string& Data) override;
+  void NextToken() override;
+  void Parse() override;
+
+  // Scanner as a TZORScanner; std::bad_cast for another class.
+  TZORScanner& GetScanner() const;
+  bool InSymbolSet(int32_t set, int32_t sym) const;
+  void InitSymbolSets();
+
+  // "Version: 1.0 Release 0 Build 252"; writing the property changes nothing.
+  std::string GetVersion() const;
+  void SetVersion(const std::string& value) { (void)value; }
+  static int32_t MajorVersion() { return 1; }
+  static int32_t MinorVersion() { return 0; }
+  static int32_t ReleaseNumber() { return 0; }
+  static int32_t BuildNumber() { return 252; }
+
+ protected:
+  // The productions, one method each.
+  void ZorFile();
+  void ResetZorModel();
+  void CopyOutputToList();
+  void Main();
+  void Header();
+  void VarsBlock();
+  void _variable();
+  void NodeList();
+  void Node();
+  void SkillCheck(dlgnode& node);
+  void Options(dlgnode& node);
+  void Condition(const dlgnode& node);
+  void CustomProc();
+  void FloatNodeList();
+  void FloatNode();
+  void TimedEventsSection();
+  void TimedEventData();
+  void StartConditionList();
+  void Cond();
+  void CondData(starting_condition& start);
+  void ExecScriptCode();
+  void ScriptLine();
+
+ private:
+  // Expect(zkString); the text of the token accepted last, unquoted.
+  std::string ExpectString();
+  // Expect(zkInteger); true with the number when an integer was accepted and converts. An integer
+  // that does not convert stores zeBadInteger at it.
+  bool ExpectInteger(int32_t& value);
+  // An integer or float token just accepted as its value; false after storing zeBadInteger or
+  // zeBadFloat at it when its text gives none.
+  bool IntegerOfToken(int32_t& value);
+  bool FloatOfToken(double& value);
+  // Stores an error that the distance rule does not hold back, at the given token.
+  void StoreErrorAt(int32_t code, const TSymbolPosition& at, const std::string& data);
+  // item, then one more item for every "," accepted.
+  void CommaList(const std::function<void()>& item);
+  // A new record at index count of table, or, when the table is full, a record outside the model
+  // after storing code at the given token: the entry is read and dropped.
+  template <class T, std::size_t N>
+  T* NewEntry(T* (&table)[N], int32_t count, int32_t code, const TSymbolPosition& at,
+              const std::string& data = std::string());
+};
 
 }  // namespace zor

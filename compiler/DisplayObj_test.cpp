@@ -1,0 +1,88 @@
+#include "compiler/DisplayObj.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "ddf/DLGDef.h"
+
+namespace compiler {
+namespace {
+
+ddf::TCocoError Error(int32_t code, int32_t line, int32_t col, const std::string& data = "") {
+  ddf::TCocoError e;
+  e.ErrorCode = code;
+  e.Line = line;
+  e.Col = col;
+  e.Data = data;
+  return e;
+}
+
+// A grammar whose source buffer holds `source`, with the reporter wired to it.
+class DisplayObjTest : public ::testing::Test {
+ protected:
+  // As a run loads it: the buffer, then the scanner's Reset.
+  void Load(const std::string& source) {
+    grammar_.Scanner->SourceStream.Bytes = source;
+    grammar_.Scanner->Reset();
+  }
+  void Show(const ddf::TCocoError& e) { grammar_.OnError(&grammar_, e); }
+
+  ddf::TDLGDef grammar_;
+  std::ostringstream out_;
+  TDisplayObj display_{grammar_, out_};
+  void SetUp() override { display_.WireTo(grammar_); }
+};
+
+TEST_F(DisplayObjTest, EchoesTheErrorLineThenThePosition) {
+  struct Case {
+    const char* name;
+    std::string source;
+    ddf::TCocoError error;
+    std::string printed;
+  };
+  const Case cases[] = {
+      {"first line, whole", "  DIALOGUE x\r\nEND\r\n", Error(86, 1, 3),
+       "  DIALOGUE x\ninvalid Main at line 1 column 3\n"},
+      {"lone LF", "a\nb\nc", Error(16, 2, 1), "b\n\";\" expected at line 2 column 1\n"},
+      {"lone CR", "a\rb\rc", Error(16, 3, 1), "c\n\";\" expected at line 3 column 1\n"},
+      {"CR LF", "a\r\nb\r\nc", Error(16, 3, 2), "c\n\";\" expected at line 3 column 2\n"},
+      {"empty line after the last line break", "a\r\nb\r\n", Error(0, 3, 2),
+       "\nEOF expected at line 3 column 2\n"},
+      {"beyond the text", "a\r\nb\r\n", Error(0, 4, 2), "EOF expected at line 4 column 2\n"},
+      {"data in parentheses", "x\n", Error(88, 1, 1, "Talk1"),
+       "x\nskill check Talk1 has an unknown skill field (Talk1) at line 1 column 1\n"},
+      {"unknown number", "x\n", Error(500, 1, 7, "ignored"),
+       "x\nError: 500 (ignored) at line 1 column 7\n"},
+      {"unknown number without data", "x\n", Error(-3, 1, 1), "x\nError: -3 at line 1 column 1\n"},
+  };
+  for (const Case& c : cases) {
+    out_.str("");
+    Load(c.source);
+    Show(c.error);
+    EXPECT_EQ(out_.str(), c.printed) << c.name;
+  }
+}
+
+TEST_F(DisplayObjTest, TwoErrorsOnOneLineEchoItTwice) {
+  Load("one\ntwo\n");
+  Show(Error(16, 2, 1));
+  Show(Error(35, 2, 3));
+  EXPECT_EQ(out_.str(), "two\n\";\" expected at line 2 column 1\ntwo\n\":\" expected at line 2 column 3\n");
+}
+
+TEST_F(DisplayObjTest, CustomErrorTextIgnoresData) {
+  EXPECT_EQ(display_.CustomErrorText(nullptr, 123, "data"), "Error: 123");
+}
+
+TEST_F(DisplayObjTest, VerdictLines) {
+  grammar_.SourceFileName = "dir/a.ddf";
+  grammar_.OnSuccess(&grammar_);
+  for (int32_t n : {1, 3, 0}) grammar_.OnFailure(&grammar_, n);
+  EXPECT_EQ(out_.str(),
+            "dir/a.ddf: no errors.\nCompile completed with 1 error\nCompile completed with 3 errors\n"
+            "Compile completed with 0 errors\n");
+}
+
+}  // namespace
+}  // namespace compiler

@@ -1,0 +1,13 @@
+// zormake: compiles a dialogue definition (DDF) text into the game's message file and script
+// source from the command line.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "compiler/zormake_run.h"
+#include "ddf/ScriptCompilerIntf.h"
+
+int main(int argc, char** argv) {
+  std::vector<std::string> arguments(argv + 1, argv + argc);
+  return compiler::RunZormake(arguments, std::cout, std::cerr, ddf::ScriptCompiler());
+}

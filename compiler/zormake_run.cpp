@@ -1,0 +1,248 @@
+#include "compiler/zormake_run.h"
+
+#include <exception>
+#include <optional>
+
+#include "compiler/ddf_output.h"
+#include "host/debuglog.h"
+#include "host/zormain.h"
+#include "zor/condcheck.h"
+#include "zor/SharedDLGData.h"
+#include "platform/convert.h"
+#include "platform/files.h"
+#include "platform/ini.h"
+#include "platform/registry.h"
+#include "platform/strings.h"
+
+namespace compiler {
+
+const char* const kRegistryKeyPath = "Software\\ZOR Dialogue Tool";
+const char* const kConfigSection = "Global Config";
+
+namespace {
+
+const char* const kDefaultTemplate = "Basic Dialogue";
+// Where the Windows tool writes "\" between a folder and a name.
+const char* const kSep = "/";
+constexpr size_t kMaxDefaultPath = 255;
+
+const char* const kUsage[] = {
+    "Usage: zormake.exe <ddfname> [switches]",
+    "",
+    "Valid compiler switches:",
+    "",
+    "-writeref              Write MSG text entries to the SSL script",
+    "",
+    "-debug_nodes           Insert debug message containing node name to",
+    "                       the beginning of each node",
+    "",
+    "-debug_local_vars      Debug dump local variable values in talk_p_proc",
+    "",
+    "-debug_skillchecks     Insert debug information to skillchecks",
+    "",
+    "-int                   Compiles output file to INT",
+    "",
+    "-msgstep               Set step to increase MSG ID on each node",
+    "                       default=10",
+};
+
+std::string RemoveQuotes(const std::string& text) { return platform::ReplaceAll(text, "\"", ""); }
+
+}  // namespace
+
+void PrintBanner(std::ostream& Out) {
+  Out << "ZOR Dialogue tool Commandline Compiler" << std::endl;
+  Out << std::string(57, '-') << std::endl;
+}
+
+void PrintUsage(std::ostream& Out) {
+  for (const char* line : kUsage) Out << line << std::endl;
+}
+
+TZormake::TZormake(std::ostream& Out, std::ostream& Err, ddf::TScriptCompiler& Compiler)
+    : Display(DdfGrammar, Out), out_(&Out), err_(&Err), compiler_(&Compiler) {}
+
+void TZormake::PrintLine(const std::string& line) { *out_ << line << std::endl; }
+
+int TZormake::Run(const std::vector<std::string>& Arguments) {
+  DdfGrammar.Writer.CompileToInt = false;
+  PrintBanner(*out_);
+  if (Arguments.empty()) {
+    PrintUsage(*out_);
+    return kExitDone;
+  }
+  const std::string& input = Arguments[0];
+  if (!platform::FileExists(input)) {
+    PrintLine("File: " + input + " not found.");
+    return kExitFailed;
+  }
+  DdfOutputSettings = TDdfOutputSettings{};
+  ApplySwitches(Arguments);
+  if (!Configure()) return kExitFailed;
+
+  if (platform::ExtractFileExt(input) == ".zor") {
+    if (!ReadZorInput(input)) return kExitFailed;
+  } else {
+    DdfFileName = input;
+  }
+  return CompileDdf(input);
+}
+
+void TZormake::ApplySwitches(const std::vector<std::string>& Arguments) {
+  ddf::TDdfWriter& writer = DdfGrammar.Writer;
+  for (size_t i = 1; i < Arguments.size(); ++i) {
+    const std::string& arg = Arguments[i];
+    // A switch's value is the next argument, or the empty text after the last one.
+    const std::string value = i + 1 < Arguments.size() ? Arguments[i + 1] : std::string();
+    if (arg == "-int") {
+      writer.CompileToInt = true;
+    } else if (arg == "-writeref") {
+      writer.WriteMsgRefs = true;
+      PrintLine("Inserting msg references to script.");
+    } else if (arg == "-msgstep") {
+      PrintLine("Setting ID step to " + value);
+      DdfOutputSettings.MsgStep = platform::StrToInt(value);
+    } else if (arg == "-debug_nodes") {
+      writer.DebugNodes = true;
+      PrintLine("Inserting node name on each node.");
+    } else if (arg == "-template") {
+      TemplateName = value;
+      PrintLine("Using script template \"" + TemplateName + "\"");
+    } else if (arg == "-debug_skillchecks") {
+      writer.DebugSkillChecks = true;
+      PrintLine("Generating debug messages for skill checks.");
+    } else if (arg == "-debug_local_vars") {
+      writer.DebugLocalVars = true;
+      PrintLine("Inserting local var debug info on dialogue start.");
+    }
+  }
+}
+
+bool TZormake::Configure() {
+  ddf::TDdfWriter& writer = DdfGrammar.Writer;
+  std::optional<platform::RegistryKey> key = platform::RegistryKey::OpenExisting(kRegistryKeyPath);
+  if (!key) {
+    // Without the key there is no install folder: a DDF text still compiles through the template
+    // its header names, but no compiler can be loaded.
+    if (writer.CompileToInt) {
+      *err_ << "Cannot compile to INT: the registry key " << kRegistryKeyPath
+            << " is missing, so no install folder with the script compiler is known." << std::endl;
+      return false;
+    }
+    return true;
+  }
+  InstallPath = key->ReadString("installpath");
+  platform::IniFile& toolIni = DdfOutputSettings.ToolIni.emplace(InstallPath + kSep + "zordlg.ini");
+  host::ProgramIni = toolIni;
+  zor::OpenConditionsIni(InstallPath);
+  writer.HeadersPath = toolIni.ReadString(kConfigSection, "HeadersPath", "");
+  compiler_->ScriptsFolder =
+      toolIni.ReadString(kConfigSection, "FO2Basepath", "") + kSep + "data" + kSep + "scripts";
+  InitTemplates(InstallPath);
+
+  if (writer.CompileToInt) {
+    PrintLine("Compiling script after conversion.");
+    compiler_->LoadScriptCompiler(InstallPath + kSep + "plugins");
+    writer.HeadersPath = toolIni.ReadString(kConfigSection, "HeadersPath", "");
+    if (writer.HeadersPath.empty()) {
+      PrintLine("Header configuration invalid!");
+      return false;
+    }
+    PrintLine("Headers configured at " + writer.HeadersPath);
+  }
+  return true;
+}
+
+void TZormake::InitTemplates(const std::string& InstallFolder) {
+  TDdfOutputSettings& settings = DdfOutputSettings;
+  const platform::IniFile& templates = settings.TemplatesCfg.emplace(
+      InstallFolder + kSep + "ssltemplates" + kSep + "templates.cfg");
+  // Without a tool ini (no registry key) there are no default folders.
+  const platform::IniFile toolIni = settings.ToolIni.value_or(platform::IniFile());
+  settings.DefaultSSLPath =
+      toolIni.ReadString(kConfigSection, "DefaultSSLPath", "").substr(0, kMaxDefaultPath);
+  settings.DefaultMSGPath =
+      toolIni.ReadString(kConfigSection, "DefaultMSGPath", "").substr(0, kMaxDefaultPath);
+  const std::string section = TemplateName.empty() ? kDefaultTemplate : TemplateName;
+  settings.ScriptTemplatePath = InstallFolder + kSep + templates.ReadString(section, "filename", "");
+  PrintLine("INIT: Template=" + settings.ScriptTemplatePath);
+  settings.ScriptTemplatePath = RemoveQuotes(settings.ScriptTemplatePath);
+}
+
+bool TZormake::ReadZorInput(const std::string& Input) {
+  // Conditions are built from the install folder's conditions.ini while the file is read; without
+  // it every condition would silently come out empty.
+  if (!zor::ConditionsIni || InstallPath.empty() || !platform::DirectoryExists(InstallPath)) {
+    *err_ << "Cannot read the ZOR dialogue " << Input << ": no install folder is configured "
+          << "(registry key " << kRegistryKeyPath << ", value installpath), so its conditions "
+          << "cannot be built." << std::endl;
+    return false;
+  }
+  // The reader reports to the host's debug log and hands script lines to the host, which in
+  // zormake has no script engine and says so for each line.
+  zor::DebugLogHook = [](const std::string& Text, const std::string& Sender) {
+    host::DebugLog(Text, Sender);
+  };
+  zor::ScriptLinesHook = [](const std::string& Text) { host::RunScriptLines(Text); };
+
+  ZorReader = std::make_unique<zor::TZOR>();
+  // The reader's errors are shown as the DDF compile shows its own, so that the user can mend
+  // the file; no DDF text is written from a dialogue that was not read completely.
+  TDisplayObj zorDisplay(*ZorReader, *out_);
+  ZorReader->OnError = [&zorDisplay](ddf::TCocoRGrammar* Sender, const ddf::TCocoError& Error) {
+    zorDisplay.ShowParseError(Sender, Error);
+  };
+  ZorReader->OnCustomError = [&zorDisplay](ddf::TCocoRGrammar* Sender, int32_t ErrorCode,
+                                           const std::string& Data) {
+    return zorDisplay.CustomErrorText(Sender, ErrorCode, Data);
+  };
+  ZorReader->SourceFileName = Input;
+  ZorReader->Execute();
+  if (!ZorReader->Successful()) {
+    PrintLine("ERROR?");
+    return false;
+  }
+  zor::CurrentDialog.FileName = zor::CountedText(Input);
+  DdfFileName = ConvertDialogToDdf(zor::CurrentDialog, *out_);
+  return true;
+}
+
+int TZormake::CompileDdf(const std::string& Input) {
+  Display.WireTo(DdfGrammar);
+  ddf::TDdfWriter& writer = DdfGrammar.Writer;
+  std::string scriptPath;
+  compiledToInt_ = false;
+  writer.CompileScript = [this, &scriptPath](const std::string& ScriptPath) {
+    scriptPath = ScriptPath;
+    compiledToInt_ = compiler_->CompileIntoScriptsFolder(ScriptPath);
+  };
+  PrintLine("processing '" + Input + "'");
+  DdfGrammar.SourceFileName = DdfFileName;
+  DdfGrammar.Execute();
+  platform::WriteFileBytes(platform::ChangeFileExt(Input, ".lst"), DdfGrammar.ListStream.Bytes);
+
+  int exitCode = DdfGrammar.Successful() ? kExitDone : kExitFailed;
+  if (writer.CompileToInt && !compiledToInt_) {
+    // The bridge is silent on some failures (no preprocessor output, no compiler export).
+    *err_ << "The script " << scriptPath << " was not compiled to INT." << std::endl;
+    exitCode = kExitFailed;
+  }
+  return exitCode;
+}
+
+int RunZormake(const std::vector<std::string>& Arguments, std::ostream& Out, std::ostream& Err,
+               ddf::TScriptCompiler& Compiler) {
+  try {
+    TZormake program(Out, Err, Compiler);
+    return program.Run(Arguments);
+  } catch (const std::exception& e) {
+    Out.flush();
+    Err << e.what() << std::endl;
+  } catch (...) {
+    Out.flush();
+    Err << "zormake ended by an unknown failure." << std::endl;
+  }
+  return kExitFailed;
+}
+
+}  // namespace compiler

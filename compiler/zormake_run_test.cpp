@@ -1,0 +1,44 @@
+#include "compiler/zormake_run.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "compiler/ddf_output.h"
+#include "platform/ini.h"
+
+namespace compiler {
+namespace {
+
+// The template resolution seen from inside; the process tests cover what it prints in a run.
+class InitTemplatesTest : public ::testing::Test {
+ protected:
+  void SetUp() override { DdfOutputSettings = TDdfOutputSettings{}; }
+  void TearDown() override { DdfOutputSettings = TDdfOutputSettings{}; }
+
+  std::ostringstream out_, err_;
+  ddf::TScriptCompiler compiler_{out_};
+  TZormake program_{out_, err_, compiler_};
+};
+
+TEST_F(InitTemplatesTest, QuotesAreRemovedAfterThePrintedLine) {
+  // A folder that does not exist reads as empty ini files.
+  program_.TemplateName = "";
+  program_.InitTemplates("/no/such \"install\"");
+  EXPECT_EQ(out_.str(), "INIT: Template=/no/such \"install\"/\n");
+  EXPECT_EQ(DdfOutputSettings.ScriptTemplatePath, "/no/such install/");
+  ASSERT_TRUE(DdfOutputSettings.TemplatesCfg.has_value());
+  EXPECT_EQ(DdfOutputSettings.TemplatesCfg->FileName(), "/no/such \"install\"/ssltemplates/templates.cfg");
+}
+
+TEST_F(InitTemplatesTest, DefaultFoldersAreCutTo255Characters) {
+  platform::IniFile ini = platform::IniFile::FromText(
+      "[Global Config]\r\nDefaultSSLPath=" + std::string(300, 's') + "\r\nDefaultMSGPath=m/\r\n");
+  DdfOutputSettings.ToolIni = ini;
+  program_.InitTemplates("/none");
+  EXPECT_EQ(DdfOutputSettings.DefaultSSLPath, std::string(255, 's'));
+  EXPECT_EQ(DdfOutputSettings.DefaultMSGPath, "m/");
+}
+
+}  // namespace
+}  // namespace compiler

@@ -1,0 +1,499 @@
+// The program run as a process, as a user runs it: its own registry (XDG_CONFIG_HOME), install
+// folder, game folder and working folder in a temporary folder; stdout, stderr, the exit code
+// and the written files compared.
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+extern char** environ;
+
+namespace compiler {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::FileExists;
+using platform::ReadFileBytes;
+using platform::WriteFileBytes;
+
+const std::string kBanner =
+    "ZOR Dialogue tool Commandline Compiler\n" + std::string(57, '-') + "\n";
+
+struct TResult {
+  std::string out, err;
+  int code = -1;
+};
+
+// Lines, each followed by "\n".
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+// The output of a successful compile of hello.ddf after these lines.
+std::string HelloCompiled(std::vector<std::string> lines) {
+  lines.push_back("processing 'hello.ddf'");
+  lines.push_back("hello.ddf: no errors.");
+  return kBanner + Lines(lines);
+}
+
+class ZormakeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = (fs::temp_directory_path() / "zormake_test_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    root_ = fs::canonical(pattern).string();
+    for (const char* dir : {"config", "install/plugins", "install/ssltemplates", "work",
+                            "game/data/scripts", "out"})
+      fs::create_directories(root_ + "/" + dir);
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  std::string Install() const { return root_ + "/install"; }
+  std::string Work(const std::string& name = "") const { return root_ + "/work/" + name; }
+  std::string Scripts() const { return root_ + "/game/data/scripts"; }
+
+  // The registry key with its "installpath" value.
+  void WriteRegistry(const std::string& installPath) {
+    fs::create_directories(root_ + "/config/zor");
+    WriteFileBytes(root_ + "/config/zor/registry.ini",
+                   "[Software\\ZOR Dialogue Tool]\ninstallpath=" + installPath + "\n");
+  }
+  void WriteToolIni(const std::string& body) {
+    WriteFileBytes(Install() + "/zordlg.ini", "[Global Config]\n" + body);
+  }
+  // Registry, "zordlg.ini" with headers and game folder, and a templates.cfg.
+  void Configure() {
+    WriteRegistry(Install());
+    WriteToolIni("HeadersPath=/game/headers\nFO2Basepath=" + root_ + "/game\n");
+    WriteFileBytes(Install() + "/ssltemplates/templates.cfg",
+                   "[Basic Dialogue]\nfilename=ssltemplates/basic.tpl\n"
+                   "[Quoted]\nfilename=\"ssltemplates/quoted.tpl\"\n");
+  }
+  void InstallTools(bool preprocessor, bool library) {
+    if (preprocessor) fs::copy_file(ZOR_STANDIN_WCC, Install() + "/plugins/WCC.EXE");
+    if (library) fs::copy_file(ZOR_STANDIN_COMPILER, Install() + "/plugins/ScriptCompiler.dll");
+  }
+  // Copies a fixture into the working folder, optionally under another name.
+  void CopyFixture(const std::string& name, const std::string& as = "") {
+    fs::copy_file(std::string(ZOR_SOURCE_DIR) + "/compiler/testdata/" + name,
+                  Work(as.empty() ? name : as));
+  }
+  // hello.ddf with its template in the working folder.
+  void CopyHello() {
+    CopyFixture("hello.ddf");
+    CopyFixture("hello.tpl");
+  }
+
+  TResult Run(const std::vector<std::string>& arguments) {
+    std::vector<std::string> texts = {ZORMAKE_PROGRAM};
+    texts.insert(texts.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& t : texts) argv.push_back(t.data());
+    argv.push_back(nullptr);
+
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+      if (std::strncmp(*e, "XDG_CONFIG_HOME=", 16) != 0 && std::strncmp(*e, "HOME=", 5) != 0)
+        env.push_back(*e);
+    env.push_back("XDG_CONFIG_HOME=" + root_ + "/config");
+    env.push_back("HOME=" + root_);
+    std::vector<char*> envp;
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+
+    const std::string outFile = root_ + "/out/stdout", errFile = root_ + "/out/stderr";
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addchdir_np(&actions, Work().c_str());
+    pid_t pid;
+    int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    TResult result;
+    if (started != 0) {
+      ADD_FAILURE() << "cannot start " << argv[0];
+      return result;
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.out = ReadFileBytes(outFile);
+    result.err = ReadFileBytes(errFile);
+    return result;
+  }
+
+  // hello.ddf compiled with these switches.
+  TResult RunHello(const std::vector<std::string>& switches) {
+    std::vector<std::string> args = {"hello.ddf"};
+    args.insert(args.end(), switches.begin(), switches.end());
+    return Run(args);
+  }
+
+  // The files now in the working folder, sorted.
+  std::vector<std::string> WorkFiles() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(Work())) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::string root_;
+};
+
+TEST_F(ZormakeTest, WithoutArgumentsPrintsTheUsage) {
+  TResult r = Run({});
+  EXPECT_EQ(r.out, kBanner + Lines({
+                                 "Usage: zormake.exe <ddfname> [switches]",
+                                 "",
+                                 "Valid compiler switches:",
+                                 "",
+                                 "-writeref              Write MSG text entries to the SSL script",
+                                 "",
+                                 "-debug_nodes           Insert debug message containing node name to",
+                                 "                       the beginning of each node",
+                                 "",
+                                 "-debug_local_vars      Debug dump local variable values in talk_p_proc",
+                                 "",
+                                 "-debug_skillchecks     Insert debug information to skillchecks",
+                                 "",
+                                 "-int                   Compiles output file to INT",
+                                 "",
+                                 "-msgstep               Set step to increase MSG ID on each node",
+                                 "                       default=10",
+                             }));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.code, 0);
+}
+
+TEST_F(ZormakeTest, MissingInputEndsBeforeAnySwitch) {
+  Configure();
+  // A switch given first is taken as the input.
+  const std::vector<std::vector<std::string>> cases = {
+      {"nothere.ddf", "-writeref", "-msgstep", "bad"}, {"-int"}, {"-int", "hello.ddf"}};
+  CopyHello();
+  for (const auto& args : cases) {
+    TResult r = Run(args);
+    EXPECT_EQ(r.out, kBanner + "File: " + args[0] + " not found.\n") << args[0];
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.code, 1);
+  }
+  EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"hello.ddf", "hello.tpl"}));
+}
+
+TEST_F(ZormakeTest, SuccessNamesTheDdfFileAndLeavesAnEmptyListing) {
+  CopyHello();
+  TResult r = Run({"hello.ddf"});
+  EXPECT_EQ(r.out, kBanner + Lines({"processing 'hello.ddf'", "hello.ddf: no errors."}));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(WorkFiles(),
+            (std::vector<std::string>{"hello.ddf", "hello.lst", "hello.msg", "hello.ssl", "hello.tpl"}));
+  EXPECT_EQ(ReadFileBytes(Work("hello.lst")), "");
+  EXPECT_EQ(ReadFileBytes(Work("hello.msg")),
+            "# Message file for hello.ssl \r\n# Number of nodes: 1\r\n\r\n\r\n# Node1\r\n"
+            "{200}{}{Hello there.}\r\n{201}{}{Bye.}\r\n");
+}
+
+TEST_F(ZormakeTest, UpperCaseZorExtensionIsCompiledAsDdf) {
+  CopyFixture("hello.ddf", "HELLO.ZOR");
+  CopyFixture("hello.tpl");
+  TResult r = Run({"HELLO.ZOR"});
+  EXPECT_EQ(r.out, kBanner + Lines({"processing 'HELLO.ZOR'", "HELLO.ZOR: no errors."}));
+  EXPECT_EQ(r.code, 0);
+  EXPECT_TRUE(FileExists(Work("HELLO.lst")));
+  EXPECT_TRUE(FileExists(Work("hello.ssl")));
+}
+
+TEST_F(ZormakeTest, ZorInputWithoutInstallFolderIsRefusedBeforeReading) {
+  CopyFixture("hello.zor");
+  TResult r = Run({"hello.zor"});
+  EXPECT_EQ(r.out, kBanner);
+  EXPECT_NE(r.err.find("Cannot read the ZOR dialogue hello.zor"), std::string::npos) << r.err;
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"hello.zor"}));
+
+  // A registry key whose install folder does not exist is no better.
+  WriteRegistry(root_ + "/nowhere");
+  r = Run({"hello.zor"});
+  EXPECT_NE(r.err.find("Cannot read the ZOR dialogue hello.zor"), std::string::npos) << r.err;
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"hello.zor"}));
+}
+
+TEST_F(ZormakeTest, ZorInputCompilesEndToEnd) {
+  Configure();
+  WriteToolIni("DefaultSSLPath=.\nDefaultMSGPath=.\n");
+  fs::copy_file(std::string(ZOR_SOURCE_DIR) + "/share/conditions.ini", Install() + "/conditions.ini");
+  fs::copy_file(std::string(ZOR_SOURCE_DIR) + "/compiler/testdata/hello.tpl",
+                Install() + "/ssltemplates/basic.tpl");
+  CopyFixture("hello.zor");
+  TResult r = Run({"hello.zor"});
+  EXPECT_EQ(r.out, kBanner + Lines({"INIT: Template=" + Install() + "/ssltemplates/basic.tpl",
+                                    "Script line not run (zormake has no script engine): "
+                                    "set_global_var(1, 2);",
+                                    "Skipped default startnode: Start", "processing 'hello.zor'",
+                                    "hello.ddf: no errors."}));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"hello.ddf", "hello.lst", "hello.msg", "hello.ssl",
+                                                   "hello.zor"}));
+  const std::string expected = std::string(ZOR_SOURCE_DIR) + "/compiler/testdata/hello_zor";
+  std::string ddf = ReadFileBytes(expected + ".ddf");
+  ddf.replace(ddf.find("@INSTALL@"), 9, Install());
+  EXPECT_EQ(ReadFileBytes(Work("hello.ddf")), ddf);
+  EXPECT_EQ(ReadFileBytes(Work("hello.msg")), ReadFileBytes(expected + ".msg"));
+  EXPECT_EQ(ReadFileBytes(Work("hello.ssl")), ReadFileBytes(expected + ".ssl"));
+  EXPECT_EQ(ReadFileBytes(Work("hello.lst")), "");
+}
+
+TEST_F(ZormakeTest, ZorReaderErrorsAreShownAndNothingIsWritten) {
+  Configure();
+  fs::copy_file(std::string(ZOR_SOURCE_DIR) + "/share/conditions.ini", Install() + "/conditions.ini");
+  WriteFileBytes(Work("bad.zor"), "NPCNAME \"Ann\"\r\nNODE \"A\" NOTES \"\" {\r\n  NPCTEXT 5\r\n}\r\n");
+  TResult r = Run({"bad.zor"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("  NPCTEXT 5\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" at line 3 column "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nERROR?\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("processing"), std::string::npos) << r.out;
+  EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"bad.zor"}));
+}
+
+TEST_F(ZormakeTest, DdfErrorsAreEchoedCountedAndListed) {
+  CopyFixture("broken.ddf");
+  CopyFixture("hello.tpl");
+  TResult r = Run({"broken.ddf"});
+  const std::string line10 = "    PLAYER [INT = 4] [REACTION = ANGRY] : \"Bye.\", Goto => Node999;";
+  EXPECT_EQ(r.out, kBanner + Lines({"processing 'broken.ddf'", line10,
+                                    "\";\" expected at line 10 column 5", line10,
+                                    "invalid PlayerOpt at line 10 column 34",
+                                    "Compile completed with 2 errors"}));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(ReadFileBytes(Work("broken.lst")),
+            ReadFileBytes(std::string(ZOR_SOURCE_DIR) + "/compiler/testdata/broken.lst"));
+  // The writer runs after a failed parse too.
+  EXPECT_TRUE(FileExists(Work("broken.msg")));
+  EXPECT_TRUE(FileExists(Work("broken.ssl")));
+}
+
+TEST_F(ZormakeTest, WriterErrorShowsItsData) {
+  CopyHello();
+  std::string text = ReadFileBytes(Work("hello.ddf"));
+  text.replace(text.find("CHECK_FIELD_SKILL_SCIENCE"), 25, "CHECK_FIELD_SKILL_SINGING");
+  WriteFileBytes(Work("hello.ddf"), text);
+  TResult r = Run({"hello.ddf"});
+  EXPECT_EQ(r.out,
+            kBanner + Lines({"processing 'hello.ddf'",
+                             "    ADDSKILLCHECK Talk1 { FIELD = CHECK_FIELD_SKILL_SINGING MODIFIER = -10 "
+                             "ONSUCCESS => Node1 ONFAILURE => Node999 }",
+                             "skill check Talk1 has an unknown skill field (Talk1) at line 12 column 35",
+                             "Compile completed with 1 error"}));
+  EXPECT_EQ(r.code, 1);
+}
+
+TEST_F(ZormakeTest, EachSwitchPrintsItsLineAndReachesTheWriter) {
+  CopyHello();
+  ASSERT_EQ(Run({"hello.ddf"}).code, 0);
+  const std::string plain = ReadFileBytes(Work("hello.ssl"));
+  struct Case {
+    std::vector<std::string> switches;
+    std::vector<std::string> lines;
+    bool changesScript;
+  };
+  const Case cases[] = {
+      {{"-writeref"}, {"Inserting msg references to script."}, true},
+      {{"-debug_nodes"}, {"Inserting node name on each node."}, true},
+      {{"-debug_skillchecks"}, {"Generating debug messages for skill checks."}, true},
+      {{"-debug_local_vars"}, {"Inserting local var debug info on dialogue start."}, true},
+      {{"-msgstep", "20"}, {"Setting ID step to 20"}, false},
+      {{"-msgstep", " -$1F"}, {"Setting ID step to  -$1F"}, false},
+      {{"-template", "Other"}, {"Using script template \"Other\""}, false},
+      {{"-template"}, {"Using script template \"\""}, false},
+      // Given twice: applied twice, each time with its line.
+      {{"-msgstep", "5", "-msgstep", "7"}, {"Setting ID step to 5", "Setting ID step to 7"}, false},
+      // The value is examined as a switch in its own turn.
+      {{"-template", "-writeref"},
+       {"Using script template \"-writeref\"", "Inserting msg references to script."}, true},
+      // Compared exactly; unknown arguments are ignored silently.
+      {{"-WRITEREF", "-Int", "writeref", "-foo"}, {}, false},
+  };
+  for (const Case& c : cases) {
+    TResult r = RunHello(c.switches);
+    EXPECT_EQ(r.out, HelloCompiled(c.lines)) << c.switches[0];
+    EXPECT_EQ(r.err, "") << c.switches[0];
+    EXPECT_EQ(r.code, 0) << c.switches[0];
+    EXPECT_EQ(ReadFileBytes(Work("hello.ssl")) != plain, c.changesScript) << c.switches[0];
+  }
+}
+
+TEST_F(ZormakeTest, BadMsgstepValueEndsTheRunWithoutWriting) {
+  CopyHello();
+  struct Case {
+    std::vector<std::string> args;
+    std::string value;
+  };
+  const Case cases[] = {
+      {{"hello.ddf", "-msgstep", "ten"}, "ten"},
+      {{"hello.ddf", "-msgstep", "12a", "-writeref"}, "12a"},
+      {{"hello.ddf", "-msgstep"}, ""},
+  };
+  for (const Case& c : cases) {
+    TResult r = Run(c.args);
+    EXPECT_EQ(r.out, kBanner + "Setting ID step to " + c.value + "\n");
+    EXPECT_NE(r.err.find("'" + c.value + "' is not a valid integer value"), std::string::npos) << r.err;
+    EXPECT_EQ(r.code, 1);
+  }
+  EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"hello.ddf", "hello.tpl"}));
+}
+
+TEST_F(ZormakeTest, RegistryConfiguresHeadersAndTemplate) {
+  Configure();
+  CopyHello();
+  struct Case {
+    std::vector<std::string> switches;
+    std::vector<std::string> lines;
+  };
+  const std::string install = Install();
+  const Case cases[] = {
+      {{}, {"INIT: Template=" + install + "/ssltemplates/basic.tpl"}},
+      // Printed with its quotes; they are removed afterwards.
+      {{"-template", "Quoted"},
+       {"Using script template \"Quoted\"", "INIT: Template=" + install + "/\"ssltemplates/quoted.tpl\""}},
+      // A template name without a section leaves the install folder alone.
+      {{"-template", "Nope"}, {"Using script template \"Nope\"", "INIT: Template=" + install + "/"}},
+      // As the last argument the name is empty: the default section.
+      {{"-template"},
+       {"Using script template \"\"", "INIT: Template=" + install + "/ssltemplates/basic.tpl"}},
+  };
+  for (const Case& c : cases) {
+    TResult r = RunHello(c.switches);
+    EXPECT_EQ(r.out, HelloCompiled(c.lines));
+    EXPECT_EQ(r.code, 0);
+  }
+  // The DDF header names the template; the headers folder comes from "zordlg.ini".
+  EXPECT_NE(ReadFileBytes(Work("hello.ssl")).find("#include \"/game/headers/define.h\""),
+            std::string::npos);
+}
+
+// Part of every "-int" run's output before the parse.
+std::vector<std::string> IntPrelude(const std::string& install) {
+  return {"INIT: Template=" + install + "/ssltemplates/basic.tpl", "Compiling script after conversion."};
+}
+
+TEST_F(ZormakeTest, IntPutsTheCompiledScriptIntoTheScriptsFolder) {
+  Configure();
+  InstallTools(true, true);
+  CopyHello();
+  WriteFileBytes(Scripts() + "/hello.int", "older\n");
+  TResult r = Run({"hello.ddf", "-int"});
+  std::vector<std::string> lines = IntPrelude(Install());
+  lines.insert(lines.end(), {"Headers configured at /game/headers", "processing 'hello.ddf'",
+                             "Output file: " + Scripts() + "/hello.int", "hello.ddf: no errors."});
+  EXPECT_EQ(r.out, kBanner + Lines(lines));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(ReadFileBytes(Scripts() + "/hello.int"), "compiled\n" + ReadFileBytes(Work("hello.ssl")));
+  EXPECT_EQ(WorkFiles(),
+            (std::vector<std::string>{"hello.ddf", "hello.lst", "hello.msg", "hello.ssl", "hello.tpl"}));
+}
+
+TEST_F(ZormakeTest, TemplateValueIsExaminedAsIntToo) {
+  Configure();
+  InstallTools(true, true);
+  CopyHello();
+  TResult r = Run({"hello.ddf", "-template", "-int"});
+  EXPECT_EQ(r.out, kBanner + Lines({"Using script template \"-int\"", "INIT: Template=" + Install() + "/",
+                                    "Compiling script after conversion.",
+                                    "Headers configured at /game/headers", "processing 'hello.ddf'",
+                                    "Output file: " + Scripts() + "/hello.int", "hello.ddf: no errors."}));
+  EXPECT_EQ(r.code, 0);
+}
+
+TEST_F(ZormakeTest, IntFailuresEndWithExitCodeOne) {
+  Configure();
+  CopyHello();
+  struct Case {
+    const char* name;
+    bool preprocessor, library, compileError;
+    std::vector<std::string> lines;  // between the prelude and the count or success line
+    bool tempSslKept;
+  };
+  const std::string headers = "Headers configured at /game/headers";
+  const std::string processing = "processing 'hello.ddf'";
+  const Case cases[] = {
+      {"compiler error", true, true, true,
+       {headers, processing, "Error while compiling: line 3: standin error"}, true},
+      {"preprocessor missing", false, true, false, {headers, processing}, false},
+      {"library missing", true, false, false,
+       {"Compiler load failed, possibly looking from wrong directory.", headers, processing}, true},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(Install() + "/plugins");
+    fs::create_directories(Install() + "/plugins");
+    InstallTools(c.preprocessor, c.library);
+    fs::remove(Work("temp.ssl"));
+    std::string tpl = ReadFileBytes(std::string(ZOR_SOURCE_DIR) + "/compiler/testdata/hello.tpl");
+    WriteFileBytes(Work("hello.tpl"), c.compileError ? tpl + "#standin-compile-error\n" : tpl);
+    TResult r = Run({"hello.ddf", "-int"});
+    std::vector<std::string> lines = IntPrelude(Install());
+    lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+    lines.push_back("hello.ddf: no errors.");
+    EXPECT_EQ(r.out, kBanner + Lines(lines)) << c.name;
+    EXPECT_EQ(r.err, "The script hello.ssl was not compiled to INT.\n") << c.name;
+    EXPECT_EQ(r.code, 1) << c.name;
+    EXPECT_EQ(FileExists(Work("temp.ssl")), c.tempSslKept) << c.name;
+    EXPECT_TRUE(FileExists(Work("hello.ssl"))) << c.name;
+    EXPECT_FALSE(FileExists(Scripts() + "/hello.int")) << c.name;
+  }
+}
+
+TEST_F(ZormakeTest, IntWithoutHeadersPathEndsBeforeTheParse) {
+  Configure();
+  WriteToolIni("FO2Basepath=" + root_ + "/game\n");
+  InstallTools(true, true);
+  CopyHello();
+  TResult r = Run({"hello.ddf", "-int"});
+  std::vector<std::string> lines = IntPrelude(Install());
+  lines.push_back("Header configuration invalid!");
+  EXPECT_EQ(r.out, kBanner + Lines(lines));
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"hello.ddf", "hello.tpl"}));
+}
+
+TEST_F(ZormakeTest, IntWithoutRegistryKeySaysSoAndEnds) {
+  CopyHello();
+  TResult r = Run({"hello.ddf", "-writeref", "-int"});
+  EXPECT_EQ(r.out, kBanner + "Inserting msg references to script.\n");
+  EXPECT_EQ(r.err,
+            "Cannot compile to INT: the registry key Software\\ZOR Dialogue Tool is missing, so no "
+            "install folder with the script compiler is known.\n");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"hello.ddf", "hello.tpl"}));
+}
+
+TEST_F(ZormakeTest, UnreadableTemplateEndsWithItsMessage) {
+  CopyFixture("hello.ddf");
+  TResult r = Run({"hello.ddf"});
+  EXPECT_EQ(r.out, kBanner + "processing 'hello.ddf'\n");
+  EXPECT_NE(r.err.find("hello.tpl"), std::string::npos) << r.err;
+  EXPECT_EQ(r.code, 1);
+}
+
+}  // namespace
+}  // namespace compiler

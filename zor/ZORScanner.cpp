@@ -1,0 +1,255 @@
+#include "zor/ZORScanner.h"
+
+namespace zor {
+
+using ddf::IsDigit;
+using ddf::IsLetter;
+using ddf::IsStringChar;
+
+// Keep in step with TZorToken.
+const char* const ZorTokenNames[ZorTokenCount] = {
+    "EOF",                       // 0
+    "identifier",                // 1
+    "integer value",             // 2
+    "_float",                    // 3
+    "string constant",           // 4
+    "HexLiteral",                // 5
+    "\"==\"",                    // 6
+    "\"!=\"",                    // 7
+    "\"<\"",                     // 8
+    "\">\"",                     // 9
+    "\">=\"",                    // 10
+    "\"<=\"",                    // 11
+    "\"LINK_NEXT\"",             // 12
+    "\"NONE\"",                  // 13
+    "\"AND\"",                   // 14
+    "\"OR\"",                    // 15
+    "\"INT\"",                   // 16
+    "\"=\"",                     // 17
+    "\"LINKFLAGS\"",             // 18
+    "\"SKILL_CHECK\"",           // 19
+    "\"CUSTOM_PROC\"",           // 20
+    "\"REACTION\"",              // 21
+    "\"REACTION_BAD\"",          // 22
+    "\"REACTION_NEUTRAL\"",      // 23
+    "\"REACTION_GOOD\"",         // 24
+    "\"GENDER\"",                // 25
+    "\"FEMALE\"",                // 26
+    "\"MALE\"",                  // 27
+    "\"PLAYERTEXT\"",            // 28
+    "\"LINKTO\"",                // 29
+    "\"CONDITIONS\"",            // 30
+    "\"{\"",                     // 31
+    "\",\"",                     // 32
+    "\"}\"",                     // 33
+    "\"NOTES\"",                 // 34
+    "\"FLOATNODE\"",             // 35
+    "\"SSL\"",                   // 36
+    "\"VAR_PARAM\"",             // 37
+    "\"EVAL\"",                  // 38
+    "\"VALUE_TO_CHECK\"",        // 39
+    "\"INI_INDEX\"",             // 40
+    "\"LINK\"",                  // 41
+    "\"COND\"",                  // 42
+    "\"TARGET_NODE\"",           // 43
+    "\"START_CONDITIONS\"",      // 44
+    "\"DEFAULT_CONDITION\"",     // 45
+    "\";\"",                     // 46
+    "\"ASSOCIATE_NODE\"",        // 47
+    "\"EXEC_SCRIPT_CODE\"",      // 48
+    "\"IMPORT\"",                // 49
+    "\"LOCAL\"",                 // 50
+    "\"EXPORT\"",                // 51
+    "\"VAR\"",                   // 52
+    "\"VARS\"",                  // 53
+    "\"DEFINE_SKILL_CHECK\"",    // 54
+    "\"SKILL_NUM\"",             // 55
+    "\"DIFFICULTY_MODIFIER\"",   // 56
+    "\"ONSUCCESS\"",             // 57
+    "\"=>\"",                    // 58
+    "\"ONFAILURE\"",             // 59
+    "\"NODE\"",                  // 60
+    "\"IS_WTG\"",                // 61
+    "\"TRUE\"",                  // 62
+    "\"FALSE\"",                 // 63
+    "\"INSERT_CUSTOM_CODE\"",    // 64
+    "\"NPCTEXT\"",               // 65
+    "\"NPCFEMALETEXT\"",         // 66
+    "\"OPTIONS\"",               // 67
+    "\"TIMEEVENT\"",             // 68
+    "\"FIXED_PARAM_NAME\"",      // 69
+    "\"ENUM\"",                  // 70
+    "\"ISRANDOMINTERVAL\"",      // 71
+    "\"INTERVALMIN\"",           // 72
+    "\"INTERVALMAX\"",           // 73
+    "\"INTERVAL\"",              // 74
+    "\"CODE\"",                  // 75
+    "\"DEFAULT_EVENT\"",         // 76
+    "\"NPCNAME\"",               // 77
+    "\"LOCATION\"",              // 78
+    "\"DESCRIPTION\"",           // 79
+    "\"UNKNOWN_DESC\"",          // 80
+    "\"KNOWN_DESC\"",            // 81
+    "\"DETAILED_DESC\"",         // 82
+    "not",                       // 83
+    "pragma",                    // 84
+};
+
+namespace {
+
+constexpr uint8_t kCR = 13;
+constexpr uint8_t kQuote = 34;
+constexpr uint8_t kBackslash = 92;
+
+// The automaton's states; the start states are chosen by the first character after folding.
+enum : int32_t {
+  sIdent = 1,
+  sPlus = 2,
+  sPlusDigits = 3,
+  sPoint = 4,
+  sFraction = 5,
+  sFloatSuffix = 6,
+  sString = 7,
+  sStringEnd = 8,
+  sDollar = 9,
+  sPragma = 10,
+  sDigits = 11,
+  sMinus = 12,
+  sStringBackslash = 13,
+  sStringEscapedQuote = 14,
+  sEquals = 15,
+  sEqualEqual = 16,
+  sBang = 17,
+  sBangEqual = 18,
+  sLess = 19,
+  sGreater = 20,
+  sGreaterEqual = 21,
+  sLessEqual = 22,
+  sLBrace = 23,
+  sComma = 24,
+  sRBrace = 25,
+  sSemicolon = 26,
+  sArrow = 27,
+  sEndOfText = 28,
+  sOther = 29,
+};
+
+}  // namespace
+
+TZORScanner::TZORScanner() {
+  AddKeywords(ZorTokenNames, zkEqual, zkDetailedDesc);
+  CharReader = &TCocoRScanner::ReadCharUpper;
+  FillStartStates(sOther, sIdent, sDigits,
+                  {{'+', sPlus}, {'.', sPoint}, {kQuote, sString}, {'$', sDollar},
+                   {'#', sPragma}, {'-', sMinus}, {'=', sEquals}, {'!', sBang},
+                   {'<', sLess}, {'>', sGreater}, {'{', sLBrace}, {',', sComma},
+                   {'}', sRBrace}, {';', sSemicolon}, {0, sEndOfText}});
+}
+
+void TZORScanner::ScanToken(int32_t& sym) {
+  // The newer runtime's BeginToken, which also clears AuxValue.
+  RunAutomaton(BeginToken(), sEndOfText, sym, [this](int32_t& state, uint8_t c, int32_t& sym) {
+    switch (state) {
+      case sIdent:
+        if (IsLetter(c) || IsDigit(c)) break;
+        sym = zkIdentifier;
+        CheckKeyword(sym);
+        return true;
+      case sPlus:  // a '+' is only ever the sign of an integer
+        if (IsDigit(c)) { state = sPlusDigits; break; }
+        sym = zkNoToken;
+        return true;
+      case sPlusDigits:
+        if (IsDigit(c)) break;
+        sym = zkInteger;
+        return true;
+      case sPoint:
+        if (IsDigit(c)) { state = sFraction; break; }
+        sym = zkNoToken;
+        return true;
+      case sFraction:
+        if (IsDigit(c)) break;
+        if (c == 'F') { state = sFloatSuffix; break; }
+        sym = zkFloat;
+        return true;
+      case sFloatSuffix:
+        sym = zkFloat;
+        return true;
+      case sString:
+      case sStringBackslash:
+      case sStringEscapedQuote:
+        if (IsStringChar(c)) { state = sString; break; }
+        if (c == kQuote) { state = state == sStringBackslash ? sStringEscapedQuote : sStringEnd; break; }
+        if (c == kBackslash) { state = sStringBackslash; break; }
+        sym = state == sStringEscapedQuote ? zkString : zkNoToken;  // a CR
+        return true;
+      case sStringEnd:
+        sym = zkString;
+        return true;
+      case sDollar:
+        if (IsLetter(c) || IsDigit(c)) break;
+        sym = zkHexLiteral;
+        return true;
+      case sPragma:  // runs up to the CR, which stays for the line count
+        if (c == kCR) { sym = zkPragma; return true; }
+        break;
+      case sDigits:
+        if (IsDigit(c)) break;
+        if (c == '.') { state = sPoint; break; }
+        sym = zkInteger;
+        return true;
+      case sMinus:  // a '-' is only ever the sign of a number
+        if (IsDigit(c)) { state = sDigits; break; }
+        sym = zkNoToken;
+        return true;
+      case sEquals:
+        if (c == '=') { state = sEqualEqual; break; }
+        if (c == '>') { state = sArrow; break; }
+        sym = zkAssign;
+        return true;
+      case sBang:
+        if (c == '=') { state = sBangEqual; break; }
+        sym = zkNoToken;
+        return true;
+      case sLess:
+        if (c == '=') { state = sLessEqual; break; }
+        sym = zkLess;
+        return true;
+      case sGreater:
+        if (c == '=') { state = sGreaterEqual; break; }
+        sym = zkGreater;
+        return true;
+      // Tokens complete with the characters consumed.
+      case sEqualEqual: sym = zkEqual; return true;
+      case sBangEqual: sym = zkNotEqual; return true;
+      case sGreaterEqual: sym = zkGreaterEqual; return true;
+      case sLessEqual: sym = zkLessEqual; return true;
+      case sLBrace: sym = zkLBrace; return true;
+      case sComma: sym = zkComma; return true;
+      case sRBrace: sym = zkRBrace; return true;
+      case sSemicolon: sym = zkSemicolon; return true;
+      case sArrow: sym = zkArrow; return true;
+      default: sym = zkNoToken; return true;  // any other first character
+    }
+    return false;
+  });
+}
+
+std::string UnquoteZorString(const std::string& text) {
+  const size_t quote = text.find('"');
+  size_t i = quote == std::string::npos ? 0 : quote + 1;
+  std::string result;
+  while (i < text.size() && text[i] != '"') {
+    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+    if (text[i] == '\\' && (next == '"' || next == 't' || next == 'n')) {
+      result += next == 'n' ? std::string("\r\n") : std::string(1, next == 't' ? '\t' : '"');
+      i += 2;
+    } else {
+      result.push_back(text[i]);
+      ++i;
+    }
+  }
+  return result;
+}
+
+}  // namespace zor

@@ -1,0 +1,186 @@
+#include "zor/ZORScanner.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace zor {
+namespace {
+
+struct Token {
+  int32_t sym;
+  std::string text;
+  int32_t line;
+  int32_t col;
+  bool operator==(const Token&) const = default;
+};
+
+void PrintTo(const Token& t, std::ostream* os) {
+  *os << "{" << t.sym << ", \"" << t.text << "\", " << t.line << ", " << t.col << "}";
+}
+
+// Every token up to and including the end of text, pragmas too, as the scanner hands them out.
+std::vector<Token> Scan(const std::string& source) {
+  TZORScanner scanner;
+  scanner.SourceStream.Bytes = source;
+  scanner.Reset();
+  std::vector<Token> tokens;
+  for (int guard = 0; guard < 1000; ++guard) {
+    int32_t sym = -1;
+    scanner.ScanToken(sym);
+    const TSymbolPosition& at = scanner.NextSymbol;
+    tokens.push_back({sym, scanner.SymbolText(at), at.Line, at.Col});
+    if (sym == zkEOF) break;
+  }
+  return tokens;
+}
+
+std::vector<int32_t> Symbols(const std::string& source) {
+  std::vector<int32_t> syms;
+  for (const Token& t : Scan(source)) syms.push_back(t.sym);
+  return syms;
+}
+
+// The end-of-text token is the 0 byte, one character long.
+const std::string kEnd(1, '\0');
+
+// Columns count from 2 on line 1 and after CR LF, from 1 after a lone CR or LF.
+TEST(ZorScanner, TokensTextsAndPositions) {
+  struct Case {
+    const char* name;
+    std::string source;
+    std::vector<Token> tokens;
+  };
+  const Case cases[] = {
+      {"keywords in any case, names keep theirs",
+       "NODE node Node LINK LINKTO Marta",
+       {{zkNode, "NODE", 1, 2}, {zkNode, "node", 1, 7}, {zkNode, "Node", 1, 12},
+        {zkLink, "LINK", 1, 17}, {zkLinkTo, "LINKTO", 1, 22}, {zkIdentifier, "Marta", 1, 29},
+        {zkEOF, kEnd, 1, 34}}},
+      {"signed numbers and floats",
+       "-5 +5 -2.5 .5 1.5F 7",
+       {{zkInteger, "-5", 1, 2}, {zkInteger, "+5", 1, 5}, {zkFloat, "-2.5", 1, 8},
+        {zkFloat, ".5", 1, 13}, {zkFloat, "1.5F", 1, 16}, {zkInteger, "7", 1, 21},
+        {zkEOF, kEnd, 1, 22}}},
+      {"a sign without digits and a point without digits form no token",
+       "- + 5.x",
+       {{zkNoToken, "-", 1, 2}, {zkNoToken, "+", 1, 4}, {zkNoToken, "5.", 1, 6},
+        {zkIdentifier, "x", 1, 8}, {zkEOF, kEnd, 1, 9}}},
+      {"operators and punctuation",
+       "== != < > >= <= = => { , } ;",
+       {{zkEqual, "==", 1, 2}, {zkNotEqual, "!=", 1, 5}, {zkLess, "<", 1, 8},
+        {zkGreater, ">", 1, 10}, {zkGreaterEqual, ">=", 1, 12}, {zkLessEqual, "<=", 1, 15},
+        {zkAssign, "=", 1, 18}, {zkArrow, "=>", 1, 20}, {zkLBrace, "{", 1, 23},
+        {zkComma, ",", 1, 25}, {zkRBrace, "}", 1, 27}, {zkSemicolon, ";", 1, 29},
+        {zkEOF, kEnd, 1, 30}}},
+      {"characters without a token of their own",
+       ":()[]+!?",
+       {{zkNoToken, ":", 1, 2}, {zkNoToken, "(", 1, 3}, {zkNoToken, ")", 1, 4},
+        {zkNoToken, "[", 1, 5}, {zkNoToken, "]", 1, 6}, {zkNoToken, "+", 1, 7},
+        {zkNoToken, "!", 1, 8}, {zkNoToken, "?", 1, 9}, {zkEOF, kEnd, 1, 10}}},
+      {"a '#' line is one pragma; its CR still counts",
+       "# note\r\nNODE",
+       {{zkPragma, "# note", 1, 2}, {zkNode, "NODE", 2, 2}, {zkEOF, kEnd, 2, 6}}},
+      {"a '#' inside a string is a plain character",
+       "\"a # b\" #x\r",
+       {{zkString, "\"a # b\"", 1, 2}, {zkPragma, "#x", 1, 10}, {zkEOF, kEnd, 2, 1}}},
+      {"a '#' line without CR runs into the end of text",
+       "NODE #rest", {{zkNode, "NODE", 1, 2}, {zkEOF, std::string("#rest\0\0", 7), 1, 7}}},
+      {"strings with escapes; a CR ends an open string",
+       "\"a\\\"b\" \"c\\\"\r\n\"d\r\n",
+       {{zkString, "\"a\\\"b\"", 1, 2}, {zkString, "\"c\\\"", 1, 9}, {zkNoToken, "\"d", 2, 2},
+        {zkEOF, kEnd, 3, 2}}},
+      {"dollar literal and comments",
+       "$1F // rest\r\n/* x\r\n */ Var",
+       {{zkHexLiteral, "$1F", 1, 2}, {zkVar, "Var", 3, 6}, {zkEOF, kEnd, 3, 9}}},
+      {"a Ctrl-Z ends the text", "NODE\x1a NODE", {{zkNode, "NODE", 1, 2}, {zkEOF, kEnd, 1, 6}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Scan(c.source), c.tokens);
+  }
+}
+
+TEST(ZorScanner, KeywordTableHoldsExactlyTheKeywordTokens) {
+  TZORScanner scanner;
+  EXPECT_EQ(scanner.Keywords.size(), 65u);
+  for (int32_t t = zkEqual; t < zkNoToken; ++t) {
+    const std::string name = ZorTokenNames[t];
+    const std::string text = name.substr(1, name.size() - 2);
+    const bool keyword = (t >= 12 && t <= 16) || (t >= 18 && t <= 30) || (t >= 34 && t <= 45) ||
+                         (t >= 47 && t <= 57) || (t >= 59 && t <= 82);
+    SCOPED_TRACE(text);
+    EXPECT_EQ(scanner.Keywords.count(text), keyword ? 1u : 0u);
+    if (keyword) {
+      EXPECT_EQ(scanner.Keywords.at(text), t);
+      std::string lower = text;
+      for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      EXPECT_EQ(Symbols(lower), (std::vector<int32_t>{t, zkEOF}));
+    }
+  }
+}
+
+TEST(ZorScanner, LatinLettersAndStartStates) {
+  EXPECT_EQ(Symbols("\xc4\xc5\xd6\xe4\xe5\xf6x1"), (std::vector<int32_t>{zkIdentifier, zkEOF}));
+  TZORScanner scanner;
+  // Folded lower-case letters never reach the automaton as such, so they start no token.
+  EXPECT_EQ(scanner.StartState['a'], 29);
+  EXPECT_EQ(scanner.StartState['A'], 1);
+  EXPECT_EQ(scanner.StartState['#'], 10);
+  EXPECT_EQ(scanner.StartState['7'], 11);
+  EXPECT_EQ(scanner.StartState[0], 28);
+  EXPECT_EQ(scanner.StartState[0xd7], 29);
+}
+
+TEST(ZorScanner, LineNotificationsCarryTheirKind) {
+  TZORScanner scanner;
+  std::vector<int32_t> lines;
+  scanner.OnStatusUpdate = [&](TCocoRGrammar*, TCocoStatusType type, const std::string& status,
+                               int32_t line) {
+    EXPECT_EQ(type, cstLineNum);
+    EXPECT_EQ(status, "");
+    lines.push_back(line);
+  };
+  scanner.SourceStream.Bytes = "a\r\nb\nc\rd";
+  scanner.Reset();
+  int32_t sym = -1;
+  do scanner.ScanToken(sym);
+  while (sym != zkEOF);
+  EXPECT_EQ(lines, (std::vector<int32_t>{2, 3, 4}));
+}
+
+TEST(ZorScanner, LineCommentRecordsTheLinesItSpans) {
+  TZORScanner scanner;
+  scanner.SourceStream.Bytes = "a // note\r\nb";
+  scanner.Reset();
+  int32_t sym = -1;
+  scanner.ScanToken(sym);
+  EXPECT_EQ(scanner.CommentLines, 0);
+  scanner.ScanToken(sym);
+  EXPECT_EQ(sym, zkIdentifier);
+  EXPECT_EQ(scanner.CommentLines, 1);
+}
+
+TEST(ZorScanner, UnquoteZorString) {
+  struct Case {
+    std::string token, value;
+  };
+  const Case cases[] = {
+      {"\"a\\tb\"", "a\tb"},
+      {"\"a\\\\b\"", "a\\\\b"},
+      {"\"a\\\\nb\"", "a\\\r\nb"},
+      {"\"say \\\"hi\\\"\"", "say \"hi\""},
+      {"\"line\\nnext\"", "line\r\nnext"},
+      {"\"keep \\x\"", "keep \\x"},
+      {"\"\"", ""},
+      {"\"open", "open"},
+      {"no quote", "no quote"},
+      {"\"stop\" here", "stop"},
+      {"\"end\\", "end\\"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(UnquoteZorString(c.token), c.value) << c.token;
+}
+
+}  // namespace
+}  // namespace zor
