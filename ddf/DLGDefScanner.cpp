@@ -117,6 +117,21 @@ enum : int32_t {
 
 }  // namespace
 
+namespace {
+
+// The characters that keep a token in its state, for stepping over runs of them at once.
+std::array<bool, 256> CharsWhere(bool (*test)(uint8_t)) {
+  std::array<bool, 256> chars{};
+  for (int c = 0; c < 256; ++c) chars[static_cast<size_t>(c)] = test(static_cast<uint8_t>(c));
+  return chars;
+}
+const std::array<bool, 256> kIdentChars =
+    CharsWhere([](uint8_t c) { return IsLetter(c) || IsDigit(c); });
+const std::array<bool, 256> kDigitChars = CharsWhere(IsDigit);
+const std::array<bool, 256> kStringChars = CharsWhere(IsStringChar);
+
+}  // namespace
+
 TDLGDefScanner::TDLGDefScanner() {
   AddKeywords(DdfTokenNames, tkMsgOutputName, tkDefaultNode);
   CharReader = &TCocoRScanner::ReadCharUpper;
@@ -132,7 +147,7 @@ void TDLGDefScanner::ScanToken(int32_t& sym) {
   RunAutomaton(BeginToken(), sEndOfText, sym, [this](int32_t& state, uint8_t c, int32_t& sym) {
     switch (state) {
       case 1:  // letter, then letters and digits
-        if (IsLetter(c) || IsDigit(c)) break;
+        if (IsLetter(c) || IsDigit(c)) { SkipInToken(kIdentChars); break; }
         sym = tkIdentifier;
         CheckKeyword(sym);
         return true;
@@ -141,7 +156,7 @@ void TDLGDefScanner::ScanToken(int32_t& sym) {
         sym = tkPlus;
         return true;
       case 3:  // '+' and digits
-        if (IsDigit(c)) break;
+        if (IsDigit(c)) { SkipInToken(kDigitChars); break; }
         sym = tkInteger;
         return true;
       case 4:  // '.', or digits and '.'
@@ -149,7 +164,7 @@ void TDLGDefScanner::ScanToken(int32_t& sym) {
         sym = tkNoToken;
         return true;
       case 5:  // digits after the point
-        if (IsDigit(c)) break;
+        if (IsDigit(c)) { SkipInToken(kDigitChars); break; }
         if (c == 'F') { state = 6; break; }
         sym = tkFloat;
         return true;
@@ -159,7 +174,7 @@ void TDLGDefScanner::ScanToken(int32_t& sym) {
       case 7:   // quote and string characters
       case 12:  // backslash inside a string
       case 13:  // backslash and quote inside a string
-        if (IsStringChar(c)) { state = 7; break; }
+        if (IsStringChar(c)) { state = 7; SkipInToken(kStringChars); break; }
         if (c == kQuote) { state = state == 12 ? 13 : 8; break; }
         if (c == kBackslash) { state = 12; break; }
         sym = state == 13 ? tkString : tkNoToken;  // a CR
@@ -172,7 +187,7 @@ void TDLGDefScanner::ScanToken(int32_t& sym) {
         sym = tkHexLiteral;
         return true;
       case 10:  // digits, optionally after '-'
-        if (IsDigit(c)) break;
+        if (IsDigit(c)) { SkipInToken(kDigitChars); break; }
         if (c == '.') { state = 4; break; }
         sym = tkInteger;
         return true;
