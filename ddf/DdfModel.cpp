@@ -24,53 +24,57 @@ std::string Dec(int64_t n) { return platform::IntToStr(n); }
 
 void TDdfModel::ResetDdfModel() { *this = TDdfModel(); }
 
-size_t TDdfModel::FindSlot(std::string_view Text, size_t Hash) const {
+uint32_t TDdfModel::TextHash(std::string_view Text) {
+  const uint64_t h = std::hash<std::string_view>()(Text);
+  return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+size_t TDdfModel::FindSlot(std::string_view Text, uint32_t Hash) const {
   const size_t mask = IndexSlots_.size() - 1;
   for (size_t slot = Hash & mask;; slot = (slot + 1) & mask) {
-    const uint32_t entry = IndexSlots_[slot];
-    if (entry == 0) return slot;
-    if (TextHashes_[entry - 1] == Hash && DdfMessages_[entry - 1].Text == Text) return slot;
+    const TIndexSlot& s = IndexSlots_[slot];
+    if (s.Entry == 0) return slot;
+    if (s.Hash == Hash && DdfMessages_[s.Entry - 1].Text == Text) return slot;
   }
 }
 
 void TDdfModel::GrowIndex() {
-  std::vector<uint32_t> slots(IndexSlots_.empty() ? 1024 : IndexSlots_.size() * 2, 0);
+  std::vector<TIndexSlot> slots(IndexSlots_.empty() ? 1024 : IndexSlots_.size() * 2);
   const size_t mask = slots.size() - 1;
-  for (uint32_t entry : IndexSlots_) {
-    if (entry == 0) continue;
-    size_t slot = TextHashes_[entry - 1] & mask;
-    while (slots[slot] != 0) slot = (slot + 1) & mask;
-    slots[slot] = entry;
+  for (const TIndexSlot& s : IndexSlots_) {
+    if (s.Entry == 0) continue;
+    size_t slot = s.Hash & mask;
+    while (slots[slot].Entry != 0) slot = (slot + 1) & mask;
+    slots[slot] = s;
   }
   IndexSlots_.swap(slots);
 }
 
 bool TDdfModel::MessageTextExists(const std::string& Text) const {
   if (IndexSlots_.empty()) return false;
-  return IndexSlots_[FindSlot(Text, std::hash<std::string_view>()(Text))] != 0;
+  return IndexSlots_[FindSlot(Text, TextHash(Text))].Entry != 0;
 }
 
 int32_t TDdfModel::MessageNumberOfText(const std::string& Text) const {
   if (IndexSlots_.empty()) return 0;
-  const uint32_t entry = IndexSlots_[FindSlot(Text, std::hash<std::string_view>()(Text))];
+  const uint32_t entry = IndexSlots_[FindSlot(Text, TextHash(Text))].Entry;
   return entry == 0 ? 0 : DdfMessages_[entry - 1].Number;
 }
 
 int32_t TDdfModel::RegisterMessage(int32_t ProposedNumber, const std::string& Text,
                                    std::string& Comment, bool& Existed) {
   if (2 * (DdfMessages_.size() + 1) > IndexSlots_.size()) GrowIndex();
-  const size_t hash = std::hash<std::string_view>()(Text);
-  const size_t slot = FindSlot(Text, hash);
+  const uint32_t hash = TextHash(Text);
+  TIndexSlot& slot = IndexSlots_[FindSlot(Text, hash)];
   int32_t n;
-  if (IndexSlots_[slot] != 0) {
+  if (slot.Entry != 0) {
     Existed = true;
-    n = DdfMessages_[IndexSlots_[slot] - 1].Number;
+    n = DdfMessages_[slot.Entry - 1].Number;
   } else {
     Existed = false;
     n = ProposedNumber;
     DdfMessages_.push_back(msgdata{"", n, Text});
-    TextHashes_.push_back(hash);
-    IndexSlots_[slot] = static_cast<uint32_t>(DdfMessages_.size());
+    slot = {hash, static_cast<uint32_t>(DdfMessages_.size())};
   }
   Comment += " [";
   Comment += Dec(n);

@@ -180,15 +180,21 @@ class TDdfModel {
 
   // The entry of Text in the index: the slot that holds its message, or the free slot where it
   // would go.
-  size_t FindSlot(std::string_view Text, size_t Hash) const;
+  size_t FindSlot(std::string_view Text, uint32_t Hash) const;
+  static uint32_t TextHash(std::string_view Text);
   void GrowIndex();
+
+  // One slot of the index: 32 bits of the text's hash and the entry's index + 1 (0: free).
+  struct TIndexSlot {
+    uint32_t Hash = 0;
+    uint32_t Entry = 0;
+  };
 
   std::vector<msgdata> DdfMessages_;
   // Open-addressed index from a text to its entry, so that a lookup never scans the table and
-  // the texts are not held twice: each slot holds an entry's index + 1 (0: free); there are at
-  // least twice as many slots as entries, a power of two.
-  std::vector<uint32_t> IndexSlots_;
-  std::vector<size_t> TextHashes_;  // the hash of each entry's text, for growing the index
+  // the texts are not held twice; there are at least twice as many slots as entries, a power of
+  // two, and a slot is placed by its hash bits.
+  std::vector<TIndexSlot> IndexSlots_;
   bool FirstItemIsString_ = false;  // the current Stringdata began with a string
 };
 
