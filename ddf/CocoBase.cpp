@@ -41,7 +41,9 @@ void TCocoRScanner::AddKeywords(const char* const* names, int32_t first, int32_t
     const std::string_view name = names[t];
     if (name.size() < 3 || name.front() != '"' || name.back() != '"') continue;
     const std::string_view text = name.substr(1, name.size() - 2);
-    if (IsLetter(static_cast<uint8_t>(text[0]))) Keywords.emplace(std::string(text), t);
+    if (!IsLetter(static_cast<uint8_t>(text[0]))) continue;
+    Keywords.emplace(std::string(text), t);
+    if (text.size() < 64) KeywordShapes[static_cast<uint8_t>(text[0])] |= uint64_t{1} << text.size();
   }
 }
 
@@ -119,9 +121,10 @@ std::string TCocoRScanner::UpperTokenText() const {
 }
 
 void TCocoRScanner::CheckKeyword(int32_t& sym) const {
-  // No keyword is that long; such a word is an identifier without a look in the table.
-  if (NextSymbol.Len > kLongestKeyword) return;
   // The table holds capitals; the text is folded with the capitals reader, so case never counts.
+  const int32_t length = NextSymbol.Len;
+  const uint8_t first = kUpperChars[ReadCurrent(TokenStart)];
+  if (length <= 0 || length >= 64 || !((KeywordShapes[first] >> length) & 1)) return;
   std::string text = UpperTokenText();
   if (CharReader != &TCocoRScanner::ReadCharUpper) text = platform::UpperCase(text);
   const auto found = Keywords.find(text);

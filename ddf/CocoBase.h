@@ -104,8 +104,9 @@ class TCocoRScanner {
   std::array<int32_t, 256> StartState{};  // automaton start state by first character
   TCocoRGrammar* Owner = nullptr;      // the grammar; Sender of the line notifications
   std::unordered_map<std::string, int32_t> Keywords;  // keyword text in capitals -> token
-  // Longer than every keyword of the system's lexes (the longest has 19 characters).
-  static constexpr int32_t kLongestKeyword = 32;
+  // For each first character, bit n set when a keyword of n characters starts with it (n < 64),
+  // so that most identifiers are told from keywords without a look in the table.
+  std::array<uint64_t, 256> KeywordShapes{};
 
   TCocoRScanner() = default;
   TCocoRScanner(const TCocoRScanner&) = delete;

@@ -240,3 +240,74 @@ TEST(UnquoteDdfString, Escapes) {
 
 }  // namespace
 }  // namespace ddf
+
+namespace ddf {
+namespace {
+
+// The scanner with a character reader of its own: the runtime knows only its two readers by
+// name, so every character goes through the reader one at a time and no run of characters is
+// stepped over at once.
+class TOneByOneScanner : public TDLGDefScanner {
+ public:
+  TOneByOneScanner() { CharReader = static_cast<TCharReader>(&TOneByOneScanner::ReadOneUpper); }
+  uint8_t ReadOneUpper(int32_t position) const { return ReadCharUpper(position); }
+};
+
+struct TScanState {
+  int32_t sym, line, col, len, pos, currentLine, bufferPos, lineStart;
+  uint8_t currentChar, lastChar;
+  std::string text;
+  bool operator==(const TScanState&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const TScanState& s) {
+  return os << "{" << s.sym << " \"" << s.text << "\" " << s.line << ":" << s.col << "+" << s.len
+            << " @" << s.pos << " cur " << s.currentLine << "/" << s.bufferPos << "/"
+            << s.lineStart << " chars " << int(s.currentChar) << "," << int(s.lastChar) << "}";
+}
+
+std::vector<TScanState> ScanStates(TDLGDefScanner& scanner, const std::string& source) {
+  std::vector<int32_t> lines;
+  scanner.OnStatusUpdate = [&lines](TCocoRGrammar*, const std::string&, int32_t line) {
+    lines.push_back(line);
+  };
+  scanner.SourceStream.Bytes = source;
+  scanner.Reset();
+  std::vector<TScanState> states;
+  for (int guard = 0; guard < 10000; ++guard) {
+    int32_t sym = -1;
+    scanner.ScanToken(sym);
+    const TSymbolPosition& p = scanner.NextSymbol;
+    states.push_back({sym, p.Line, p.Col, p.Len, p.Pos, scanner.CurrentLine, scanner.BufferPos,
+                      scanner.LineStart, scanner.CurrentChar, scanner.LastChar,
+                      scanner.SymbolText(p)});
+    if (sym == tkEOF) break;
+  }
+  states.push_back({static_cast<int32_t>(lines.size()), 0, 0, 0, 0, 0, 0, 0, 0, 0, ""});
+  return states;
+}
+
+// Stepping over runs of token characters gives exactly the tokens, positions and scanner state
+// of reading them one by one.
+TEST(DLGDefScanner, RunsOfCharactersScanAsOneByOne) {
+  const std::string texts[] = {
+      "Node1 NODE1 node_2x Begin ENDCASE endcase ADD_NEW_PROC",
+      "\"plain text\" \"with \\\" quote\" \"a\\\\\" \"x\\ny\" \"tab\there\"",
+      "\"line\nbreak\" \"cr\rends\" \"ends with \\\"\r\nnext",
+      "12 +34 -56 7.25 .5F 1.f 123456789012345 $ab12",
+      std::string("\"zero\0inside\" word\0after", 25),
+      "\"ctrl-z\x1Ainside\" ident\x1Atail",
+      "a\xC4\xD6\xE4 b\xE9 \"\xFF\xFE\" // comment\r\nx /* block */ y",
+      "\"unterminated string",
+      "ident",
+      "",
+  };
+  for (const std::string& text : texts) {
+    TDLGDefScanner fast;
+    TOneByOneScanner slow;
+    EXPECT_EQ(ScanStates(fast, text), ScanStates(slow, text)) << text;
+  }
+}
+
+}  // namespace
+}  // namespace ddf

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "ddf/test_support.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/strings.h"
 
 namespace ddf {
 namespace {
@@ -389,6 +392,50 @@ TEST(DdfWriterTest, PlaceholderInsideAnEarlierTextIsReplacedThere) {
   TRecordingHost rec;
   EXPECT_EQ(RunWithTemplate(m, w, "##CUSTOMPROCS##\n// ##NAME##\n", rec),
             "procedure P begin\r\ndisplay_msg(\"Bob\");\r\n\r\nend\r\n\r\n\r\n// ##NAME##\r\n");
+}
+
+// The template as a string list that is split anew after every replacement: the reference for
+// texts whose line ends are lone CRs or LFs.
+std::string SplitAfterEveryReplacement(
+    const std::string& tpl, const std::vector<std::tuple<std::string, std::string, bool>>& steps) {
+  platform::StringList list = platform::SplitLines(tpl);
+  for (const auto& [what, with, every] : steps) {
+    const std::string text = platform::JoinLines(list);
+    list = platform::SplitLines(every ? platform::ReplaceAll(text, what, with)
+                                      : platform::ReplaceFirst(text, what, with));
+  }
+  return platform::JoinLines(list);
+}
+
+TEST(DdfWriterTest, LoneLineEndsInReplacementsComeOutAsAfterASplitAfterEveryReplacement) {
+  const std::string tpl =
+      "<##SCRNUM##>##NAME####HEADERS_PATH##\n##LOCATION##\r##DESCRIPTION##|##SCRNUM####NAME##";
+  const std::vector<std::vector<std::string>> cases = {
+      // script ID, NPC name, headers path, location, description
+      {"a", "b", "c", "d", "e"},
+      {"a\rb", "\nname", "path\r", "\r\n", "x\n\ry"},
+      {"\r", "\n", "\r", "\n", "\r\r\n\n"},
+      {"id\r\n", "##LOCATION##\r", "\n##DESCRIPTION##", "lo\rc", ""},
+      {"", "", "", "", "\n"},
+  };
+  for (const auto& c : cases) {
+    TTempFolder tmp;
+    TDdfModel m;
+    m.DdfScriptID = c[0];
+    m.DdfNPCName = c[1];
+    m.DdfLocation = c[3];
+    m.DdfDescription = c[4];
+    TDdfWriter w;
+    w.HeadersPath = c[2];
+    TRecordingHost rec;
+    const std::string expected = SplitAfterEveryReplacement(
+        tpl, {{"##SCRNUM##", c[0], true},
+              {"##NAME##", c[1], false},
+              {"##HEADERS_PATH##", c[2], true},
+              {"##LOCATION##", c[3], false},
+              {"##DESCRIPTION##", c[4], false}});
+    EXPECT_EQ(RunWithTemplate(m, w, tpl, rec), expected) << c[0] << "|" << c[1];
+  }
 }
 
 TEST(DdfWriterTest, TemplateWithoutPlaceholdersGetsCrLfLineEnds) {
