@@ -293,10 +293,17 @@ void TCocoRGrammar::PrintError(const std::string& sourceLine, int32_t ErrorCode,
 void TCocoRGrammar::GenerateListing() {
   if (BeforeGenList) BeforeGenList(this);
   int32_t printed = 0;
+  // The errors by line, each line's in the order stored, so that a listing of many lines with
+  // many errors never looks through all errors for every line. Lines are listed in rising order.
+  std::vector<size_t> byLine(Errors.size());
+  for (size_t i = 0; i < byLine.size(); ++i) byLine[i] = i;
+  std::stable_sort(byLine.begin(), byLine.end(),
+                   [this](size_t a, size_t b) { return Errors[a].Line < Errors[b].Line; });
+  size_t next = 0;
   const auto printErrorsOf = [&](int32_t lineNumber, const std::string& text) {
-    for (size_t i = 0; i < Errors.size(); ++i) {
-      if (Errors[i].Line != lineNumber) continue;
-      const TCocoError error = Errors[i];
+    while (next < byLine.size() && Errors[byLine[next]].Line < lineNumber) ++next;
+    for (; next < byLine.size() && Errors[byLine[next]].Line == lineNumber; ++next) {
+      const TCocoError error = Errors[byLine[next]];
       PrintError(text, error.ErrorCode, error.Col, error.Data);
       ++printed;
     }

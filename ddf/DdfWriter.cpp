@@ -1,5 +1,8 @@
 #include "ddf/DdfWriter.h"
 
+#include <string_view>
+#include <unordered_set>
+
 #include "platform/clock.h"
 #include "platform/convert.h"
 #include "platform/files.h"
@@ -211,11 +214,16 @@ std::string TDdfWriter::BuildTalkProcText(const TDdfModel& Model) {
   static const std::string kClosing = "       gSay_End;\r\n       end_dialogue;\r\n";
   std::string text;
   const auto& entries = Model.DdfStartNodes;
+  // The names of the random-float nodes, so that many start entries never walk all nodes each.
+  std::unordered_set<std::string_view> floatNodes;
+  if (!entries.empty())
+    for (const dialoguenode& node : Model.DdfNodes)
+      if (node.IsRandomFloats) floatNodes.insert(node.Name);
   for (size_t i = 0; i < entries.size(); ++i) {
     const std::string& target = entries[i].TargetNode;
     std::string condition = entries[i].ConditionText;
     if (condition == "(default)") condition.clear();
-    if (Model.IsRandomFloatNode(target)) {
+    if (floatNodes.count(target)) {  // the model's IsRandomFloatNode
       if (!condition.empty())
         text += "if " + condition + " then call " + target + ";" + kCrLf;
       else

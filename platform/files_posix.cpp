@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "platform/errors.h"
+#include "platform/pathguard.h"
 
 namespace platform {
 
@@ -24,10 +25,18 @@ size_t NameStart(const std::string& path) {
   return 0;
 }
 
+// The path as it is opened; FileError with what (as "open" or "create") when the guard refuses it.
+std::string GuardedPath(const std::string& path, const char* what) {
+  std::string native = NativePath(path);
+  if (!PathAllowed(native))
+    throw FileError("Cannot " + std::string(what) + " file \"" + path + "\". The path is not allowed here.");
+  return native;
+}
+
 }  // namespace
 
 std::string ReadFileBytes(const std::string& path) {
-  std::FILE* f = std::fopen(NativePath(path).c_str(), "rb");
+  std::FILE* f = std::fopen(GuardedPath(path, "open").c_str(), "rb");
   if (!f) throw FileError("Cannot open file \"" + path + "\". " + Reason());
   // Read at once into a buffer of the file's size, with room for one more byte, which the
   // scanners append; a file that grows meanwhile is read to its end all the same.
@@ -50,7 +59,7 @@ std::string ReadFileBytes(const std::string& path) {
 }
 
 void WriteFileBytes(const std::string& path, const std::string& bytes) {
-  std::FILE* f = std::fopen(NativePath(path).c_str(), "wb");
+  std::FILE* f = std::fopen(GuardedPath(path, "create").c_str(), "wb");
   if (!f) throw FileError("Cannot create file \"" + path + "\". " + Reason());
   bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   ok = (std::fclose(f) == 0) && ok;
@@ -67,10 +76,13 @@ bool DirectoryExists(const std::string& path) {
   return ::stat(NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool DeleteFile(const std::string& path) { return std::remove(NativePath(path).c_str()) == 0; }
+bool DeleteFile(const std::string& path) {
+  const std::string native = NativePath(path);
+  return PathAllowed(native) && std::remove(native.c_str()) == 0;
+}
 
 void MoveFile(const std::string& from, const std::string& to) {
-  if (std::rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0) return;
+  if (std::rename(GuardedPath(from, "move").c_str(), GuardedPath(to, "move").c_str()) == 0) return;
   if (errno != EXDEV)
     throw FileError("Cannot move file \"" + from + "\" to \"" + to + "\". " + Reason());
   // Another file system: copy, then remove the original, as a move between drives does.

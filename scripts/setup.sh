@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, only those that are missing.
+# Installs the Debian packages the build and the tests need, only those that are missing; further
+# package names given as arguments are installed too (scripts/fuzz.sh adds clang).
 set -euo pipefail
-need=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev g++-multilib)
+need=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev g++-multilib "$@")
 missing=()
 for p in "${need[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -383,6 +383,11 @@ void DestroyRecord(void* record) {
 }
 }  // namespace detail
 
+// Frees every record made so far and empties CurrentDialog (texts, entries and counts). Only for
+// programs that read many dialogues in one process, such as the fuzzing targets: nothing may hold
+// on to a record across it.
+void ReleaseRecords();
+
 // A new record: texts empty, tagged values empty, every other field 0.
 template <class T>
 T* NewRecord() {
