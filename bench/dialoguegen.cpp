@@ -270,4 +270,177 @@ std::string GenerateDdf(const TDdfShape& Shape) {
   return out;
 }
 
+namespace {
+
+const char* const kZorChecks[][2] = {
+    {"CHECK_STAT", "strength"},        {"CHECK_SKILL", "speech"},
+    {"CHECK_MONEY", "dude_caps"},      {"GLOBAL_VARIABLE", "GVAR_QUEST"},
+    {"LOCAL_VARIABLE", "LVAR_v3"},     {"SCRIPT_VARIABLE", "v1"},
+    {"PLAYER_HAS_ITEM", "PID_ROPE"},
+};
+constexpr int32_t kZorCheckCount = sizeof kZorChecks / sizeof kZorChecks[0];
+
+std::string ZorNodeName(int32_t i) { return "Node" + Num(1000 + i); }
+
+// A distinct player or NPC text; some carry a variable, the player's name or a second text.
+std::string ZorText(int32_t node, int32_t option) {
+  std::string text = "Z" + Num(node) + "." + Num(option) + ": ";
+  text += kPhrases[((node * 3 + option) % kPhraseCount + kPhraseCount) % kPhraseCount];
+  switch ((node + option) % 6) {
+    case 1: text += ", <PC>"; break;
+    case 2: text = "${v1} " + text; break;
+    case 3: text += "|and then " + Num(option); break;
+    default: break;
+  }
+  return text;
+}
+
+std::string ZorCondition(int32_t node, int32_t option, int32_t count) {
+  std::string text;
+  static const char* const kOps[] = {"==", "!=", "<", ">", ">=", "<="};
+  for (int32_t c = 0; c < count; ++c) {
+    const auto& check = kZorChecks[(node + option + c) % kZorCheckCount];
+    if (c) text += ", ";
+    text += std::string(check[0]) + " " + check[1];
+    if ((option + c) % 4 != 3) text += std::string(" ") + kOps[(node + c) % 6] + " " + Num(c + option % 9);
+    if (c + 1 < count) text += (node + c) % 2 ? " LINK_NEXT AND" : " LINK_NEXT OR";
+  }
+  return text;
+}
+
+void AppendZorNode(std::string& out, const TZorShape& shape, int32_t i) {
+  out += "NODE \"" + ZorNodeName(i) + "\" NOTES \"" + (i % 4 == 0 ? "notes of " + Num(i) : "") + "\"";
+  out += kCrLf;
+  const bool check = i % 8 == 0;
+  if (check) {
+    out += "  DEFINE_SKILL_CHECK Check" + Num(i) + " { SKILL_NUM = " + Num(1 + i % 18) +
+           "; DIFFICULTY_MODIFIER = " + Num(i % 7 * 5 - 15) + "; ONSUCCESS => " +
+           ZorNodeName((i + 1) % shape.Nodes) + "; ONFAILURE => " + ZorNodeName(i) + "; }";
+    out += kCrLf;
+  }
+  if (i % 5 == 0) {
+    out += "  INSERT_CUSTOM_CODE { \"set_local_var(LVAR_Herebefore, " + Num(i) +
+           ");\", \"display_msg(\\\"node " + Num(i) + "\\\");\" }";
+    out += kCrLf;
+  }
+  out += "{";
+  out += kCrLf;
+  out += "  NPCTEXT \"" + ZorText(i, 0) + "\"";
+  out += kCrLf;
+  if (i % 2 == 0) {
+    out += "  NPCFEMALETEXT \"" + ZorText(i, 99) + "\"";
+    out += kCrLf;
+  }
+  out += "  OPTIONS {";
+  out += kCrLf;
+  static const char* const kReactions[] = {"REACTION_NEUTRAL", "REACTION_GOOD", "REACTION_BAD"};
+  for (int32_t o = 0; o < shape.OptionsPerNode; ++o) {
+    std::string link = ZorNodeName((i + o + 1) % shape.Nodes);
+    std::string flags;
+    if (o == 0 && check) {
+      flags = " LINKFLAGS SKILL_CHECK";
+      link = "Check" + Num(i);
+    } else if (o == 1 && i < shape.CustomProcs) {
+      flags = " LINKFLAGS CUSTOM_PROC";
+      link = "Proc" + Num(i);
+    } else if (o == shape.OptionsPerNode - 1) {
+      link = i % 3 == 0 ? "combat" : "done";
+    }
+    out += "    INT = " + Num(o % 10) + flags + " REACTION = " + kReactions[o % 3];
+    if (o % 5 == 4) out += o % 2 ? " GENDER = FEMALE" : " GENDER = MALE";
+    out += kCrLf;
+    out += "    PLAYERTEXT \"" + ZorText(i, o + 1) + "\" LINKTO \"" + link + "\"";
+    out += kCrLf;
+    if (shape.ConditionEvery > 0 && o % shape.ConditionEvery == 0) {
+      out += "    CONDITIONS { " + ZorCondition(i, o, 1 + (i + o) % 3) + " }";
+      out += kCrLf;
+    }
+    out += "    NOTES \"" + std::string(o % 7 == 3 ? "option note" : "") + "\"";
+    out += kCrLf;
+  }
+  out += "  }";
+  out += kCrLf;
+  out += "}";
+  out += kCrLf;
+}
+
+}  // namespace
+
+TZorShape ZorShapeForNodes(int32_t Nodes) {
+  TZorShape shape;
+  shape.Nodes = std::max(1, std::min(513, Nodes));
+  shape.Variables = std::min(1000, 8 + shape.Nodes / 2);
+  shape.FloatNodes = std::min(512, 2 + shape.Nodes / 8);
+  shape.TimedEvents = std::min(128, 2 + shape.Nodes / 32);
+  shape.CustomProcs = std::min(400, 2 + shape.Nodes / 8);
+  shape.StartConditions = std::min(20, 3 + shape.Nodes / 64);
+  return shape;
+}
+
+std::string GenerateZor(const TZorShape& Shape) {
+  std::string out;
+  out.reserve(static_cast<size_t>(Shape.Nodes) * Shape.OptionsPerNode * 160 + 4096);
+  out += "# Generated dialogue: " + Num(Shape.Nodes) + " nodes";
+  out += kCrLf;
+  out += "VARS {";
+  out += kCrLf;
+  for (int32_t v = 0; v < Shape.Variables; ++v) {
+    static const char* const kKinds[] = {"", "IMPORT ", "EXPORT ", "LOCAL "};
+    out += "  " + std::string(kKinds[v % 4]) + "VAR v" + Num(v);
+    if (v % 3 == 0) out += " NOTES \"variable " + Num(v) + "\"";
+    switch (v % 4) {
+      case 0: out += " = " + Num(v); break;
+      case 1: out += " = \"text " + Num(v) + "\""; break;
+      case 2: out += " = " + Num(v) + ".5"; break;
+      default: break;
+    }
+    out += ";";
+    out += kCrLf;
+  }
+  out += "}";
+  out += kCrLf;
+  out += "NPCNAME \"Bench Trader\" LOCATION \"Bench town\" DESCRIPTION \"A trader who talks a lot\"";
+  out += kCrLf;
+  out += "UNKNOWN_DESC \"You see a trader.\" KNOWN_DESC \"You see the bench trader.\" "
+         "DETAILED_DESC \"The trader counts his caps twice.\"";
+  out += kCrLf;
+  for (int32_t i = 0; i < Shape.Nodes; ++i) AppendZorNode(out, Shape, i);
+  for (int32_t p = 0; p < Shape.CustomProcs; ++p) {
+    out += "CUSTOM_PROC Proc" + Num(p) + " ASSOCIATE_NODE " + Num(p % Shape.Nodes) +
+           " { \"give_exp_points(" + Num(p * 10) + ");\", \"set_local_var(LVAR_Herebefore, 2);\" }";
+    out += kCrLf;
+  }
+  for (int32_t f = 0; f < Shape.FloatNodes; ++f) {
+    out += "FLOATNODE \"Float" + Num(f) + "\" NOTES \"\" {";
+    for (int32_t t = 0; t < 5; ++t) out += (t ? ", \"" : " \"") + ZorText(-1 - f, t) + "\"";
+    out += " }";
+    out += kCrLf;
+  }
+  if (Shape.TimedEvents > 0) {
+    out += "DEFAULT_EVENT = 0";
+    out += kCrLf;
+    for (int32_t e = 0; e < Shape.TimedEvents; ++e) {
+      out += "TIMEEVENT FIXED_PARAM_NAME = \"EVENT_" + Num(e) + "\", ENUM = " + Num(e + 1);
+      out += e % 2 ? " ISRANDOMINTERVAL = TRUE INTERVALMIN = 5 INTERVALMAX = " + Num(10 + e)
+                   : " ISRANDOMINTERVAL = FALSE INTERVAL = " + Num(30 + e);
+      out += " CODE = { \"floater(" + Num(300 + e) + ");\" }";
+      out += kCrLf;
+    }
+  }
+  if (Shape.StartConditions > 0) {
+    out += "START_CONDITIONS DEFAULT_CONDITION " + Num(Shape.StartConditions - 1) + " {";
+    out += kCrLf;
+    for (int32_t c = 0; c < Shape.StartConditions; ++c) {
+      out += std::string(c ? "," : " ") + " COND TARGET_NODE \"" + ZorNodeName(c % Shape.Nodes) +
+             "\" { SSL \"local_var(" + Num(c) + ") == 0\" VAR_PARAM \"LVAR_" + Num(c) +
+             "\" EVAL 1 VALUE_TO_CHECK \"0\" INI_INDEX 2 LINK 1, SSL \"dude_is_male\" VAR_PARAM "
+             "\"\" EVAL 0 VALUE_TO_CHECK \"\" INI_INDEX 0 LINK 0 }";
+      out += kCrLf;
+    }
+    out += "};";
+    out += kCrLf;
+  }
+  return out;
+}
+
 }  // namespace bench

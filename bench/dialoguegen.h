@@ -37,4 +37,24 @@ int32_t DdfMessageCount(const TDdfShape& Shape);
 // The DDF text of the shape, with CR LF line ends.
 std::string GenerateDdf(const TDdfShape& Shape);
 
+// The shape of a generated ZOR dialogue. Counts stay within the dialogue model's tables (nodes
+// 513, skill checks 21 per node, variables 1001, float nodes 513, custom procedures 401, timed
+// events 129, start conditions 513, conditions 65 per option).
+struct TZorShape {
+  int32_t Nodes = 32;           // dialogue nodes; every eighth has a skill check
+  int32_t OptionsPerNode = 20;  // player options of every node
+  int32_t ConditionEvery = 3;   // every n-th option has one to three conditions; 0: none
+  int32_t Variables = 16;       // dialogue variables of all kinds
+  int32_t FloatNodes = 4;       // random float nodes with five texts each
+  int32_t TimedEvents = 4;
+  int32_t CustomProcs = 4;
+  int32_t StartConditions = 3;  // start conditions, the last of them the default one
+};
+
+// The shape with Nodes nodes and the other tables grown with it.
+TZorShape ZorShapeForNodes(int32_t Nodes);
+
+// The ZOR dialogue text of the shape, with CR LF line ends.
+std::string GenerateZor(const TZorShape& Shape);
+
 }  // namespace bench

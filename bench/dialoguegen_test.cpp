@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "bench/benchpaths.h"
+#include "zor/SharedDLGData.h"
 #include "ddf/DLGDef.h"
 #include "ddf/test_support.h"
 #include "platform/files.h"
@@ -31,9 +32,33 @@ TEST(DialogueGenTest, DdfTextIsValidAndHoldsTheMessagesAskedFor) {
   }
 }
 
+// The program compiles generated texts of both kinds without errors; a generated dialogue holds
+// the nodes asked for.
+TEST(DialogueGenTest, ZormakeCompilesGeneratedInputs) {
+  ddf::test::TTempFolder tmp;
+  InstallZormake(tmp.Path(), ZOR_SOURCE_DIR);
+  TDdfShape ddf = DdfShapeForMessages(4096);
+  ddf.ScriptTemplate = "template.tpl";
+  platform::WriteFileBytes("bench.ddf", GenerateDdf(ddf));
+  EXPECT_EQ(RunZormakeOn("bench.ddf"), 0);
+  EXPECT_TRUE(platform::FileExists("bench.ssl"));
+  for (int32_t nodes : {1, 9, 40}) {
+    const TZorShape shape = ZorShapeForNodes(nodes);
+    platform::WriteFileBytes("bench.zor", GenerateZor(shape));
+    EXPECT_EQ(RunZormakeOn("bench.zor"), 0) << nodes;
+    EXPECT_EQ(zor::CurrentDialog.NodeCount, nodes);
+    EXPECT_EQ(zor::CurrentDialog.FloatNodeCount, shape.FloatNodes);
+    EXPECT_TRUE(platform::FileExists("bench.ddf"));
+    EXPECT_TRUE(platform::FileExists("bench.ssl"));
+    EXPECT_TRUE(platform::FileExists("bench.msg"));
+    platform::DeleteFile("bench.ssl");
+  }
+}
+
 TEST(DialogueGenTest, SameShapeSameBytes) {
   const TDdfShape shape = DdfShapeForMessages(500);
   EXPECT_EQ(GenerateDdf(shape), GenerateDdf(shape));
+  EXPECT_EQ(GenerateZor(ZorShapeForNodes(20)), GenerateZor(ZorShapeForNodes(20)));
 }
 
 }  // namespace

@@ -81,6 +81,7 @@ int64_t PeakHeapOf(F f) {
 
 const int kFactors[] = {1, 2, 4, 8, 16};
 constexpr int32_t kBaseMessages = 4096;  // 16x is the message table's capacity, 65535
+constexpr int32_t kBaseZorNodes = 32;    // 16x is the dialogue's capacity, 513 nodes
 
 struct TCase {
   std::string Kind;  // "ddf" or "zor"
@@ -107,25 +108,45 @@ void MeasureOutputs(TCase& c) {
   for (const std::string& f : c.Outputs) c.OutputBytes.push_back(platform::GetFileInfo(f).size);
 }
 
-TCase MakeDdfCase(int factor) {
+// A case of one input file: generated, compiled once for its peak heap and the sizes of what
+// the compile writes.
+TCase MakeCase(const std::string& kind, int factor, const std::string& text,
+               const std::vector<std::string>& outputs, const std::string& detail) {
   TCase c;
-  c.Kind = "ddf";
+  c.Kind = kind;
   c.Factor = factor;
+  c.Input = kind + std::to_string(factor) + "." + kind;
+  platform::WriteFileBytes(c.Input, text);
+  c.InputBytes = static_cast<int64_t>(text.size());
+  c.Outputs = outputs;
+  c.Detail = detail;
+  int code = 0;
+  c.PeakHeap = PeakHeapOf([&c, &code] { code = bench::RunZormakeOn(c.Input); });
+  if (code != 0) throw std::runtime_error("zormake failed on " + c.Input);
+  MeasureOutputs(c);
+  return c;
+}
+
+TCase MakeDdfCase(int factor) {
   const std::string stem = "ddf" + std::to_string(factor);
   bench::TDdfShape shape = bench::DdfShapeForMessages(std::min(65535, kBaseMessages * factor));
   shape.MsgOutputName = stem + ".msg";
   shape.ScrOutputName = stem + ".ssl";
   shape.ScriptTemplate = "template.tpl";
-  c.Input = stem + ".ddf";
-  const std::string text = bench::GenerateDdf(shape);
-  platform::WriteFileBytes(c.Input, text);
-  c.InputBytes = static_cast<int64_t>(text.size());
-  c.Outputs = {shape.MsgOutputName, shape.ScrOutputName};
-  c.Detail = std::to_string(bench::DdfMessageCount(shape)) + " messages, " +
-             std::to_string(shape.Nodes) + " nodes";
-  c.PeakHeap = PeakHeapOf([&c] { bench::CompileDdfFile(c.Input); });
-  MeasureOutputs(c);
-  return c;
+  return MakeCase("ddf", factor, bench::GenerateDdf(shape),
+                  {shape.MsgOutputName, shape.ScrOutputName, stem + ".lst"},
+                  std::to_string(bench::DdfMessageCount(shape)) + " messages, " +
+                      std::to_string(shape.Nodes) + " nodes");
+}
+
+TCase MakeZorCase(int factor) {
+  const std::string stem = "zor" + std::to_string(factor);
+  const bench::TZorShape shape =
+      bench::ZorShapeForNodes(factor == 16 ? 513 : kBaseZorNodes * factor);
+  return MakeCase("zor", factor, bench::GenerateZor(shape),
+                  {stem + ".ddf", stem + ".msg", stem + ".ssl", stem + ".lst"},
+                  std::to_string(shape.Nodes) + " nodes of " +
+                      std::to_string(shape.OptionsPerNode) + " options");
 }
 
 // What the compile reads and writes, done with plain file I/O and nothing else.
@@ -137,9 +158,7 @@ void IoFloor(const TCase& c) {
                              std::string(static_cast<size_t>(c.OutputBytes[i]), 'x'));
 }
 
-void Compile(const TCase& c) {
-  if (c.Kind == "ddf") bench::CompileDdfFile(c.Input);
-}
+void Compile(const TCase& c) { bench::RunZormakeOn(c.Input); }
 
 // The machine is shared: each case runs in several repetitions and the fastest one counts, as
 // the one least disturbed by other work.
@@ -225,10 +244,9 @@ int main(int argc, char** argv) {
   if (chdir(gWork.c_str()) != 0) return 1;
   int code = 0;
   try {
-    platform::WriteFileBytes("template.tpl", platform::ReadFileBytes(
-                                                 std::string(ZOR_SOURCE_DIR) +
-                                                 "/share/ssltemplates/basic_dialogue.tpl"));
+    bench::InstallZormake(gWork, ZOR_SOURCE_DIR);
     for (int factor : kFactors) gCases.push_back(MakeDdfCase(factor));
+    for (int factor : kFactors) gCases.push_back(MakeZorCase(factor));
 
     for (const TCase& c : gCases) {
       const std::string name = c.Kind + "/" + std::to_string(c.Factor) + "x";

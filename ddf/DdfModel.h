@@ -144,6 +144,9 @@ class TDdfModel {
   // the index from text to entry stays true.
   const std::vector<msgdata>& DdfMessages() const { return DdfMessages_; }
 
+  // Room for about this many messages, so that a large text does not move the table as it grows.
+  void ReserveMessages(size_t Count) { DdfMessages_.reserve(Count); }
+
   // Prepares the model for a parse. Unlike a single process-wide model, an object is cleared
   // completely: a second parse sees nothing of the first.
   void ResetDdfModel();

@@ -38,17 +38,12 @@ std::string GuardedPath(const std::string& path, const char* what) {
 std::string ReadFileBytes(const std::string& path) {
   std::FILE* f = std::fopen(GuardedPath(path, "open").c_str(), "rb");
   if (!f) throw FileError("Cannot open file \"" + path + "\". " + Reason());
-  // Read at once into a buffer of the file's size, with room for one more byte, which the
-  // scanners append; a file that grows meanwhile is read to its end all the same.
+  // The buffer gets the file's size at once, with room for one more byte, which the scanners
+  // append; a file that grows meanwhile is read to its end all the same.
   std::string data;
   struct stat st;
-  size_t expected = 0;
   if (::fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0)
-    expected = static_cast<size_t>(st.st_size);
-  data.reserve(expected + 1);
-  data.resize(expected);
-  size_t got = expected ? std::fread(data.data(), 1, expected, f) : 0;
-  data.resize(got);
+    data.reserve(static_cast<size_t>(st.st_size) + 1);
   char buf[65536];
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
