@@ -264,6 +264,17 @@ std::string TDdfWriter::NodeHeadersText(const TDdfModel& Model) {
 
 std::string TDdfWriter::NodeProcsText(const TDdfModel& Model) const {
   TLines out;
+  // About the size of the text, so that it is not copied as it grows.
+  size_t bytes = 2;
+  for (const dialoguenode& node : Model.DdfNodes) {
+    bytes += 96 + 2 * node.Name.size() + node.Notes.size() + node.CustomCode.size() +
+             node.NPCMessage.size() + node.FemaleMessage.size() +
+             (WriteMsgRefs ? node.NPCComment.size() + node.FemaleComment.size() : 0);
+    for (const poption& o : node.Options)
+      bytes += 48 + o.Message.size() + o.LinkTo.size() + o.ConditionText.size() + o.Notes.size() +
+               (WriteMsgRefs ? o.Comment.size() : 0);
+  }
+  out.Reserve(bytes);
   out.Add("");
   for (const dialoguenode& node : Model.DdfNodes) {
     if (!node.Notes.empty()) {
