@@ -1,5 +1,7 @@
 #include "compiler/zormake_run.h"
 
+#include <string_view>
+
 #include <exception>
 #include <optional>
 
@@ -79,6 +81,7 @@ int TZormake::Run(const std::vector<std::string>& Arguments) {
   DdfOutputSettings = TDdfOutputSettings{};
   ApplySwitches(Arguments);
   if (!Configure()) return kExitFailed;
+  if (!InputEndsAtItsEnd(input)) return kExitFailed;
 
   if (platform::ExtractFileExt(input) == ".zor") {
     if (!ReadZorInput(input)) return kExitFailed;
@@ -205,6 +208,28 @@ bool TZormake::ReadZorInput(const std::string& Input) {
   zor::CurrentDialog.FileName = zor::CountedText(Input);
   DdfFileName = ConvertDialogToDdf(zor::CurrentDialog, *out_);
   return true;
+}
+
+bool TZormake::InputEndsAtItsEnd(const std::string& Input) {
+  const std::string bytes = platform::ReadFileBytes(Input);
+  const size_t end = bytes.find_first_of(std::string_view("\0\x1A", 2));
+  if (end == std::string::npos) return true;
+  // Such bytes and blanks at the very end are padding, as old editors write it.
+  size_t after = end;
+  while (after < bytes.size() && static_cast<unsigned char>(bytes[after]) <= 32) ++after;
+  if (after == bytes.size()) return true;
+  int64_t line = 1;
+  size_t lineStart = 0;
+  for (size_t i = 0; i < end; ++i) {
+    if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 >= end || bytes[i + 1] != '\n'))) {
+      ++line;
+      lineStart = i + 1;
+    }
+  }
+  *err_ << Input << ": the text ends at the " << (bytes[end] == 0 ? "0" : "Ctrl-Z")
+        << " byte at line " << line << " column " << end - lineStart + 1
+        << "; what follows it would not be read." << std::endl;
+  return false;
 }
 
 int TZormake::CompileDdf(const std::string& Input) {

@@ -57,6 +57,9 @@ class TZormake {
   void ApplySwitches(const std::vector<std::string>& Arguments);
   // Registry, ini files and, with "-int", the compiler. False when the run must end here.
   bool Configure();
+  // False, after saying where, when a 0 or Ctrl-Z byte ends the text of Input before its end:
+  // the readers stop there, and what follows would be dropped without a word.
+  bool InputEndsAtItsEnd(const std::string& Input);
   // Runs the grammar on DdfFileName and saves the listing beside Input. The exit code.
   int CompileDdf(const std::string& Input);
   // Reads a ".zor" input and writes its DDF text; false when the run must end here.

@@ -246,13 +246,15 @@ void TCocoRGrammar::SyntaxError(int32_t n) {
 
 void TCocoRGrammar::StoreError(int32_t ErrorCode, const TSymbolPosition* position,
                                const std::string& Data, int32_t ErrorType) {
+  if (Errors.size() > kMaxStoredErrors) return;
+  const bool last = Errors.size() == kMaxStoredErrors;
   TCocoError error;
-  error.ErrorCode = ErrorCode;
+  error.ErrorCode = last ? kTooManyErrors : ErrorCode;
   if (position) {
     error.Line = position->Line;
     error.Col = position->Col;
   }
-  error.Data = Data;
+  if (!last) error.Data = Data;
   error.ErrorType = ErrorType;
   Errors.push_back(std::move(error));
   if (OnError) OnError(this, Errors.back());

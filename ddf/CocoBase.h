@@ -266,8 +266,15 @@ class TCocoRGrammar {
   void Expect(int32_t sym);
   // Stores error n at the lookahead when at least two tokens were read since the last one.
   void SyntaxError(int32_t n);
+  // Stores an error and calls OnError for it. A run stores at most kMaxStoredErrors errors; the
+  // next one is stored as kTooManyErrors, once, and later ones are dropped, so that a text of
+  // garbage cannot make the listing and the console output grow without bound.
   void StoreError(int32_t ErrorCode, const TSymbolPosition* position, const std::string& Data,
                   int32_t ErrorType);
+  static constexpr size_t kMaxStoredErrors = 100;
+  static constexpr int32_t kTooManyErrors = 1000;  // the error number of that last entry
+  // Its message, which every grammar's ErrorMessage gives for kTooManyErrors.
+  static std::string TooManyErrorsText() { return "too many errors; no more are reported"; }
   bool Successful() const { return Errors.empty(); }
   // The text of the token accepted last, in its case in the source.
   std::string CurrentTokenText() const;

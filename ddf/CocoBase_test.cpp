@@ -146,6 +146,28 @@ TEST(Listing, ErrorsStoredOutOfLineOrderStandUnderTheirLinesInStoredOrder) {
             "*****  ^ Error: 305\r\n\r\n    6 errors\r\n");
 }
 
+TEST(Listing, ARunStoresAHundredErrorsAndThenOneThatSaysSo) {
+  TestGrammar g;
+  int reported = 0;
+  g.OnError = [&reported](TCocoRGrammar*, const TCocoError&) { ++reported; };
+  g.Goal = [](TestGrammar& t) {
+    for (int32_t i = 0; i < 150; ++i) {
+      TSymbolPosition at;
+      at.Line = 1 + i;
+      t.StoreError(300 + i, &at, "d", 0);
+    }
+  };
+  g.Run("x");
+  ASSERT_EQ(g.Errors.size(), TCocoRGrammar::kMaxStoredErrors + 1);
+  EXPECT_EQ(g.Errors[99].ErrorCode, 399);
+  EXPECT_EQ(g.Errors[100].ErrorCode, TCocoRGrammar::kTooManyErrors);
+  EXPECT_EQ(g.Errors[100].Line, 101);
+  EXPECT_EQ(g.Errors[100].Data, "");
+  EXPECT_EQ(reported, 101);
+  g.Run("x");  // a new run stores anew
+  EXPECT_EQ(g.Errors.size(), 101u);
+}
+
 TEST(Listing, AfterGenListSuppressesTheSummary) {
   TestGrammar g;
   g.Goal = FlagUnknowns;

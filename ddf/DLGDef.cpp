@@ -62,6 +62,7 @@ std::string TDLGDef::ErrorMessage(int32_t ErrorCode, const std::string& Data) {
   if (ErrorCode >= erInvalidPlayerOpt && ErrorCode <= erInvalidMain)
     return kGrammarErrorTexts[ErrorCode - erInvalidPlayerOpt];
   if (ErrorCode == erIntegerRange) return "integer value out of range";
+  if (ErrorCode == kTooManyErrors) return TooManyErrorsText();
   std::string writerText = TDdfWriter::ErrorText(ErrorCode, Data);
   if (!writerText.empty()) return writerText;
   if (OnCustomError) return OnCustomError(this, ErrorCode, Data);

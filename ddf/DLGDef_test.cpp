@@ -267,6 +267,8 @@ TEST(DLGDefTest, WriterErrorsAreStoredAtTheirTokens) {
 }
 
 TEST(DLGDefTest, ErrorTexts) {
+  EXPECT_EQ(TDLGDef().ErrorMessage(TCocoRGrammar::kTooManyErrors, ""),
+            "too many errors; no more are reported");
   TDLGDef g;
   const std::pair<int32_t, const char*> cases[] = {
       {0, "EOF expected"},

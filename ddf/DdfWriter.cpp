@@ -5,6 +5,7 @@
 
 #include "platform/clock.h"
 #include "platform/convert.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/strings.h"
@@ -379,7 +380,12 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Model, const TWriterHos
   platform::WriteFileBytes(kTempCodeFile, NodeProcsText(Model));
 
   // Step 5: the template and the two temporary files as line lists.
-  TScriptText script(platform::ReadFileBytes(Model.DdfScriptTemplate));
+  std::string templateBytes = platform::ReadFileBytes(Model.DdfScriptTemplate);
+  // A template is text; one with a 0 byte is some other file named by mistake.
+  if (templateBytes.find('\0') != std::string::npos)
+    throw platform::FileError("Cannot use the script template \"" + Model.DdfScriptTemplate +
+                              "\". It is not a text file.");
+  TScriptText script(std::move(templateBytes));
   const std::string nodeHeaders = LoadListText(kTempProcNamesFile);
   const std::string nodeProcs = LoadListText(kTempCodeFile);
 

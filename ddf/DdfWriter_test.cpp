@@ -477,25 +477,39 @@ TEST(DdfWriterTest, RunWritesFilesRemovesTemporariesAndCallsTheHooks) {
   RunWithTemplate(m, w, "x", rec);
 }
 
-TEST(DdfWriterTest, MissingTemplateRaisesWithItsPathAndKeepsWhatWasWritten) {
-  TTempFolder tmp;
-  TDdfModel m;
-  m.DdfMSGOutputName = "out.msg";
-  m.DdfSCROutputName = "out.ssl";
-  m.DdfScriptTemplate = "missing\\basic.tpl";
-  TDdfWriter w;
-  TRecordingHost rec;
-  try {
-    w.WriteScriptAndMessages(m, rec.Host());
-    FAIL() << "no error";
-  } catch (const platform::FileError& e) {
-    EXPECT_NE(std::string(e.what()).find("missing\\basic.tpl"), std::string::npos) << e.what();
+TEST(DdfWriterTest, TemplateThatCannotBeUsedRaisesWithItsPathAndKeepsWhatWasWritten) {
+  struct Case {
+    std::string path;
+    const char* bytes;  // null: no such file
+    size_t size;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"missing\\basic.tpl", nullptr, 0, "Cannot open file \"missing\\basic.tpl\""},
+      {"bin.tpl", "##NAME##\0\x01\xff", 11,
+       "Cannot use the script template \"bin.tpl\". It is not a text file."},
+  };
+  for (const Case& c : cases) {
+    TTempFolder tmp;
+    TDdfModel m;
+    m.DdfMSGOutputName = "out.msg";
+    m.DdfSCROutputName = "out.ssl";
+    m.DdfScriptTemplate = c.path;
+    if (c.bytes) platform::WriteFileBytes(c.path, std::string(c.bytes, c.size));
+    TDdfWriter w;
+    TRecordingHost rec;
+    try {
+      w.WriteScriptAndMessages(m, rec.Host());
+      ADD_FAILURE() << "no error";
+    } catch (const platform::FileError& e) {
+      EXPECT_EQ(std::string(e.what()).find(c.message), 0u) << e.what();
+    }
+    EXPECT_TRUE(platform::FileExists("out.msg"));
+    EXPECT_TRUE(platform::FileExists(kTempProcNamesFile));
+    EXPECT_TRUE(platform::FileExists(kTempCodeFile));
+    EXPECT_FALSE(platform::FileExists("out.ssl"));
+    EXPECT_EQ(rec.copies, 0);
   }
-  EXPECT_TRUE(platform::FileExists("out.msg"));
-  EXPECT_TRUE(platform::FileExists(kTempProcNamesFile));
-  EXPECT_TRUE(platform::FileExists(kTempCodeFile));
-  EXPECT_FALSE(platform::FileExists("out.ssl"));
-  EXPECT_EQ(rec.copies, 0);
 }
 
 TEST(DdfWriterTest, UnwritableMessageFileRaises) {

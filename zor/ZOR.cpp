@@ -117,6 +117,7 @@ std::string TZOR::ErrorMessage(int32_t ErrorCode, const std::string& Data) {
       return "too many items in the start condition of node " + Data + Limit(MaxCondItems);
     case zeBadInteger: return "integer value outside 32 bits: " + Data;
     case zeBadFloat: return "invalid float value: " + Data;
+    case kTooManyErrors: return TooManyErrorsText();
     default: break;
   }
   if (OnCustomError) return OnCustomError(this, ErrorCode, Data);

@@ -603,6 +603,7 @@ TEST_F(ZorReader, ErrorTextsAndVersion) {
       {90, "invalid Condition"},
       {91, "invalid Condition"},
       {92, "invalid Main"},
+      {ddf::TCocoRGrammar::kTooManyErrors, "too many errors; no more are reported"},
       {500, "Error: 500"},
   };
   for (const auto& [code, text] : texts) EXPECT_EQ(reader.ErrorMessage(code, ""), text) << code;
