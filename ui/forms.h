@@ -14,7 +14,10 @@
 //       Add(ui::ControlKind::Edit, "Edit1").Label = "Name:";
 //       Add(ui::ControlKind::Button, "Button1", "OK").OnClick = [this] { Button1Click(); };
 //     }
-//     void Button1Click() { if (!(*this)["Edit1"].Text.empty()) ModalResult = ui::Result::Ok; }
+//     void Button1Click() {
+//       if ((*this)["Edit1"].Text.empty()) platform::ShowMessageBox("Name?", "Caption shown");
+//       else ModalResult = ui::Result::Ok;
+//     }
 //   };
 // A test:
 //   ui::User& user = ui::TheUser();
