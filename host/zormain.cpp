@@ -70,18 +70,6 @@ std::string ZeroTerminatedText(const char* text) { return text ? std::string(tex
 
 }  // namespace
 
-void StoreShortString(uint8_t* buffer, std::string_view text) {
-  if (!buffer) return;
-  const size_t length = std::min<size_t>(text.size(), 255);
-  buffer[0] = static_cast<uint8_t>(length);
-  std::memcpy(buffer + 1, text.data(), length);
-}
-
-std::string ShortStringText(const uint8_t* value) {
-  if (!value) return {};
-  return std::string(reinterpret_cast<const char*>(value + 1), value[0]);
-}
-
 std::string ProgramVersion() { return platform::Format(kProgramVersionFormat, {0, 26, 0, std::string("beta")}); }
 
 std::string ScriptLineNotRunText(std::string_view line) {

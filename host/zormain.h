@@ -19,6 +19,7 @@
 
 #include "platform/callconv.h"
 #include "platform/ini.h"
+#include "platform/shortstring.h"
 #include "zor/SharedDLGData.h"
 
 namespace host {
@@ -79,8 +80,8 @@ void WriteToOutputControl(const std::string& text);
 std::string ScriptLineNotRunText(std::string_view line);
 
 // Length-prefixed strings: write text into a 256-byte buffer (cut to 255), read one.
-void StoreShortString(uint8_t* buffer, std::string_view text);
-std::string ShortStringText(const uint8_t* value);
+using platform::ShortStringText;
+using platform::StoreShortString;
 
 // The version text, "0.26.0-beta".
 std::string ProgramVersion();
