@@ -1,9 +1,6 @@
 #include "platform/ftp.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -266,25 +263,12 @@ TEST_F(FtpClientTest, AMissingFolderIsRefusedAndTheSessionGoesOn) {
   EXPECT_TRUE(client.Quit());
 }
 
-// A port on 127.0.0.1 where nobody listens: bound once, then released.
-std::string UnusedPort() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-  socklen_t len = sizeof addr;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  ::close(fd);
-  return std::to_string(ntohs(addr.sin_port));
-}
-
 TEST(FtpClientNoServer, ARefusedConnectionIsReportedAtOnce) {
   FtpClient client;
   Recorder recorder;
   recorder.Attach(client);
   client.hostName = "127.0.0.1";
-  client.port = UnusedPort();
+  client.port = TestFtpServer::UnusedPort();
   client.userName = "u";
   client.password = "p";
   EXPECT_FALSE(client.Connect());

@@ -3,8 +3,10 @@
 // folder of its own with one user. It is stopped, and its folder removed, when the object goes;
 // it also ends by itself when the test process dies, because its standard input closes.
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,6 +55,20 @@ class TestFtpServer {
     return folder;
   }
   const std::string& Port() const { return port_; }
+
+  // A port on 127.0.0.1 where nobody listens: bound once, then released.
+  static std::string UnusedPort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+      throw std::runtime_error("cannot find a free port");
+    ::close(fd);
+    return std::to_string(ntohs(addr.sin_port));
+  }
 
  private:
   static std::string Python() {
