@@ -22,16 +22,10 @@ std::unique_ptr<OutputControlIntf> OutputControl;
 
 namespace {
 
-// Entries of a table in use, as far as the table can hold them.
-template <class T, std::size_t N>
-int32_t UsedEntries(T* const (&)[N], int32_t count) {
-  return std::clamp<int32_t>(count, 0, static_cast<int32_t>(N));
-}
-
 // Fills entries 0 to count-1 of to with copies of those of from; the number of entries filled.
 template <class To, class From, std::size_t N, class Copy>
 int32_t CopyEntries(To* (&to)[N], From* const (&from)[N], int32_t count, Copy copy) {
-  const int32_t used = UsedEntries(from, count);
+  const int32_t used = zor::UsedEntries(from, count);
   for (int32_t i = 0; i < used; ++i) {
     if (from[i]) to[i] = copy(*from[i]);
   }

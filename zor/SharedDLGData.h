@@ -365,6 +365,8 @@ extern PlayerChar* CurrentPlayer;
 
 // Index of the first node of CurrentDialog whose Name is exactly name, or -1.
 int32_t FindNodeIndex(std::string_view name);
+// The same over any dialogue, such as a plug-in's snapshot.
+int32_t FindNodeIndex(const dialog& dlg, std::string_view name);
 // True when a counted custom procedure of CurrentDialog has exactly this Name.
 bool CustomProcExists(std::string_view name);
 
@@ -406,6 +408,13 @@ T* NewRecord(const T& source) {
 
 // Table helpers. A table is filled at index count and counted afterwards; these refuse, instead
 // of writing past the table, when it is full.
+
+// A count as the table can hold it: a count outside 0..N never leads a scan past the table.
+template <class T, std::size_t N>
+int32_t UsedEntries(T* const (&)[N], int32_t count) noexcept {
+  if (count < 0) return 0;
+  return count > static_cast<int32_t>(N) ? static_cast<int32_t>(N) : count;
+}
 
 // The entry at index, or null when index lies outside 0..N-1.
 template <class T, std::size_t N>
