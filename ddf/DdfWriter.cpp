@@ -29,35 +29,6 @@ const char* const kSkillNames[] = {
     "SKILL_GAMBLING",   "SKILL_OUTDOORSMAN",
 };
 
-// Collects lines, each ended by CR LF.
-class TLines {
- public:
-  void Add(const std::string& line) {
-    text_ += line;
-    text_ += kCrLf;
-  }
-  void AddIf(bool condition, const std::string& line) {
-    if (condition) Add(line);
-  }
-  const std::string& Text() const { return text_; }
-
- private:
-  std::string text_;
-};
-
-// Replaces a placeholder in the template's whole text and splits the result into lines again,
-// as the template list does after every replacement.
-void ReplaceInList(StringList& list, const std::string& what, const std::string& with,
-                   bool every) {
-  std::string text = platform::JoinLines(list);
-  text = every ? platform::ReplaceAll(text, what, with) : platform::ReplaceFirst(text, what, with);
-  list = platform::SplitLines(text);
-}
-
-StringList LoadList(const std::string& path) {
-  return platform::SplitLines(platform::ReadFileBytes(path));
-}
-
 std::string VariableValueText(const TVariable& v) {
   switch (v.ValueType) {
     case vtString:
@@ -120,32 +91,74 @@ std::string TimedEventCodeText(const TDdfModel& model) {
   return platform::JoinLines(code);
 }
 
-// The lines that write a node's NPC text: with a female text the male line is followed by the
-// female one.
 void AddNpcLines(TLines& out, const dialoguenode& node, bool refs, const std::string& call) {
-  if (!node.FemaleMessage.empty()) {
-    out.AddIf(refs, "// " + node.NPCComment);
-    out.Add("if (dude_is_male) then " + call + "(" + node.NPCMessage + "); else");
-    out.AddIf(refs, "// " + node.FemaleComment);
-    out.Add("if (dude_is_female) then " + call + "(" + node.FemaleMessage + ");");
-  } else {
-    out.AddIf(refs, "// " + node.NPCComment);
-    out.Add(call + "(" + node.NPCMessage + ");");
-  }
+  AddNpcCallLines(out, call, node.NPCMessage, node.FemaleMessage,
+                  refs ? &node.NPCComment : nullptr, refs ? &node.FemaleComment : nullptr);
 }
 
 void AddOptionLines(TLines& out, const poption& option, bool refs) {
   if (!option.Notes.empty())
     out.Add("// NOTE: " + platform::ReplaceAll(option.Notes, "\r\n", "\r\n//"));
   out.AddIf(refs, "// " + option.Comment);
-  if (!option.ConditionText.empty()) out.Add("if " + option.ConditionText + " then ");
-  static const char* const kCalls[] = {"NOption(", "GOption(", "BOption("};
-  if (option.Reaction >= 1 && option.Reaction <= 3)
-    out.Add(kCalls[option.Reaction - 1] + option.Message + "," + option.LinkTo + "," +
-            Dec(option.Intelligence) + ");");
+  AddOptionCallLines(out, option.ConditionText, option.Reaction, option.Message, option.LinkTo,
+                     option.Intelligence);
 }
 
 }  // namespace
+
+void TLines::Add(const std::string& line) {
+  text_ += line;
+  text_ += kCrLf;
+}
+
+StringList LoadList(const std::string& path) {
+  return platform::SplitLines(platform::ReadFileBytes(path));
+}
+
+void ReplaceInList(StringList& list, const std::string& what, const std::string& with,
+                   bool every) {
+  std::string text = platform::JoinLines(list);
+  text = every ? platform::ReplaceAll(text, what, with) : platform::ReplaceFirst(text, what, with);
+  list = platform::SplitLines(text);
+}
+
+std::string MessageFileText(const std::string& ScriptPath, int32_t NodeCount,
+                            std::span<const msgdata> Messages) {
+  TLines out;
+  out.Add("# Message file for " + platform::ExtractFileName(ScriptPath) + " ");
+  out.Add("# Number of nodes: " + Dec(NodeCount));
+  out.Add("");
+  for (const msgdata& m : Messages) {
+    if (!m.Comment.empty()) {
+      out.Add("");
+      out.Add("# " + m.Comment);
+    }
+    out.Add("{" + Dec(m.Number) + "}{}{" + m.Text + "}");
+  }
+  return out.Text();
+}
+
+void AddNpcCallLines(TLines& out, const std::string& call, const std::string& npc,
+                     const std::string& female, const std::string* npcComment,
+                     const std::string* femaleComment) {
+  if (npcComment) out.Add("// " + *npcComment);
+  if (female.empty()) {
+    out.Add(call + "(" + npc + ");");
+    return;
+  }
+  out.Add("if (dude_is_male) then " + call + "(" + npc + "); else");
+  if (femaleComment) out.Add("// " + *femaleComment);
+  out.Add("if (dude_is_female) then " + call + "(" + female + ");");
+}
+
+void AddOptionCallLines(TLines& out, const std::string& condition, int32_t reaction,
+                        const std::string& message, const std::string& link,
+                        int32_t intelligence) {
+  if (!condition.empty()) out.Add("if " + condition + " then ");
+  static const char* const kCalls[] = {"NOption(", "GOption(", "BOption("};
+  if (reaction >= 1 && reaction <= 3)
+    out.Add(kCalls[reaction - 1] + message + "," + link + "," + Dec(intelligence) + ");");
+}
 
 std::string TDdfWriter::ErrorText(int32_t ErrorCode, const std::string& Data) {
   switch (ErrorCode) {
@@ -186,18 +199,7 @@ std::string TDdfWriter::BuildTalkProcText(const TDdfModel& Model) {
 }
 
 std::string TDdfWriter::MessageFileText(const TDdfModel& Model) {
-  TLines out;
-  out.Add("# Message file for " + platform::ExtractFileName(Model.DdfSCROutputName) + " ");
-  out.Add("# Number of nodes: " + Dec(Model.DdfNodeCount()));
-  out.Add("");
-  for (const msgdata& m : Model.DdfMessages()) {
-    if (!m.Comment.empty()) {
-      out.Add("");
-      out.Add("# " + m.Comment);
-    }
-    out.Add("{" + Dec(m.Number) + "}{}{" + m.Text + "}");
-  }
-  return out.Text();
+  return ddf::MessageFileText(Model.DdfSCROutputName, Model.DdfNodeCount(), Model.DdfMessages());
 }
 
 std::string TDdfWriter::NodeHeadersText(const TDdfModel& Model) {
@@ -227,8 +229,7 @@ std::string TDdfWriter::NodeProcsText(const TDdfModel& Model) const {
       if (!node.FemaleMessage.empty()) {
         out.AddIf(WriteMsgRefs, "// Male NPC      : " + node.NPCComment);
         out.AddIf(WriteMsgRefs, "// Female NPC    : " + node.FemaleComment);
-        out.Add("if (dude_is_male) then NMessage(" + node.NPCMessage + "); else");
-        out.Add("if (dude_is_female) then NMessage(" + node.FemaleMessage + ");");
+        AddNpcCallLines(out, "NMessage", node.NPCMessage, node.FemaleMessage);
       } else {
         AddNpcLines(out, node, WriteMsgRefs, "NMessage");
       }
