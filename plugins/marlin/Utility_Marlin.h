@@ -22,4 +22,25 @@ std::vector<CandidateRow> ScanPlayerOptions(const zor::dialog* dlg, ScannerField
 // The status after a scan of rowCount candidates.
 std::string ScanStatusText(size_t rowCount);
 
+// --- The library's state and the work of its entry points.
+
+// The scanner window of the last RunPlugin; null before the first. Every window lives, hidden
+// once closed, until the library is unloaded.
+extern TForm1* Form1;
+// The last snapshot from the editor's GetDLGNew. It belongs to the editor and is only read.
+extern zor::dialog* ScannedDialog;
+
+// Hands the window's script statements and debug lines to the editor, and shows its warnings.
+ScannerOutput& HostOutput();
+
+// Fills the window's list from ScannedDialog and shows the scan's status.
+void ScanIntoWindow(TForm1& form);
+// RunPlugin: a new window, made Form1 and shown, a new snapshot scanned; then the window's
+// messages until it is hidden, and "FormAfterClose" to the editor.
+void RunScanner();
+// PluginUpdate: a new snapshot scanned anew, when there is a window.
+void UpdateScanner();
+// PluginClose: closes (hides) the window, when there is one.
+void CloseScanner();
+
 }  // namespace marlin

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "platform/convert.h"
+
 namespace marlin {
 
 namespace {
@@ -194,5 +196,155 @@ void NotesEdited(const zor::dialog* dlg, CandidateRow* row, ScannerFields& field
 void EditPlayerOption(const CandidateRow* row, ScannerOutput& out) {
   if (row) out.ExecuteScript(EditPlayerOptionStatement(row->Node, row->OptionIndex));
 }
+
+// --- TForm1
+
+namespace {
+
+constexpr const char* kListView = "ListView1";
+
+int32_t ClampModifier(int32_t value) { return value < -999 ? -999 : value > 999 ? 999 : value; }
+
+}  // namespace
+
+TForm1::TForm1(ScannerOutput& out) : Form("Form1", "Skill check scanner"), out_(out) {
+  using ui::ControlKind;
+  ClientWidth = 616;
+  ClientHeight = 411;
+  Position = ui::FormPosition::ScreenCenter;
+  ui::Control& list = Add(ControlKind::ListView, kListView);
+  list.Columns = {{"Node", 120}, {"Option Index", 90}, {"Notes", 387}};
+  list.OnClick = [this] { ListView1Click(); };
+  Add(ControlKind::Memo, "Memo2").Label = "Player option text";
+  ui::Control& notes = Add(ControlKind::Memo, "Memo1");
+  notes.Label = "Notes for the player option";
+  notes.OnKeyUp = [this](int) { Memo1KeyUp(); };
+  Add(ControlKind::Edit, "Edit1").Label = "Suggested failure node:";
+  Add(ControlKind::Edit, "Edit2").Label = "Suggested success node:";
+  ui::Control& modifierEdit = Add(ControlKind::Edit, "Edit3");
+  modifierEdit.Label = "Suggested modifier:";
+  modifierEdit.Text = "0";
+  ui::Control& upDown = Add(ControlKind::UpDown, "UpDown1");
+  upDown.Associate = "Edit3";
+  upDown.Min = -999;
+  upDown.Max = 999;
+  // Typing a number into the edit moves the attached up-down, within its range.
+  modifierEdit.OnChange = [this] {
+    int32_t value = 0;
+    ui::Control& updown = (*this)["UpDown1"];
+    if (platform::TryStrToInt((*this)["Edit3"].Text, value)) updown.Position = ClampModifier(value);
+  };
+  ui::Control& skills = Add(ControlKind::ComboBox, "ComboBox1");
+  skills.Label = "Suggested skill:";
+  skills.Items.assign(kSkillNames.begin(), kSkillNames.end());
+  Add(ControlKind::Label, "Label6").Bold = true;
+  Add(ControlKind::Button, "Button1", "create skill check").OnClick = [this] { Button1Click(); };
+  Add(ControlKind::Button, "Button2", "Generate all").OnClick = [this] { Button2Click(); };
+  Add(ControlKind::Button, "Button3", "Close").OnClick = [this] { Button3Click(); };
+  // The list's popup menu: a click on PopupMenu1 stands for the right click that opens it.
+  Add(ControlKind::MenuItem, "PopupMenu1").OnClick = [this] { PopupMenu1Popup(); };
+  ui::Control& edit = Add(ControlKind::MenuItem, "Editplayeroption1", "Edit player option");
+  edit.Visible = false;
+  edit.OnClick = [this] { Editplayeroption1Click(); };
+  OnDestroy = [this] { FormDestroy(); };
+}
+
+std::vector<CandidateRow> TForm1::Rows() const {
+  std::vector<CandidateRow> rows;
+  for (const std::vector<std::string>& cells : (*this)[kListView].Rows) {
+    CandidateRow row{cells.size() > 0 ? cells[0] : "", 0, cells.size() > 2 ? cells[2] : ""};
+    if (cells.size() > 1) platform::TryStrToInt(cells[1], row.OptionIndex);
+    rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
+void TForm1::SetRows(const std::vector<CandidateRow>& rows) {
+  ui::Control& list = (*this)[kListView];
+  list.Rows.clear();
+  for (const CandidateRow& row : rows) {
+    const std::array<std::string, 3> columns = row.Columns();
+    list.Rows.emplace_back(columns.begin(), columns.end());
+  }
+  if (list.ItemIndex >= static_cast<int>(list.Rows.size())) list.ItemIndex = -1;
+}
+
+int TForm1::SelectedRow() const { return (*this)[kListView].ItemIndex; }
+
+void TForm1::SelectRow(int row) { (*this)[kListView].ItemIndex = row; }
+
+ScannerFields TForm1::Fields() const {
+  const TForm1& f = *this;
+  ScannerFields fields;
+  fields.Notes = f["Memo1"].Text;
+  fields.PlayerText = f["Memo2"].Text;
+  fields.FailureNode = f["Edit1"].Text;
+  fields.SuccessNode = f["Edit2"].Text;
+  fields.SkillIndex = f["ComboBox1"].ItemIndex;
+  fields.Modifier = f["UpDown1"].Position;
+  fields.Status = f["Label6"].Caption;
+  return fields;
+}
+
+void TForm1::SetFields(const ScannerFields& fields) {
+  TForm1& f = *this;
+  f["Memo1"].Text = fields.Notes;
+  f["Memo2"].Text = fields.PlayerText;
+  f["Edit1"].Text = fields.FailureNode;
+  f["Edit2"].Text = fields.SuccessNode;
+  ui::Control& skills = f["ComboBox1"];
+  const bool chosen = fields.SkillIndex >= 0 && fields.SkillIndex < kSkillCount;
+  skills.ItemIndex = chosen ? fields.SkillIndex : -1;
+  skills.Text = chosen ? kSkillNames[fields.SkillIndex] : "";
+  f["UpDown1"].Position = ClampModifier(fields.Modifier);
+  f["Edit3"].Text = std::to_string(f["UpDown1"].Position);
+  f["Label6"].Caption = fields.Status;
+}
+
+void TForm1::ListView1Click() {
+  const std::vector<CandidateRow> rows = Rows();
+  const int selected = SelectedRow();
+  const CandidateRow* row = selected >= 0 && selected < static_cast<int>(rows.size()) ? &rows[selected] : nullptr;
+  ScannerFields fields = Fields();
+  ShowCandidate(Dialog, row, fields);
+  SetFields(fields);
+}
+
+void TForm1::Button1Click(bool fromButton2) {
+  const std::vector<CandidateRow> rows = Rows();
+  const int selected = SelectedRow();
+  const CandidateRow* row = selected >= 0 && selected < static_cast<int>(rows.size()) ? &rows[selected] : nullptr;
+  CreateSkillCheck(Dialog, row, Fields(), out_, fromButton2);
+}
+
+void TForm1::Button2Click() {
+  const std::vector<CandidateRow> rows = Rows();
+  ScannerFields fields = Fields();
+  GenerateAll(Dialog, rows, fields, out_);
+  if (!rows.empty()) SelectRow(static_cast<int>(rows.size()) - 1);
+  SetFields(fields);
+}
+
+void TForm1::PopupMenu1Popup() { (*this)["Editplayeroption1"].Visible = SelectedRow() >= 0; }
+
+void TForm1::Editplayeroption1Click() {
+  const std::vector<CandidateRow> rows = Rows();
+  const int selected = SelectedRow();
+  if (selected >= 0 && selected < static_cast<int>(rows.size())) EditPlayerOption(&rows[selected], out_);
+}
+
+void TForm1::Memo1KeyUp() {
+  std::vector<CandidateRow> rows = Rows();
+  const int selected = SelectedRow();
+  if (selected < 0 || selected >= static_cast<int>(rows.size())) return;
+  ScannerFields fields = Fields();
+  NotesEdited(Dialog, &rows[selected], fields);
+  SetRows(rows);
+  SetFields(fields);
+}
+
+void TForm1::Button3Click() { Hide(); }
+
+void TForm1::FormDestroy() { out_.DebugMessage("Form destroying..."); }
 
 }  // namespace marlin

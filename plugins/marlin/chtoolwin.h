@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ui/forms.h"
 #include "zor/SharedDLGData.h"
 
 namespace marlin {
@@ -131,5 +132,37 @@ void NotesEdited(const zor::dialog* dlg, CandidateRow* row, ScannerFields& field
 
 // "Edit player option": asks the editor to open the selected option.
 void EditPlayerOption(const CandidateRow* row, ScannerOutput& out);
+
+// --- The scanner window. Its controls hold the values; the handlers read them into a
+// ScannerFields, run the logic above on the snapshot the window was given, and write them back.
+// Everything that leaves the window goes to the ScannerOutput it was made with.
+class TForm1 : public ui::Form {
+ public:
+  explicit TForm1(ScannerOutput& out);
+
+  // The snapshot the handlers read (the library's ScannedDialog); null reads as empty.
+  const zor::dialog* Dialog = nullptr;
+
+  // The candidate list and the selected row (-1 for none).
+  std::vector<CandidateRow> Rows() const;
+  void SetRows(const std::vector<CandidateRow>& rows);
+  int SelectedRow() const;
+  void SelectRow(int row);
+  // The fields as the controls hold them, and back into the controls.
+  ScannerFields Fields() const;
+  void SetFields(const ScannerFields& fields);
+
+  void ListView1Click();
+  void Button1Click(bool fromButton2 = false);
+  void Button2Click();
+  void PopupMenu1Popup();
+  void Editplayeroption1Click();
+  void Memo1KeyUp();
+  void Button3Click();
+  void FormDestroy();
+
+ private:
+  ScannerOutput& out_;
+};
 
 }  // namespace marlin
