@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/debuglog.h"
+#include "host/helpscreen.h"
 #include "host/pluginreg.h"
 #include "platform/format.h"
 #include "platform/msgbox.h"
@@ -19,6 +20,7 @@ bool DialogueLoaded = false;
 int32_t CurrentNodeIndex = 0;
 std::string CurrentDLGName;
 std::unique_ptr<OutputControlIntf> OutputControl;
+TForm28* HelpWindow = nullptr;
 
 namespace {
 
@@ -185,6 +187,22 @@ void ZOR_STDCALL DoExternalRegister(const char* ModuleName, const char* Descript
   RegisterExternalPlugin(module, description, extra, name);
 }
 
-void ZOR_STDCALL HelpSystemDeInit() {}
+void ZOR_STDCALL HelpSystem(void* Owner, const char* HelpFile, const char* Caption) {
+  std::string file = ZeroTerminatedText(HelpFile);
+  std::string caption = ZeroTerminatedText(Caption);
+  HelpWindow = &CreateHelpWindow(Owner);
+  HelpWindow->Show();
+  try {
+    HelpWindow->DisplayHelp(caption, file);
+  } catch (const std::exception& e) {
+    // The plug-in that asked cannot take a C++ exception; the user sees why the page is missing.
+    platform::ShowMessageBox(e.what(), HelpWindow->Caption, platform::MsgIcon::Error, platform::MsgButtons::Ok);
+  }
+}
+
+void ZOR_STDCALL HelpSystemDeInit() {
+  HelpWindow = nullptr;
+  FreeHelpWindows();
+}
 
 TMainForm* ZOR_STDCALL GetMainForm() { return MainForm; }

@@ -233,6 +233,13 @@ void Application::Dispatch(Form& form, const UserAction& action) {
     case ActionKind::Inspect:
       if (action.Check) action.Check(form);
       return;
+    case ActionKind::ClickLink: {
+      Control& c = Target(form, action, {K::RichEdit});
+      if (action.Text.empty() || c.Text.find(action.Text) == std::string::npos)
+        throw UserError("cannot " + DescribeAction(action) + ": it shows no such link");
+      if (c.OnURLClick) c.OnURLClick(action.Text);
+      return;
+    }
   }
 }
 
@@ -259,6 +266,8 @@ std::string DescribeAction(const UserAction& action) {
       return std::string("answer ") + AnswerName(action.Answer);
     case ActionKind::Inspect:
       return "inspect the form";
+    case ActionKind::ClickLink:
+      return "click link " + Quoted(action.Text) + " in " + action.Control;
   }
   return "?";
 }
@@ -297,6 +306,11 @@ User& User::Close() { return Queue(Action(ActionKind::Close)); }
 User& User::Answer(platform::MsgResult answer) {
   UserAction action = Action(ActionKind::Answer);
   action.Answer = answer;
+  return Queue(std::move(action));
+}
+User& User::ClickLink(std::string control, std::string link) {
+  UserAction action = Action(ActionKind::ClickLink, std::move(control));
+  action.Text = std::move(link);
   return Queue(std::move(action));
 }
 User& User::Inspect(std::function<void(Form&)> check) {

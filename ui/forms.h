@@ -106,6 +106,8 @@ struct Control {
   std::function<void()> OnChange;
   // A key released while the control has the focus.
   std::function<void(int key)> OnKeyUp;
+  // A link in a rich edit's text clicked; the link's text.
+  std::function<void(const std::string& link)> OnURLClick;
 };
 
 enum class FormPosition { Designed, ScreenCenter, OwnerCenter };
@@ -196,12 +198,12 @@ class Application {
 // This library's application object. Creating it routes message boxes to TheUser().
 Application& App();
 
-enum class ActionKind { Type, Click, Select, ReleaseKey, Close, Answer, Inspect };
+enum class ActionKind { Type, Click, Select, ReleaseKey, Close, Answer, Inspect, ClickLink };
 
 struct UserAction {
   ActionKind Kind = ActionKind::Click;
   std::string Control;  // the control's name on the form on top
-  std::string Text;     // Type
+  std::string Text;     // Type; ClickLink: the link's text
   int Row = -1;         // Select
   int Key = 0;          // ReleaseKey
   platform::MsgResult Answer = platform::MsgResult::Ok;
@@ -221,6 +223,8 @@ class User {
   // OnClick (and OnChange for a combo box).
   User& Select(std::string control, int row);
   User& ReleaseKey(std::string control, int key);
+  // A link in a rich edit: the link's text must stand in what it shows; runs OnURLClick.
+  User& ClickLink(std::string control, std::string link);
   // The close box of the form on top.
   User& Close();
   // Answers the next message box.

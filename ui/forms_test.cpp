@@ -24,6 +24,9 @@ class TDemo : public Form {
     Add(ControlKind::ListView, "ListView1").Rows = {{"Node1", "0"}, {"Node2", "1"}};
     (*this)["ListView1"].OnClick = [this] { events.push_back("row " + std::to_string((*this)["ListView1"].ItemIndex)); };
     Add(ControlKind::Memo, "Memo1").OnKeyUp = [this](int key) { events.push_back("key " + std::to_string(key)); };
+    Control& page = Add(ControlKind::RichEdit, "RichEdit1");
+    page.Text = "{\\rtf1 see http://a.example/x here}";
+    page.OnURLClick = [this](const std::string& link) { events.push_back("link " + link); };
     Add(ControlKind::Button, "Button1", "OK").OnClick = [this] { Button1Click(); };
     Add(ControlKind::Button, "Button2", "Cancel").ModalResult = Result::Cancel;
     Add(ControlKind::Button, "Hidden").Visible = false;
@@ -109,6 +112,13 @@ TEST_F(FormsTest, MessageBoxesTakeTheirAnswersFromTheQueue) {
   EXPECT_EQ(user.Log, (Strings{"show Demo", "box Demo: Name missing", "box Demo: Name missing", "hide Demo"}));
 }
 
+TEST_F(FormsTest, LinkClickHandsTheLinkTextToTheRichEdit) {
+  user.ClickLink("RichEdit1", "http://a.example/x").Click("Button2");
+  TDemo form;
+  EXPECT_EQ(form.ShowModal(), Result::Cancel);
+  EXPECT_EQ(form.events, Strings{"link http://a.example/x"});
+}
+
 TEST_F(FormsTest, ActionsThatCannotBeCarriedOutFail) {
   struct Case {
     std::function<void(User&)> queue;
@@ -119,6 +129,10 @@ TEST_F(FormsTest, ActionsThatCannotBeCarriedOutFail) {
       {[](User& u) { u.Type("Button1", "x"); },
        "cannot type \"x\" into Button1 on form Demo (\"Demo dialog\"): it is a button"},
       {[](User& u) { u.Select("ComboBox1", 3); }, "cannot select row 3 of ComboBox1: it has 3 rows"},
+      {[](User& u) { u.ClickLink("RichEdit1", "http://b.example/"); },
+       "cannot click link \"http://b.example/\" in RichEdit1: it shows no such link"},
+      {[](User& u) { u.ClickLink("Button1", "x"); },
+       "cannot click link \"x\" in Button1 on form Demo (\"Demo dialog\"): it is a button"},
       {[](User& u) { u.Click("Nothing"); }, "form Demo (\"Demo dialog\") has no control named Nothing"},
       {[](User& u) { u.Answer(MsgResult::Ok); }, "an answer (OK) is next, but form Demo (\"Demo dialog\") shows no message box"},
       {[](User& u) { u.Click("Button1").Click("Button2"); },
