@@ -73,6 +73,13 @@ const std::vector<THostileCase>& Cases() {
        },
        {"hello.ddf"}, "Cannot read file \"hello.tpl\". Is a directory",
        {"hello.ddf", "hello.msg", "hello.tpl", "temp_code.tmp", "temp_procnames.tmp"}},
+      {"TemplateIsNotText",
+       [](HostileTest& t) {
+         t.CopyFixture("hello.ddf");
+         t.WriteWork("hello.tpl", std::string("\xff\xfe\0\x01##NODEPROCS##\0\x1a\r\r\n", 21));
+       },
+       {"hello.ddf"}, "Script template \"hello.tpl\" is not a text file.",
+       {"hello.ddf", "hello.msg", "hello.tpl", "temp_code.tmp", "temp_procnames.tmp"}},
       {"TemporaryFileCannotBeWritten",
        [](HostileTest& t) {
          t.CopyHello();
