@@ -2,6 +2,7 @@
 
 #include "platform/clock.h"
 #include "platform/convert.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/strings.h"
@@ -114,6 +115,19 @@ void TLines::Add(const std::string& line) {
 StringList LoadList(const std::string& path) {
   return platform::SplitLines(platform::ReadFileBytes(path));
 }
+
+namespace {
+
+// The script template as a line list. A 0 byte shows a file that is no text (a binary named by
+// mistake), whose bytes would otherwise end up in the script.
+StringList LoadTemplateList(const std::string& path) {
+  std::string bytes = platform::ReadFileBytes(path);
+  if (bytes.find('\0') != std::string::npos)
+    throw platform::FileError("Script template \"" + path + "\" is not a text file.");
+  return platform::SplitLines(bytes);
+}
+
+}  // namespace
 
 void ReplaceInList(StringList& list, const std::string& what, const std::string& with,
                    bool every) {
@@ -311,7 +325,7 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Model, const TWriterHos
   platform::WriteFileBytes(kTempCodeFile, NodeProcsText(Model));
 
   // Step 5: the template and the two temporary files as line lists.
-  StringList script = LoadList(Model.DdfScriptTemplate);
+  StringList script = LoadTemplateList(Model.DdfScriptTemplate);
   StringList nodeHeaders = LoadList(kTempProcNamesFile);
   StringList nodeProcs = LoadList(kTempCodeFile);
 

@@ -146,7 +146,7 @@ class TaggedValue {
     char* text_;  // characters of a counted text; null for the empty text
   };
   uint16_t tag_ = TagEmpty;
-  uint8_t unused_[6] = {};
+  [[maybe_unused]] uint8_t unused_[6] = {};
   Payload payload_;
 
   static void CheckLayout() noexcept {
