@@ -51,13 +51,13 @@ class EditorOutput : public ScannerOutput {
   }
 };
 
+// Constant-initialised, so it outlives the windows, which report through it until the library is
+// unloaded.
+constinit EditorOutput editorOutput;
+
 }  // namespace
 
-ScannerOutput& HostOutput() {
-  // Never destroyed: the windows, which report through it, go only when the library is unloaded.
-  static EditorOutput* output = new EditorOutput;
-  return *output;
-}
+ScannerOutput& HostOutput() { return editorOutput; }
 
 void ScanIntoWindow(TForm1& form) {
   form.Dialog = ScannedDialog;

@@ -246,7 +246,8 @@ TForm1::TForm1(ScannerOutput& out) : Form("Form1", "Skill check scanner"), out_(
   ui::Control& edit = Add(ControlKind::MenuItem, "Editplayeroption1", "Edit player option");
   edit.Visible = false;
   edit.OnClick = [this] { Editplayeroption1Click(); };
-  OnDestroy = [this] { FormDestroy(); };
+  // Runs from the base destructor, when only the Form is left: it must not reach into TForm1.
+  OnDestroy = [&out] { FormDestroy(out); };
 }
 
 std::vector<CandidateRow> TForm1::Rows() const {
@@ -345,6 +346,6 @@ void TForm1::Memo1KeyUp() {
 
 void TForm1::Button3Click() { Hide(); }
 
-void TForm1::FormDestroy() { out_.DebugMessage("Form destroying..."); }
+void TForm1::FormDestroy(ScannerOutput& out) { out.DebugMessage("Form destroying..."); }
 
 }  // namespace marlin

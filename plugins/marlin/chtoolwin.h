@@ -159,7 +159,7 @@ class TForm1 : public ui::Form {
   void Editplayeroption1Click();
   void Memo1KeyUp();
   void Button3Click();
-  void FormDestroy();
+  static void FormDestroy(ScannerOutput& out);
 
  private:
   ScannerOutput& out_;
