@@ -44,10 +44,12 @@ namespace {
 // Owns every record until the process ends, then releases them, newest first.
 class RecordStore {
  public:
-  ~RecordStore() {
-    for (auto it = records_.rbegin(); it != records_.rend(); ++it) it->second(it->first);
-  }
+  ~RecordStore() { Release(); }
   void Keep(void* record, void (*destroy)(void*)) { records_.emplace_back(record, destroy); }
+  void Release() {
+    for (auto it = records_.rbegin(); it != records_.rend(); ++it) it->second(it->first);
+    records_.clear();
+  }
 
  private:
   std::vector<std::pair<void*, void (*)(void*)>> records_;
@@ -63,6 +65,11 @@ RecordStore& Store() {
 void KeepRecord(void* record, void (*destroy)(void*)) { Store().Keep(record, destroy); }
 
 }  // namespace detail
+
+void ReleaseRecords() {
+  CurrentDialog = dialog();
+  detail::Store().Release();
+}
 
 int32_t FindNodeIndex(const dialog& dlg, std::string_view name) {
   const int32_t used = UsedEntries(dlg.Nodes, dlg.NodeCount);

@@ -363,6 +363,11 @@ extern dialog CurrentDialog;
 // The editor's player character; null in zormake.
 extern PlayerChar* CurrentPlayer;
 
+// Frees every record made so far and empties CurrentDialog (texts, entries and counts). Only for
+// programs that read many dialogues in one process, such as benchmarks: nothing may hold on to a
+// record across it.
+void ReleaseRecords();
+
 // Index of the first node of CurrentDialog whose Name is exactly name, or -1.
 int32_t FindNodeIndex(std::string_view name);
 // The same over any dialogue, such as a plug-in's snapshot.
