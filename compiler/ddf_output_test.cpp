@@ -12,6 +12,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/strings.h"
+#include "zor/testdialog.h"
 
 namespace compiler {
 namespace {
@@ -32,101 +33,7 @@ class TempDir {
 // Expected text written with LF line ends, compared with the CR LF of the file.
 std::string Crlf(std::string_view text) { return platform::ReplaceAll(text, "\n", "\r\n"); }
 
-// Builds a dialogue by hand, as the ZOR reader would leave it.
-class DialogBuilder {
- public:
-  DialogBuilder() : dlg_(zor::NewRecord<zor::dialog>()) { dlg_->DefaultStartCondition = 0; }
-  zor::dialog& Dialog() { return *dlg_; }
-
-  zor::dlgnode& Node(const char* name, const char* npc, const char* female = "", const char* notes = "") {
-    zor::dlgnode* node = zor::NewRecord<zor::dlgnode>();
-    node->Name = name;
-    node->NPCText = npc;
-    node->NPCFemaleText = female;
-    node->Notes = notes;
-    EXPECT_TRUE(zor::AppendRecord(dlg_->Nodes, dlg_->NodeCount, node));
-    return *node;
-  }
-  static zor::option& Option(zor::dlgnode& node, const char* text, const char* link, int32_t reaction = 0,
-                             int32_t gender = 0, const char* notes = "") {
-    zor::option* opt = zor::NewRecord<zor::option>();
-    opt->PlayerText = text;
-    opt->LinkTo = link;
-    opt->Reaction = reaction;
-    opt->Gender = gender;
-    opt->Intelligence = 4;
-    opt->Notes = notes;
-    EXPECT_TRUE(zor::AppendRecord(node.Options, node.OptionCount, opt));
-    return *opt;
-  }
-  static void Condition(zor::option& opt, const char* ssl, int32_t linkNext) {
-    zor::condition* cond = zor::NewRecord<zor::condition>();
-    cond->SSLText = ssl;
-    cond->LinkNext = linkNext;
-    EXPECT_TRUE(zor::AppendRecord(opt.Conditions, opt.ConditionCount, cond));
-  }
-  static void SkillCheck(zor::dlgnode& node, const char* name, int32_t skill, int32_t modifier,
-                         const char* success, const char* failure) {
-    zor::skillcheck* check = zor::NewRecord<zor::skillcheck>();
-    check->Name = name;
-    check->SkillNum = skill;
-    check->DifficultyModifier = modifier;
-    check->SuccessNode = success;
-    check->FailureNode = failure;
-    EXPECT_TRUE(zor::AppendRecord(node.SkillChecks, node.SkillCheckCount, check));
-  }
-  // items: SSL text and link of each item.
-  zor::starting_condition& Start(const char* target, std::vector<std::pair<const char*, int32_t>> items) {
-    zor::starting_condition* entry = zor::NewRecord<zor::starting_condition>();
-    entry->TargetNode = target;
-    for (auto& [ssl, link] : items) {
-      zor::cond_data* item = zor::NewRecord<zor::cond_data>();
-      item->SSL = ssl;
-      item->Link = link;
-      EXPECT_TRUE(zor::AppendRecord(entry->Items, entry->ItemCount, item));
-    }
-    EXPECT_TRUE(zor::AppendRecord(dlg_->StartConditions, dlg_->StartConditionCount, entry));
-    return *entry;
-  }
-  zor::floatnode& Float(const char* name, const char* notes, std::vector<const char*> texts) {
-    zor::floatnode* node = zor::NewRecord<zor::floatnode>();
-    node->Name = name;
-    node->Notes = notes;
-    for (const char* text : texts) EXPECT_TRUE(zor::AppendText(node->Texts, node->TextCount, text));
-    EXPECT_TRUE(zor::AppendRecord(dlg_->FloatNodes, dlg_->FloatNodeCount, node));
-    return *node;
-  }
-  zor::TVariable& Variable(const char* name, int32_t kind, int32_t valueType) {
-    zor::TVariable* var = zor::NewRecord<zor::TVariable>();
-    var->Name = name;
-    var->Kind = kind;
-    var->ValueType = valueType;
-    EXPECT_TRUE(zor::AppendRecord(dlg_->Variables, dlg_->VariableCount, var));
-    return *var;
-  }
-  zor::time_event_data& TimedEvent(const char* param, int32_t value, std::vector<const char*> code) {
-    zor::time_event_data* event = zor::NewRecord<zor::time_event_data>();
-    event->FixedParamName = param;
-    event->EnumValue = value;
-    for (const char* line : code) {
-      zor::action* act = zor::NewRecord<zor::action>();
-      act->Line = line;
-      EXPECT_TRUE(zor::AppendRecord(event->Code, event->CodeLineCount, act));
-    }
-    EXPECT_TRUE(zor::AppendRecord(dlg_->TimedEvents, dlg_->TimedEventCount, event));
-    return *event;
-  }
-  void CustomProc(const char* name, const char* code, int32_t nodeIndex) {
-    zor::custom_proc* proc = zor::NewRecord<zor::custom_proc>();
-    proc->Name = name;
-    proc->Code = code;
-    proc->NodeIndex = nodeIndex;
-    EXPECT_TRUE(zor::AppendRecord(dlg_->CustomProcs, dlg_->CustomProcCount, proc));
-  }
-
- private:
-  zor::dialog* dlg_;
-};
+using zor::DialogBuilder;
 
 class Converter : public ::testing::Test {
  protected:

@@ -1,8 +1,7 @@
 #pragma once
-// Process tests of zormake: the program run as a process, as a user runs it, with its own
-// registry (XDG_CONFIG_HOME), install folder, game folder and working folder in a temporary
-// folder; stdout, stderr, the exit code and the written files are what a test compares.
-// Include from a test of the compiler folder only (it needs ZORMAKE_PROGRAM and the stand-ins).
+// Running the built program as a process, as a user runs it: its own registry (XDG_CONFIG_HOME),
+// install folder, game folder and working folder in a temporary folder; stdout, stderr, the exit
+// code and the written files are what the tests compare.
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -13,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -23,12 +21,16 @@
 
 extern char** environ;
 
-namespace compiler::test {
+namespace compiler {
+namespace process_test {
 
 namespace fs = std::filesystem;
 using platform::FileExists;
 using platform::ReadFileBytes;
 using platform::WriteFileBytes;
+
+inline const std::string kBanner =
+    "ZOR Dialogue tool Commandline Compiler\n" + std::string(57, '-') + "\n";
 
 struct TResult {
   std::string out, err;
@@ -40,6 +42,13 @@ inline std::string Lines(const std::vector<std::string>& lines) {
   std::string text;
   for (const std::string& line : lines) text += line + "\n";
   return text;
+}
+
+// The output of a successful compile of hello.ddf after these lines.
+inline std::string HelloCompiled(std::vector<std::string> lines) {
+  lines.push_back("processing 'hello.ddf'");
+  lines.push_back("hello.ddf: no errors.");
+  return kBanner + Lines(lines);
 }
 
 class ZormakeTest : public ::testing::Test {
@@ -159,4 +168,5 @@ class ZormakeTest : public ::testing::Test {
   std::string root_;
 };
 
-}  // namespace compiler::test
+}  // namespace process_test
+}  // namespace compiler

@@ -1,33 +1,16 @@
-// The program run as a process, as a user runs it: its own registry (XDG_CONFIG_HOME), install
-// folder, game folder and working folder in a temporary folder; stdout, stderr, the exit code
-// and the written files compared.
-#include "compiler/zormake_process.h"
-
+// The program run as a process: switches, configuration, inputs and the written files.
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
+#include "compiler/zormake_process.h"
 
 namespace compiler {
 namespace {
 
-using test::Lines;
-using test::TResult;
-using test::ZormakeTest;
+using namespace process_test;
 namespace fs = std::filesystem;
 using platform::FileExists;
 using platform::ReadFileBytes;
 using platform::WriteFileBytes;
-
-const std::string kBanner =
-    "ZOR Dialogue tool Commandline Compiler\n" + std::string(57, '-') + "\n";
-
-// The output of a successful compile of hello.ddf after these lines.
-std::string HelloCompiled(std::vector<std::string> lines) {
-  lines.push_back("processing 'hello.ddf'");
-  lines.push_back("hello.ddf: no errors.");
-  return kBanner + Lines(lines);
-}
 
 TEST_F(ZormakeTest, WithoutArgumentsPrintsTheUsage) {
   TResult r = Run({});

@@ -84,35 +84,59 @@ const char* const DdfTokenNames[DdfTokenCount] = {
     "not",                     // 77
 };
 
+const TDdfLexis DdfLexis = {
+    DdfTokenNames, tkMsgOutputName, tkDefaultNode,
+    tkIdentifier, tkInteger, tkFloat, tkString, tkHexLiteral,
+    tkAssign, tkArrow, tkEqual, tkNotEqual, tkLess, tkGreater, tkGreaterEqual, tkLessEqual,
+    tkSemicolon, tkColon, tkComma, tkLParen, tkRParen, tkLBracket, tkRBracket, tkLBrace, tkRBrace,
+    tkPlus, tkMinus, TDdfLexis::kNone, tkNoToken,
+    /*SignedPlus=*/true, /*StringEscapes=*/true,
+};
+
 namespace {
 
+constexpr uint8_t kCR = 13;
 constexpr uint8_t kQuote = 34;
 constexpr uint8_t kBackslash = 92;
 
-// The automaton's start states, by first character after folding.
+// The automaton's states, by the numbers of the current dialect; the older dialect's own states
+// follow them.
 enum : int32_t {
-  sIdent = 1,
-  sPlus = 2,
-  sPoint = 4,
-  sString = 7,
-  sDollar = 9,
-  sDigits = 10,
-  sMinus = 11,
-  sEquals = 14,
+  sIdent = 1,             // letter, then letters and digits
+  sPlus = 2,              // '+'
+  sPlusDigits = 3,        // '+' and digits
+  sPoint = 4,             // '.', or digits and '.'
+  sFraction = 5,          // digits after the point
+  sFloatF = 6,            // float and 'F'
+  sString = 7,            // quote and string characters
+  sStringClosed = 8,      // closing quote
+  sDollar = 9,            // '$' and letters or digits
+  sDigits = 10,           // digits, optionally after '-'
+  sMinus = 11,            // '-'
+  sStringBackslash = 12,  // backslash inside a string
+  sStringEscQuote = 13,   // backslash and quote inside a string
+  sEquals = 14,           // '='
   sSemicolon = 15,
   sLBrace = 16,
+  sArrow = 17,
   sRBrace = 18,
   sComma = 19,
   sColon = 20,
   sLParen = 21,
   sRParen = 22,
-  sBang = 24,
-  sLess = 26,
-  sGreater = 27,
+  sEqual = 23,
+  sBang = 24,             // '!'
+  sNotEqual = 25,
+  sLess = 26,             // '<'
+  sGreater = 27,          // '>'
+  sGreaterEqual = 28,
+  sLessEqual = 29,
   sLBracket = 30,
   sRBracket = 31,
   sEndOfText = 32,
-  sOther = 33,
+  sOther = 33,            // a character that begins no token
+  sPlusSymbol = 34,       // '+' that never begins a number
+  sSkippedLine = 35,      // '#' and the rest of its line
 };
 
 }  // namespace
@@ -129,138 +153,154 @@ const std::array<bool, 256> kIdentChars =
     CharsWhere([](uint8_t c) { return IsLetter(c) || IsDigit(c); });
 const std::array<bool, 256> kDigitChars = CharsWhere(IsDigit);
 const std::array<bool, 256> kStringChars = CharsWhere(IsStringChar);
+// In a lexis without escapes every character but the quote and CR.
+const std::array<bool, 256> kPlainStringChars =
+    CharsWhere([](uint8_t c) { return c != kQuote && c != kCR; });
 
 }  // namespace
 
-TDLGDefScanner::TDLGDefScanner() {
-  AddKeywords(DdfTokenNames, tkMsgOutputName, tkDefaultNode);
+TDLGDefScanner::TDLGDefScanner() : TDLGDefScanner(DdfLexis) {}
+
+TDLGDefScanner::TDLGDefScanner(const TDdfLexis& lexis) : Lexis_(lexis) {
+  AddKeywords(lexis.TokenNames, lexis.FirstKeyword, lexis.LastKeyword);
   CharReader = &TCocoRScanner::ReadCharUpper;
   FillStartStates(sOther, sIdent, sDigits,
-                  {{'+', sPlus}, {'.', sPoint}, {kQuote, sString}, {'$', sDollar},
-                   {'-', sMinus}, {'=', sEquals}, {';', sSemicolon}, {'{', sLBrace},
-                   {'}', sRBrace}, {',', sComma}, {':', sColon}, {'(', sLParen},
-                   {')', sRParen}, {'!', sBang}, {'<', sLess}, {'>', sGreater},
-                   {'[', sLBracket}, {']', sRBracket}, {0, sEndOfText}});
+                  {{'.', sPoint}, {kQuote, sString}, {'$', sDollar}, {'-', sMinus},
+                   {'=', sEquals}, {';', sSemicolon}, {',', sComma}, {':', sColon},
+                   {'(', sLParen}, {')', sRParen}, {'!', sBang}, {'<', sLess},
+                   {'>', sGreater}, {'[', sLBracket}, {']', sRBracket}, {0, sEndOfText}});
+  StartState['+'] = lexis.SignedPlus ? sPlus : sPlusSymbol;
+  if (lexis.LBrace != TDdfLexis::kNone) StartState['{'] = sLBrace;
+  if (lexis.RBrace != TDdfLexis::kNone) StartState['}'] = sRBrace;
+  if (lexis.SkippedLine != TDdfLexis::kNone) StartState['#'] = sSkippedLine;
 }
 
 void TDLGDefScanner::ScanToken(int32_t& sym) {
-  RunAutomaton(BeginToken(), sEndOfText, sym, [this](int32_t& state, uint8_t c, int32_t& sym) {
+  const TDdfLexis& L = Lexis_;
+  RunAutomaton(BeginToken(), sEndOfText, sym, [this, &L](int32_t& state, uint8_t c, int32_t& sym) {
     switch (state) {
-      case 1:  // letter, then letters and digits
+      case sIdent:
         if (IsLetter(c) || IsDigit(c)) { SkipInToken(kIdentChars); break; }
-        sym = tkIdentifier;
+        sym = L.Identifier;
         CheckKeyword(sym);
         return true;
-      case 2:  // '+'
-        if (IsDigit(c)) { state = 3; break; }
-        sym = tkPlus;
+      case sPlus:
+        if (IsDigit(c)) { state = sPlusDigits; break; }
+        sym = L.Plus;
         return true;
-      case 3:  // '+' and digits
+      case sPlusDigits:
         if (IsDigit(c)) { SkipInToken(kDigitChars); break; }
-        sym = tkInteger;
+        sym = L.Integer;
         return true;
-      case 4:  // '.', or digits and '.'
-        if (IsDigit(c)) { state = 5; break; }
-        sym = tkNoToken;
+      case sPoint:
+        if (IsDigit(c)) { state = sFraction; break; }
+        sym = L.NoToken;
         return true;
-      case 5:  // digits after the point
+      case sFraction:
         if (IsDigit(c)) { SkipInToken(kDigitChars); break; }
-        if (c == 'F') { state = 6; break; }
-        sym = tkFloat;
+        if (c == 'F') { state = sFloatF; break; }
+        sym = L.Float;
         return true;
-      case 6:  // float and 'F'
-        sym = tkFloat;
+      case sFloatF:
+        sym = L.Float;
         return true;
-      case 7:   // quote and string characters
-      case 12:  // backslash inside a string
-      case 13:  // backslash and quote inside a string
-        if (IsStringChar(c)) { state = 7; SkipInToken(kStringChars); break; }
-        if (c == kQuote) { state = state == 12 ? 13 : 8; break; }
-        if (c == kBackslash) { state = 12; break; }
-        sym = state == 13 ? tkString : tkNoToken;  // a CR
+      case sString:
+      case sStringBackslash:
+      case sStringEscQuote:
+        if (!L.StringEscapes) {
+          // Every character but CR belongs to the string; the next quote ends it.
+          if (c == kQuote) { state = sStringClosed; break; }
+          if (c != kCR) { SkipInToken(kPlainStringChars); break; }
+          sym = L.NoToken;
+          return true;
+        }
+        if (IsStringChar(c)) { state = sString; SkipInToken(kStringChars); break; }
+        if (c == kQuote) { state = state == sStringBackslash ? sStringEscQuote : sStringClosed; break; }
+        if (c == kBackslash) { state = sStringBackslash; break; }
+        sym = state == sStringEscQuote ? L.String : L.NoToken;  // a CR
         return true;
-      case 8:  // closing quote
-        sym = tkString;
+      case sStringClosed:
+        sym = L.String;
         return true;
-      case 9:  // '$' and letters or digits
+      case sDollar:
         if (IsLetter(c) || IsDigit(c)) break;
-        sym = tkHexLiteral;
+        sym = L.HexLiteral;
         return true;
-      case 10:  // digits, optionally after '-'
+      case sDigits:
         if (IsDigit(c)) { SkipInToken(kDigitChars); break; }
-        if (c == '.') { state = 4; break; }
-        sym = tkInteger;
+        if (c == '.') { state = sPoint; break; }
+        sym = L.Integer;
         return true;
-      case 11:  // '-'
-        if (IsDigit(c)) { state = 10; break; }
-        sym = tkMinus;
+      case sMinus:
+        if (IsDigit(c)) { state = sDigits; break; }
+        sym = L.Minus;
         return true;
-      case 14:  // '='
-        if (c == '>') { state = 17; break; }
-        if (c == '=') { state = 23; break; }
-        sym = tkAssign;
+      case sEquals:
+        if (c == '>') { state = sArrow; break; }
+        if (c == '=') { state = sEqual; break; }
+        sym = L.Assign;
         return true;
-      case 24:  // '!'
-        if (c == '=') { state = 25; break; }
-        sym = tkNoToken;
+      case sBang:
+        if (c == '=') { state = sNotEqual; break; }
+        sym = L.NoToken;
         return true;
-      case 26:  // '<'
-        if (c == '=') { state = 29; break; }
-        sym = tkLess;
+      case sLess:
+        if (c == '=') { state = sLessEqual; break; }
+        sym = L.Less;
         return true;
-      case 27:  // '>'
-        if (c == '=') { state = 28; break; }
-        sym = tkGreater;
+      case sGreater:
+        if (c == '=') { state = sGreaterEqual; break; }
+        sym = L.Greater;
+        return true;
+      case sSkippedLine:
+        if (c != kCR) break;
+        sym = L.SkippedLine;
         return true;
       // Tokens complete with the characters consumed.
-      case 15: sym = tkSemicolon; return true;
-      case 16: sym = tkLBrace; return true;
-      case 17: sym = tkArrow; return true;
-      case 18: sym = tkRBrace; return true;
-      case 19: sym = tkComma; return true;
-      case 20: sym = tkColon; return true;
-      case 21: sym = tkLParen; return true;
-      case 22: sym = tkRParen; return true;
-      case 23: sym = tkEqual; return true;
-      case 25: sym = tkNotEqual; return true;
-      case 28: sym = tkGreaterEqual; return true;
-      case 29: sym = tkLessEqual; return true;
-      case 30: sym = tkLBracket; return true;
-      case 31: sym = tkRBracket; return true;
-      default: sym = tkNoToken; return true;  // 33: any other first character
+      case sSemicolon: sym = L.Semicolon; return true;
+      case sLBrace: sym = L.LBrace; return true;
+      case sArrow: sym = L.Arrow; return true;
+      case sRBrace: sym = L.RBrace; return true;
+      case sComma: sym = L.Comma; return true;
+      case sColon: sym = L.Colon; return true;
+      case sLParen: sym = L.LParen; return true;
+      case sRParen: sym = L.RParen; return true;
+      case sEqual: sym = L.Equal; return true;
+      case sNotEqual: sym = L.NotEqual; return true;
+      case sGreaterEqual: sym = L.GreaterEqual; return true;
+      case sLessEqual: sym = L.LessEqual; return true;
+      case sLBracket: sym = L.LBracket; return true;
+      case sRBracket: sym = L.RBracket; return true;
+      case sPlusSymbol: sym = L.Plus; return true;
+      default: sym = L.NoToken; return true;  // sOther: any other first character
     }
     return false;
   });
 }
 
-std::string UnquoteDdfString(const std::string& text) {
+namespace {
+
+std::string Unquote(const std::string& text, bool escapes) {
   const size_t quote = text.find('"');
   size_t i = quote == std::string::npos ? 0 : quote + 1;
   std::string result;
-  result.reserve(text.size() - i);
-  while (i < text.size()) {
-    // The characters up to the next quote or backslash stand as they are.
-    size_t stop = i;
-    while (stop < text.size() && text[stop] != '"' && text[stop] != '\\') ++stop;
-    if (stop == text.size()) {
-      result.append(text, i, std::string::npos);
-      break;
-    }
-    result.append(text, i, stop - i);
-    if (text[stop] == '"') break;
-    const char next = stop + 1 < text.size() ? text[stop + 1] : '\0';
-    if (next == '"' || next == '\\') {
-      result.push_back(next);
-      i = stop + 2;
-    } else if (next == 'n') {
-      result += "\r\n";
-      i = stop + 2;
+  while (i < text.size() && text[i] != '"') {
+    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+    if (escapes && text[i] == '\\' && (next == '"' || next == '\\' || next == 'n')) {
+      result += next == 'n' ? std::string("\r\n") : std::string(1, next);
+      i += 2;
     } else {
-      result.push_back('\\');  // any other backslash stays
-      i = stop + 1;
+      result.push_back(text[i]);
+      ++i;
     }
   }
   return result;
 }
+
+}  // namespace
+
+std::string UnquoteDdfString(const std::string& text) { return Unquote(text, true); }
+
+std::string UnquoteDdfStringVerbatim(const std::string& text) { return Unquote(text, false); }
 
 }  // namespace ddf

@@ -97,17 +97,47 @@ constexpr int32_t DdfTokenCount = DdfMaxToken + 1;
 // quotes ("\"BEGIN\""). Entry 77 is "not", which makes its error text "not expected".
 extern const char* const DdfTokenNames[DdfTokenCount];
 
+// The token numbers and rules of one DDF dialect's lexis. The current dialect and the export
+// plug-in's older one run the same automaton; this record says where they differ.
+struct TDdfLexis {
+  static constexpr int32_t kNone = -1;  // the character begins no token of its own
+
+  const char* const* TokenNames;  // the dialect's token names; keywords are the quoted words
+  int32_t FirstKeyword, LastKeyword;  // the range of TokenNames that holds the keywords
+  int32_t Identifier, Integer, Float, String, HexLiteral;
+  int32_t Assign, Arrow, Equal, NotEqual, Less, Greater, GreaterEqual, LessEqual;
+  int32_t Semicolon, Colon, Comma, LParen, RParen, LBracket, RBracket, LBrace, RBrace;
+  int32_t Plus;         // a '+' that begins no number
+  int32_t Minus;        // a '-' without a digit after it
+  int32_t SkippedLine;  // '#' up to the next CR; kNone: '#' begins no token
+  int32_t NoToken;      // a character that begins no token
+  bool SignedPlus;      // '+' and digits form an integer
+  bool StringEscapes;   // a backslash keeps the next quote inside the string
+};
+
+// The lexis of the current dialect.
+extern const TDdfLexis DdfLexis;
+
 class TDLGDefScanner : public TCocoRScanner {
  public:
   // Keyword table (52 entries), CharReader := ReadCharUpper, start states.
   TDLGDefScanner();
 
   void ScanToken(int32_t& sym) override;
+
+ protected:
+  // A scanner of another dialect's lexis; lexis must outlive the scanner.
+  explicit TDLGDefScanner(const TDdfLexis& lexis);
+
+ private:
+  const TDdfLexis& Lexis_;
 };
 
 // The value of a DDF string token: from after the first quote (from the first character when
 // there is none) up to the next unescaped quote or the end; backslash escapes quote, backslash
 // and n (CR LF); any other backslash stays.
 std::string UnquoteDdfString(const std::string& text);
+// The same without escapes: up to the next quote, every character as it stands.
+std::string UnquoteDdfStringVerbatim(const std::string& text);
 
 }  // namespace ddf

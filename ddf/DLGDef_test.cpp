@@ -37,13 +37,7 @@ class TParse {
     }
   }
   // The stored errors as "code@line:col".
-  std::vector<std::string> Errors() const {
-    std::vector<std::string> out;
-    for (const TCocoError& e : g.Errors)
-      out.push_back(std::to_string(e.ErrorCode) + "@" + std::to_string(e.Line) + ":" +
-                    std::to_string(e.Col));
-    return out;
-  }
+  std::vector<std::string> Errors() const { return test::ErrorPositions(g); }
   const TDdfModel& M() const { return g.Model; }
 };
 
@@ -340,16 +334,9 @@ TEST(DLGDefTest, SecondParseStartsFromAnEmptyModel) {
 // also copied into that folder, for review when a fixture changes.
 class GoldenTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    previousClock_ = platform::SetDateTimeSource([] { return "24.12.2026 18:30:00"; });
-  }
-  void TearDown() override { platform::SetDateTimeSource(previousClock_); }
-
   void Compare(const std::string& actualPath, const std::string& fixture) {
     const std::string actual = platform::ReadFileBytes(actualPath);
-    if (const char* out = std::getenv("ZOR_GOLDEN_OUT"))
-      platform::WriteFileBytes(std::string(out) + "/" + fixture, actual);
-    EXPECT_EQ(actual, test::ReadFixture(fixture)) << fixture;
+    EXPECT_EQ(test::KeepGoldenOutput(actual, fixture), test::ReadFixture(fixture)) << fixture;
   }
   void CompareText(const std::string& actual, const std::string& fixture) {
     platform::WriteFileBytes("actual.tmp", actual);
@@ -360,7 +347,7 @@ class GoldenTest : public ::testing::Test {
   }
 
  private:
-  std::function<std::string()> previousClock_;
+  test::TFixedClock clock_;
 };
 
 TEST_F(GoldenTest, FullDialogue) {

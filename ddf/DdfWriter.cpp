@@ -33,82 +33,6 @@ const char* const kSkillNames[] = {
     "SKILL_GAMBLING",   "SKILL_OUTDOORSMAN",
 };
 
-// Collects lines, each ended by CR LF; a line is given as the pieces it is made of.
-class TLines {
- public:
-  template <class... Pieces>
-  void Add(const Pieces&... pieces) {
-    (text_.append(std::string_view(pieces)), ...);
-    text_ += kCrLf;
-  }
-  template <class... Pieces>
-  void AddIf(bool condition, const Pieces&... pieces) {
-    if (condition) Add(pieces...);
-  }
-  void Reserve(size_t bytes) { text_.reserve(bytes); }
-  std::string Take() { return std::move(text_); }
-
- private:
-  std::string text_;
-};
-
-// Whether text holds a CR that is not followed by an LF or an LF that does not follow a CR.
-bool HasLoneLineEnd(std::string_view text) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r') {
-      if (i + 1 >= text.size() || text[i + 1] != '\n') return true;
-      ++i;
-    } else if (text[i] == '\n') {
-      return true;
-    }
-  }
-  return false;
-}
-
-// The text of a string list whose text was set to text: split at CR LF, lone CR and lone LF,
-// each line followed by CR LF. A text that has only CR LF line ends and ends with one already is
-// that text.
-std::string ListText(std::string text) {
-  if (HasLoneLineEnd(text)) return platform::JoinLines(platform::SplitLines(text));
-  if (!text.empty() && text.back() != '\n') text += kCrLf;
-  return text;
-}
-
-// The template's whole text, as its string list gives it. After every replacement the list's
-// text is set anew, so the text is again what ListText makes of it. In such a text no CR stands
-// before a placeholder and no LF after one (placeholders hold no line end), so the same text comes
-// out when the replacement's own lone CRs and LFs become CR LF before it goes in, and the rest of
-// the text need not be split again.
-class TScriptText {
- public:
-  explicit TScriptText(std::string bytes) : text_(ListText(std::move(bytes))) {}
-
-  void Replace(std::string_view what, std::string_view with, bool every) {
-    std::string crLf;
-    if (HasLoneLineEnd(with)) {
-      // Every lone CR and lone LF made CR LF; no line end added at the end.
-      crLf = platform::JoinLines(platform::SplitLines(with));
-      if (with.back() != '\r' && with.back() != '\n') crLf.resize(crLf.size() - 2);
-      with = crLf;
-    }
-    const size_t at = text_.find(what);
-    if (at == std::string::npos) return;
-    if (every)
-      text_ = platform::ReplaceAll(text_, what, with);
-    else
-      text_.replace(at, what.size(), with);
-  }
-  const std::string& Text() const { return text_; }
-
- private:
-  std::string text_;
-};
-
-// A file's text as a string list gives it back: its lines, each ended by CR LF.
-std::string LoadListText(const std::string& path) {
-  return ListText(platform::ReadFileBytes(path));
-}
-
 std::string VariableValueText(const TVariable& v) {
   switch (v.ValueType) {
     case vtString:
@@ -171,32 +95,138 @@ std::string TimedEventCodeText(const TDdfModel& model) {
   return platform::JoinLines(code);
 }
 
-// The lines that write a node's NPC text: with a female text the male line is followed by the
-// female one.
 void AddNpcLines(TLines& out, const dialoguenode& node, bool refs, const std::string& call) {
-  if (!node.FemaleMessage.empty()) {
-    out.AddIf(refs, "// ", node.NPCComment);
-    out.Add("if (dude_is_male) then ", call, "(", node.NPCMessage, "); else");
-    out.AddIf(refs, "// ", node.FemaleComment);
-    out.Add("if (dude_is_female) then ", call, "(", node.FemaleMessage, ");");
-  } else {
-    out.AddIf(refs, "// ", node.NPCComment);
-    out.Add(call, "(", node.NPCMessage, ");");
-  }
+  AddNpcCallLines(out, call, node.NPCMessage, node.FemaleMessage,
+                  refs ? &node.NPCComment : nullptr, refs ? &node.FemaleComment : nullptr);
 }
 
 void AddOptionLines(TLines& out, const poption& option, bool refs) {
   if (!option.Notes.empty())
     out.Add("// NOTE: ", platform::ReplaceAll(option.Notes, "\r\n", "\r\n//"));
   out.AddIf(refs, "// ", option.Comment);
-  if (!option.ConditionText.empty()) out.Add("if ", option.ConditionText, " then ");
-  static const char* const kCalls[] = {"NOption(", "GOption(", "BOption("};
-  if (option.Reaction >= 1 && option.Reaction <= 3)
-    out.Add(kCalls[option.Reaction - 1], option.Message, ",", option.LinkTo, ",",
-            Dec(option.Intelligence), ");");
+  AddOptionCallLines(out, option.ConditionText, option.Reaction, option.Message, option.LinkTo,
+                     option.Intelligence);
 }
 
 }  // namespace
+
+StringList LoadList(const std::string& path) {
+  return platform::SplitLines(platform::ReadFileBytes(path));
+}
+
+namespace {
+
+// Whether text holds a CR that is not followed by an LF or an LF that does not follow a CR.
+bool HasLoneLineEnd(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      if (i + 1 >= text.size() || text[i + 1] != '\n') return true;
+      ++i;
+    } else if (text[i] == '\n') {
+      return true;
+    }
+  }
+  return false;
+}
+
+// The text of a string list whose text was set to text: split at CR LF, lone CR and lone LF,
+// each line followed by CR LF. A text that has only CR LF line ends and ends with one already is
+// that text.
+std::string ListText(std::string text) {
+  if (HasLoneLineEnd(text)) return platform::JoinLines(platform::SplitLines(text));
+  if (!text.empty() && text.back() != '\n') text += kCrLf;
+  return text;
+}
+
+// A file's text as a string list gives it back: its lines, each ended by CR LF.
+std::string LoadListText(const std::string& path) { return ListText(platform::ReadFileBytes(path)); }
+
+// The script template's whole text, as its string list gives it. After every replacement the
+// list's text is set anew, so the text is again what ListText makes of it. In such a text no CR
+// stands before a placeholder and no LF after one (placeholders hold no line end), so the same
+// text comes out when the replacement's own lone CRs and LFs become CR LF before it goes in, and
+// the rest of the text need not be split again after each replacement.
+class TScriptText {
+ public:
+  // A 0 byte shows a file that is no text (a binary named by mistake), whose bytes would
+  // otherwise end up in the script.
+  explicit TScriptText(const std::string& path) {
+    std::string bytes = platform::ReadFileBytes(path);
+    if (bytes.find('\0') != std::string::npos)
+      throw platform::FileError("Script template \"" + path + "\" is not a text file.");
+    text_ = ListText(std::move(bytes));
+  }
+
+  void Replace(std::string_view what, std::string_view with, bool every) {
+    std::string crLf;
+    if (HasLoneLineEnd(with)) {
+      // Every lone CR and lone LF made CR LF; no line end added at the end.
+      crLf = platform::JoinLines(platform::SplitLines(with));
+      if (with.back() != '\r' && with.back() != '\n') crLf.resize(crLf.size() - 2);
+      with = crLf;
+    }
+    const size_t at = text_.find(what);
+    if (at == std::string::npos) return;
+    if (every)
+      text_ = platform::ReplaceAll(text_, what, with);
+    else
+      text_.replace(at, what.size(), with);
+  }
+  const std::string& Text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+}  // namespace
+
+void ReplaceInList(StringList& list, const std::string& what, const std::string& with,
+                   bool every) {
+  std::string text = platform::JoinLines(list);
+  text = every ? platform::ReplaceAll(text, what, with) : platform::ReplaceFirst(text, what, with);
+  list = platform::SplitLines(text);
+}
+
+std::string MessageFileText(const std::string& ScriptPath, int32_t NodeCount,
+                            std::span<const msgdata> Messages) {
+  TLines out;
+  size_t bytes = 128 + ScriptPath.size();
+  for (const msgdata& m : Messages) bytes += m.Text.size() + m.Comment.size() + 24;
+  out.Reserve(bytes);
+  out.Add("# Message file for ", platform::ExtractFileName(ScriptPath), " ");
+  out.Add("# Number of nodes: ", Dec(NodeCount));
+  out.Add("");
+  for (const msgdata& m : Messages) {
+    if (!m.Comment.empty()) {
+      out.Add("");
+      out.Add("# ", m.Comment);
+    }
+    out.Add("{", Dec(m.Number), "}{}{", m.Text, "}");
+  }
+  return out.Take();
+}
+
+void AddNpcCallLines(TLines& out, const std::string& call, const std::string& npc,
+                     const std::string& female, const std::string* npcComment,
+                     const std::string* femaleComment) {
+  if (npcComment) out.Add("// ", *npcComment);
+  if (female.empty()) {
+    out.Add(call, "(", npc, ");");
+    return;
+  }
+  out.Add("if (dude_is_male) then ", call, "(", npc, "); else");
+  if (femaleComment) out.Add("// ", *femaleComment);
+  out.Add("if (dude_is_female) then ", call, "(", female, ");");
+}
+
+void AddOptionCallLines(TLines& out, const std::string& condition, int32_t reaction,
+                        const std::string& message, const std::string& link,
+                        int32_t intelligence) {
+  if (!condition.empty()) out.Add("if ", condition, " then ");
+  static const char* const kCalls[] = {"NOption(", "GOption(", "BOption("};
+  if (reaction >= 1 && reaction <= 3)
+    out.Add(kCalls[reaction - 1], message, ",", link, ",", Dec(intelligence), ");");
+}
 
 std::string TDdfWriter::ErrorText(int32_t ErrorCode, const std::string& Data) {
   switch (ErrorCode) {
@@ -242,21 +272,7 @@ std::string TDdfWriter::BuildTalkProcText(const TDdfModel& Model) {
 }
 
 std::string TDdfWriter::MessageFileText(const TDdfModel& Model) {
-  TLines out;
-  size_t bytes = 128 + Model.DdfSCROutputName.size();
-  for (const msgdata& m : Model.DdfMessages()) bytes += m.Text.size() + m.Comment.size() + 24;
-  out.Reserve(bytes);
-  out.Add("# Message file for ", platform::ExtractFileName(Model.DdfSCROutputName), " ");
-  out.Add("# Number of nodes: ", Dec(Model.DdfNodeCount()));
-  out.Add("");
-  for (const msgdata& m : Model.DdfMessages()) {
-    if (!m.Comment.empty()) {
-      out.Add("");
-      out.Add("# ", m.Comment);
-    }
-    out.Add("{", Dec(m.Number), "}{}{", m.Text, "}");
-  }
-  return out.Take();
+  return ddf::MessageFileText(Model.DdfSCROutputName, Model.DdfNodeCount(), Model.DdfMessages());
 }
 
 std::string TDdfWriter::NodeHeadersText(const TDdfModel& Model) {
@@ -297,8 +313,7 @@ std::string TDdfWriter::NodeProcsText(const TDdfModel& Model) const {
       if (!node.FemaleMessage.empty()) {
         out.AddIf(WriteMsgRefs, "// Male NPC      : ", node.NPCComment);
         out.AddIf(WriteMsgRefs, "// Female NPC    : ", node.FemaleComment);
-        out.Add("if (dude_is_male) then NMessage(", node.NPCMessage, "); else");
-        out.Add("if (dude_is_female) then NMessage(", node.FemaleMessage, ");");
+        AddNpcCallLines(out, "NMessage", node.NPCMessage, node.FemaleMessage);
       } else {
         AddNpcLines(out, node, WriteMsgRefs, "NMessage");
       }
@@ -380,12 +395,7 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Model, const TWriterHos
   platform::WriteFileBytes(kTempCodeFile, NodeProcsText(Model));
 
   // Step 5: the template and the two temporary files as line lists.
-  std::string templateBytes = platform::ReadFileBytes(Model.DdfScriptTemplate);
-  // A template is text; one with a 0 byte is some other file named by mistake.
-  if (templateBytes.find('\0') != std::string::npos)
-    throw platform::FileError("Cannot use the script template \"" + Model.DdfScriptTemplate +
-                              "\". It is not a text file.");
-  TScriptText script(std::move(templateBytes));
+  TScriptText script(Model.DdfScriptTemplate);
   const std::string nodeHeaders = LoadListText(kTempProcNamesFile);
   const std::string nodeProcs = LoadListText(kTempCodeFile);
 

@@ -6,9 +6,13 @@
 // written up to then stays.
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "ddf/DdfModel.h"
+#include "platform/strings.h"
 
 namespace ddf {
 
@@ -29,6 +33,51 @@ enum TWriterErrorCode : int32_t {
 
 extern const char* const kTempProcNamesFile;  // "temp_procnames.tmp"
 extern const char* const kTempCodeFile;       // "temp_code.tmp"
+
+// Pieces of the writer that the export plug-in's older writer uses as well.
+
+// Collects lines, each ended by CR LF; a line is given as the pieces it is made of, so that no
+// line is built as a text of its own first.
+class TLines {
+ public:
+  template <class... Pieces>
+  void Add(const Pieces&... pieces) {
+    (text_.append(std::string_view(pieces)), ...);
+    text_ += "\r\n";
+  }
+  template <class... Pieces>
+  void AddIf(bool condition, const Pieces&... pieces) {
+    if (condition) Add(pieces...);
+  }
+  void Reserve(size_t bytes) { text_.reserve(bytes); }
+  const std::string& Text() const { return text_; }
+  std::string Take() { return std::move(text_); }
+
+ private:
+  std::string text_;
+};
+
+// The file as a line list; FileError when it cannot be read.
+platform::StringList LoadList(const std::string& path);
+// Replaces a placeholder in the list's whole text (every occurrence or the first) and splits the
+// result into lines again, as the template list does after every replacement.
+void ReplaceInList(platform::StringList& list, const std::string& what, const std::string& with,
+                   bool every);
+// The message file: a heading naming the script file, the node count, then every message with
+// its comment line before it when it has one.
+std::string MessageFileText(const std::string& ScriptPath, int32_t NodeCount,
+                            std::span<const msgdata> Messages);
+// The NPC line of a node procedure through call ("Reply" or "NMessage"); with a female text the
+// male line is followed by the female one. A comment text given is written as "// " line
+// before its call.
+void AddNpcCallLines(TLines& out, const std::string& call, const std::string& npc,
+                     const std::string& female, const std::string* npcComment = nullptr,
+                     const std::string* femaleComment = nullptr);
+// An option's call: "if <condition> then " when there is one, then NOption, GOption or BOption
+// by reaction (1, 2, 3); nothing for another reaction.
+void AddOptionCallLines(TLines& out, const std::string& condition, int32_t reaction,
+                        const std::string& message, const std::string& link,
+                        int32_t intelligence);
 
 class TDdfWriter {
  public:

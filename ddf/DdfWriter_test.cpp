@@ -487,7 +487,7 @@ TEST(DdfWriterTest, TemplateThatCannotBeUsedRaisesWithItsPathAndKeepsWhatWasWrit
   const Case cases[] = {
       {"missing\\basic.tpl", nullptr, 0, "Cannot open file \"missing\\basic.tpl\""},
       {"bin.tpl", "##NAME##\0\x01\xff", 11,
-       "Cannot use the script template \"bin.tpl\". It is not a text file."},
+       "Script template \"bin.tpl\" is not a text file."},
   };
   for (const Case& c : cases) {
     TTempFolder tmp;

@@ -1,14 +1,20 @@
 #pragma once
 // Helpers of the ddf tests: a fresh temporary folder that is the current folder while it lives
-// (the writer uses fixed temporary file names in the current folder), and fixture access.
+// (the writer uses fixed temporary file names in the current folder), fixture access, the stored
+// errors of a run in short form, and a fixed clock for golden outputs. The export plug-in's
+// older dialect uses them too.
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <climits>
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "ddf/CocoBase.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 
 namespace ddf::test {
@@ -45,6 +51,36 @@ inline std::string FixturePath(const std::string& name) {
 
 inline std::string ReadFixture(const std::string& name) {
   return platform::ReadFileBytes(FixturePath(name));
+}
+
+// The stored errors of a run as "code@line:col".
+inline std::vector<std::string> ErrorPositions(const TCocoRGrammar& grammar) {
+  std::vector<std::string> out;
+  for (const TCocoError& e : grammar.Errors)
+    out.push_back(std::to_string(e.ErrorCode) + "@" + std::to_string(e.Line) + ":" +
+                  std::to_string(e.Col));
+  return out;
+}
+
+// The clock reads one fixed date and time while this lives, so that generated files compare.
+class TFixedClock {
+ public:
+  TFixedClock()
+      : previous_(platform::SetDateTimeSource([] { return "24.12.2026 18:30:00"; })) {}
+  ~TFixedClock() { platform::SetDateTimeSource(previous_); }
+  TFixedClock(const TFixedClock&) = delete;
+  TFixedClock& operator=(const TFixedClock&) = delete;
+
+ private:
+  std::function<std::string()> previous_;
+};
+
+// An output text as the golden test compares it: with ZOR_GOLDEN_OUT set, it is also copied into
+// that folder under name, for review when a fixture changes.
+inline const std::string& KeepGoldenOutput(const std::string& actual, const std::string& name) {
+  if (const char* out = std::getenv("ZOR_GOLDEN_OUT"))
+    platform::WriteFileBytes(std::string(out) + "/" + name, actual);
+  return actual;
 }
 
 }  // namespace ddf::test

@@ -5,7 +5,10 @@
 #include <cstdio>
 
 #include "host/hosttest.h"
+#include "platform/files.h"
 #include "platform/library.h"
+#include "platform/opener.h"
+#include "ui/forms.h"
 
 namespace host {
 namespace {
@@ -34,6 +37,10 @@ class LoadedPlugin {
   void SendDebug(const char* msg) { Call<void (*)(const char*)>("TestPluginSendDebug")(msg); }
   std::string Text(const char* entry) { return Call<const char* (*)()>(entry)(); }
   std::string Intercepted() { return Text("TestPluginIntercepted"); }
+  void Help(void* owner, const char* file, const char* caption) {
+    Call<void (*)(void*, const char*, const char*)>("TestPluginHelp")(owner, file, caption);
+  }
+  void HelpDeInit() { Call<void (*)()>("TestPluginHelpDeInit")(); }
 
  private:
   template <typename Fn>
@@ -50,13 +57,13 @@ class HostExportsTest : public HostTest {};
 
 TEST_F(HostExportsTest, PluginBindsEveryHostFunctionByName) {
   LoadedPlugin plugin(ZOR_TESTPLUGIN_A);
-  EXPECT_EQ(plugin.BindHost(), 16);
+  EXPECT_EQ(plugin.BindHost(), 17);
   EXPECT_EQ(plugin.Text("TestPluginProgramVer"), "length 11: 0.26.0-beta");
 }
 
 TEST_F(HostExportsTest, RegisteredPluginReceivesTheHostsLinesButNotPluginLines) {
   LoadedPlugin plugin(ZOR_TESTPLUGIN_A);
-  ASSERT_EQ(plugin.BindHost(), 16);
+  ASSERT_EQ(plugin.BindHost(), 17);
   plugin.Register("Demo");
   ASSERT_EQ(RegisteredPluginCount, 1);
   EXPECT_EQ(RegisteredPlugins[0]->ModuleName, plugin.Path());
@@ -77,7 +84,7 @@ TEST_F(HostExportsTest, RegisteredPluginReceivesTheHostsLinesButNotPluginLines) 
 
 TEST_F(HostExportsTest, ThirdRegistrationReachesOnlyTheTwoBeforeIt) {
   LoadedPlugin a(ZOR_TESTPLUGIN_A), b(ZOR_TESTPLUGIN_B), c(ZOR_TESTPLUGIN_C);
-  for (LoadedPlugin* p : {&a, &b, &c}) ASSERT_EQ(p->BindHost(), 16);
+  for (LoadedPlugin* p : {&a, &b, &c}) ASSERT_EQ(p->BindHost(), 17);
   a.Register("first");
   b.Register("second");
   a.Reset();
@@ -127,7 +134,7 @@ TEST_F(HostExportsTest, PluginReadsBothSnapshotsInPlace) {
   }
 
   LoadedPlugin plugin(ZOR_TESTPLUGIN_A);
-  ASSERT_EQ(plugin.BindHost(), 16);
+  ASSERT_EQ(plugin.BindHost(), 17);
   EXPECT_EQ(plugin.Text("TestPluginDescribeDLG"),
             "dialog Harold nodes 2\n"
             " node Node001|Node001 text||n options 2\n"
@@ -152,6 +159,70 @@ TEST_F(HostExportsTest, PluginReadsBothSnapshotsInPlace) {
   EXPECT_NE(first, second);  // two records ...
   EXPECT_EQ(first.substr(first.find(" nodes")), nodes);  // ... sharing the host's nodes
   EXPECT_EQ(second.substr(second.find(" nodes")), nodes);
+}
+
+// A plug-in's help button: a window per call, each with its page; a link goes to the opener;
+// "Close" hides the window, and HelpSystemDeInit destroys them all.
+TEST_F(HostExportsTest, PluginOpensHelpWindowsThroughTheHost) {
+  ui::User& user = ui::TheUser();
+  user.Clear();
+  std::vector<platform::OpenRequest> opened;
+  platform::OpenHandler previous = platform::SetOpenHandler([&](const platform::OpenRequest& r) { opened.push_back(r); });
+  const std::string folder = std::string(ZOR_SOURCE_DIR) + "/host/testdata/helpdata/";
+  HelpFolderName = folder;
+  int ownerA = 0, ownerB = 0;
+
+  LoadedPlugin plugin(ZOR_TESTPLUGIN_A);
+  ASSERT_EQ(plugin.BindHost(), 17);
+  plugin.Help(&ownerA, "page_one.rtf", "First help");
+  TForm28* first = HelpWindow;
+  ASSERT_NE(first, nullptr);
+  plugin.Help(&ownerB, "page_two.rtf", "Second help");
+  TForm28* second = HelpWindow;
+  ASSERT_NE(second, first);
+  EXPECT_EQ(HelpWindowCount(), 2u);
+  EXPECT_EQ(first->Owner, &ownerA);
+  EXPECT_EQ(second->Owner, &ownerB);
+  EXPECT_EQ(first->Caption, "First help");
+  EXPECT_EQ((*first)["Memo1"].Text, platform::ReadFileBytes(folder + "page_one.rtf"));
+  EXPECT_EQ(second->Caption, "Second help");
+  EXPECT_EQ((*second)["Memo1"].Text, platform::ReadFileBytes(folder + "page_two.rtf"));
+  EXPECT_EQ(Log(), LogOf({"Loading help: " + folder + "page_one.rtf", "Loading help: " + folder + "page_two.rtf"}));
+
+  // The second window is on top: close it, then follow the first one's link and close that.
+  user.Click("Button1").ClickLink("Memo1", "http://one.example/").Click("Button1");
+  while (user.Pending()) ui::App().ProcessMessages();
+  platform::SetOpenHandler(previous);
+  ASSERT_EQ(opened.size(), 1u);
+  EXPECT_EQ(opened[0].verb, "open");
+  EXPECT_EQ(opened[0].target, "http://one.example/");
+  EXPECT_FALSE(first->Visible());
+  EXPECT_FALSE(second->Visible());
+  EXPECT_EQ(HelpWindowCount(), 2u);  // hidden, not destroyed
+
+  plugin.HelpDeInit();
+  EXPECT_EQ(HelpWindow, nullptr);
+  EXPECT_EQ(HelpWindowCount(), 0u);
+  EXPECT_TRUE(boxes_.empty());
+  user.Clear();
+}
+
+// A page that cannot be read does not throw into the plug-in: an error box says why and the
+// window stays shown under its caption.
+TEST_F(HostExportsTest, HelpSystemReportsAMissingPageInABox) {
+  HelpFolderName = folder_;
+  LoadedPlugin plugin(ZOR_TESTPLUGIN_A);
+  ASSERT_EQ(plugin.BindHost(), 17);
+  plugin.Help(nullptr, "absent.rtf", "Nothing here");
+  ASSERT_NE(HelpWindow, nullptr);
+  EXPECT_TRUE(HelpWindow->Visible());
+  EXPECT_EQ(HelpWindow->Caption, "Nothing here");
+  EXPECT_EQ((*HelpWindow)["Memo1"].Text, "");
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].caption, "Nothing here");
+  EXPECT_NE(boxes_[0].text.find("absent.rtf"), std::string::npos) << boxes_[0].text;
+  EXPECT_EQ(Log(), LogOf({"Loading help: " + folder_ + "/absent.rtf"}));
+  plugin.HelpDeInit();
 }
 
 }  // namespace

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "host/debuglog.h"
+#include "host/helpscreen.h"
 #include "host/pluginreg.h"
 #include "host/zormain.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
+#include "ui/forms.h"
 #include "zor/SharedDLGData.h"
 
 namespace host::test {
@@ -39,6 +41,10 @@ inline void ResetHostState() {
   CurrentNodeIndex = 0;
   CurrentDLGName.clear();
   OutputControl.reset();
+  HelpWindow = nullptr;
+  FreeHelpWindows();
+  HelpFolderName.clear();
+  Form28 = nullptr;
   DebugMode = false;
   DebugWindow = nullptr;
   DebugLogFileName.clear();
@@ -55,6 +61,7 @@ class HostTest : public ::testing::Test {
     ASSERT_NE(::mkdtemp(pattern), nullptr);
     folder_ = pattern;
     ResetHostState();
+    ui::App();  // made first, so that its own box routing does not replace the one below
     DebugLogFileName = folder_ + "/debug.log";
     previousClock_ = platform::SetDateTimeSource([] { return std::string(kStamp); });
     previousResponder_ = platform::SetMessageBoxResponder([this](const platform::MessageBoxRequest& box) {

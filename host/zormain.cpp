@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/debuglog.h"
+#include "host/helpscreen.h"
 #include "host/pluginreg.h"
 #include "platform/format.h"
 #include "platform/msgbox.h"
@@ -19,19 +20,14 @@ bool DialogueLoaded = false;
 int32_t CurrentNodeIndex = 0;
 std::string CurrentDLGName;
 std::unique_ptr<OutputControlIntf> OutputControl;
+TForm28* HelpWindow = nullptr;
 
 namespace {
-
-// Entries of a table in use, as far as the table can hold them.
-template <class T, std::size_t N>
-int32_t UsedEntries(T* const (&)[N], int32_t count) {
-  return std::clamp<int32_t>(count, 0, static_cast<int32_t>(N));
-}
 
 // Fills entries 0 to count-1 of to with copies of those of from; the number of entries filled.
 template <class To, class From, std::size_t N, class Copy>
 int32_t CopyEntries(To* (&to)[N], From* const (&from)[N], int32_t count, Copy copy) {
-  const int32_t used = UsedEntries(from, count);
+  const int32_t used = zor::UsedEntries(from, count);
   for (int32_t i = 0; i < used; ++i) {
     if (from[i]) to[i] = copy(*from[i]);
   }
@@ -69,18 +65,6 @@ std::string GlobalConfigValue(const std::string& key) {
 std::string ZeroTerminatedText(const char* text) { return text ? std::string(text) : std::string(); }
 
 }  // namespace
-
-void StoreShortString(uint8_t* buffer, std::string_view text) {
-  if (!buffer) return;
-  const size_t length = std::min<size_t>(text.size(), 255);
-  buffer[0] = static_cast<uint8_t>(length);
-  std::memcpy(buffer + 1, text.data(), length);
-}
-
-std::string ShortStringText(const uint8_t* value) {
-  if (!value) return {};
-  return std::string(reinterpret_cast<const char*>(value + 1), value[0]);
-}
 
 std::string ProgramVersion() { return platform::Format(kProgramVersionFormat, {0, 26, 0, std::string("beta")}); }
 
@@ -203,6 +187,22 @@ void ZOR_STDCALL DoExternalRegister(const char* ModuleName, const char* Descript
   RegisterExternalPlugin(module, description, extra, name);
 }
 
-void ZOR_STDCALL HelpSystemDeInit() {}
+void ZOR_STDCALL HelpSystem(void* Owner, const char* HelpFile, const char* Caption) {
+  std::string file = ZeroTerminatedText(HelpFile);
+  std::string caption = ZeroTerminatedText(Caption);
+  HelpWindow = &CreateHelpWindow(Owner);
+  HelpWindow->Show();
+  try {
+    HelpWindow->DisplayHelp(caption, file);
+  } catch (const std::exception& e) {
+    // The plug-in that asked cannot take a C++ exception; the user sees why the page is missing.
+    platform::ShowMessageBox(e.what(), HelpWindow->Caption, platform::MsgIcon::Error, platform::MsgButtons::Ok);
+  }
+}
+
+void ZOR_STDCALL HelpSystemDeInit() {
+  HelpWindow = nullptr;
+  FreeHelpWindows();
+}
 
 TMainForm* ZOR_STDCALL GetMainForm() { return MainForm; }

@@ -19,6 +19,7 @@
 
 #include "platform/callconv.h"
 #include "platform/ini.h"
+#include "platform/shortstring.h"
 #include "zor/SharedDLGData.h"
 
 namespace host {
@@ -63,6 +64,8 @@ extern bool DialogueLoaded;                       // always false in zormake
 extern int32_t CurrentNodeIndex;
 extern std::string CurrentDLGName;                // always empty in zormake
 extern std::unique_ptr<OutputControlIntf> OutputControl;
+class TForm28;
+extern TForm28* HelpWindow;                       // the window of the last HelpSystem call
 
 inline constexpr const char* kProgramVersionFormat = "%d.%d.%d-%s";
 
@@ -79,8 +82,8 @@ void WriteToOutputControl(const std::string& text);
 std::string ScriptLineNotRunText(std::string_view line);
 
 // Length-prefixed strings: write text into a 256-byte buffer (cut to 255), read one.
-void StoreShortString(uint8_t* buffer, std::string_view text);
-std::string ShortStringText(const uint8_t* value);
+using platform::ShortStringText;
+using platform::StoreShortString;
 
 // The version text, "0.26.0-beta".
 std::string ProgramVersion();
@@ -90,7 +93,7 @@ zor::dialog_oldformat* CopyDialogOldFormat(const zor::dialog& source);
 
 }  // namespace host
 
-// --- The exports, by name. HelpSystem (the help window) is not offered yet.
+// --- The exports, by name.
 ZOR_EXPORT void ZOR_STDCALL GetCurrentNode(uint8_t* Result);
 ZOR_EXPORT void ZOR_STDCALL SetCurrentNode(const uint8_t* NodeName);
 ZOR_EXPORT void ZOR_STDCALL GetCurrentDLGName(const char** DLGName);
@@ -106,5 +109,10 @@ ZOR_EXPORT void ZOR_STDCALL SendDebugMSG(const char* msg);
 ZOR_EXPORT void ZOR_STDCALL GetProgramVer(uint8_t* Result);
 ZOR_EXPORT void ZOR_STDCALL DoExternalRegister(const char* ModuleName, const char* Description,
                                                const char* ExtraInfo, const uint8_t* PluginName);
+// A new help window for Owner (an opaque component), shown with the page HelpFile of the help
+// folder under Caption. A page that cannot be read is reported in an error box, not raised across
+// the boundary; the window stays shown.
+ZOR_EXPORT void ZOR_STDCALL HelpSystem(void* Owner, const char* HelpFile, const char* Caption);
+// Destroys every help window that HelpSystem made.
 ZOR_EXPORT void ZOR_STDCALL HelpSystemDeInit();
 ZOR_EXPORT host::TMainForm* ZOR_STDCALL GetMainForm();

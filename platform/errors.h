@@ -29,4 +29,10 @@ class FormatError : public PlatformError {
   using PlatformError::PlatformError;
 };
 
+// A network connection that cannot be opened, or that failed, closed or fell silent.
+class NetError : public PlatformError {
+ public:
+  using PlatformError::PlatformError;
+};
+
 }  // namespace platform

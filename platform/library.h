@@ -22,6 +22,10 @@ void UnloadLibrary(LibraryHandle library);
 // is `fileName`, compared without regard to case; nullptr when none is. It is not loaded here,
 // and the handle does not keep it loaded.
 LibraryHandle FindLoadedLibrary(const std::string& fileName);
+// The export named `name` of the running program (its executable and the libraries it started
+// with, not those loaded later), as an editor offers its host functions to its plug-ins; nullptr
+// when there is none of that name. A program exports its functions only when linked to do so.
+void* FindProgramExport(const std::string& name);
 // Why the last load failed, as the system puts it.
 std::string LastLibraryError();
 

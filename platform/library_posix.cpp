@@ -70,6 +70,14 @@ LibraryHandle FindLoadedLibrary(const std::string& fileName) {
   return handle;
 }
 
+void* FindProgramExport(const std::string& name) {
+  void* program = ::dlopen(nullptr, RTLD_NOW);
+  if (!program) return nullptr;
+  void* found = ::dlsym(program, name.c_str());
+  ::dlclose(program);
+  return found;
+}
+
 std::string LastLibraryError() {
   std::lock_guard<std::mutex> guard(ErrorLock());
   return LastError();

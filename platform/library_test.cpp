@@ -23,5 +23,11 @@ TEST(LibraryTest, FindsALoadedLibraryByFileNameInAnyCase) {
   EXPECT_EQ(FindLoadedLibrary("zor-never-loaded.so"), nullptr);
 }
 
+TEST(LibraryTest, ProgramExportsAreFoundByName) {
+  // Plain C functions are offered by the program's own libraries; a name nobody exports is not.
+  EXPECT_NE(FindProgramExport("strlen"), nullptr);
+  EXPECT_EQ(FindProgramExport("zor_no_such_export"), nullptr);
+}
+
 }  // namespace
 }  // namespace platform

@@ -1,42 +1,41 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang in build-fuzz/ and runs each for a bounded time, seeded
-# with the test fixtures. Fails on any crash, leak, sanitizer report, hang or excess memory; the
-# input that failed is left in build-fuzz/findings/ (copy it into fuzz/crashers/<target>/, where
-# the ordinary tests run it from then on).
-#   FUZZ_SECONDS   time per target (default 60)
+# Builds the two fuzz targets with clang (libFuzzer, address and undefined-behaviour sanitizers)
+# in their own build folder and runs each for a bounded time on a temporary copy of the test
+# fixtures. Exits non-zero on any crash, leak, sanitizer report, hang or memory blow-up; the input
+# that caused it is kept in fuzz-artifacts/ of the build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-"$PWD/scripts/setup.sh" clang libclang-rt-14-dev
+BUILD="${ZOR_FUZZ_BUILD_DIR:-build-fuzz}"
+SECONDS_PER_TARGET="${ZOR_FUZZ_SECONDS:-45}"
 
-seconds="${FUZZ_SECONDS:-60}"
-build="$PWD/build-fuzz"
-CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZOR_FUZZ=ON >/dev/null
-cmake --build "$build" -j3 --target ddf_fuzzer zor_fuzzer
+CC=clang CXX=clang++ cmake -S . -B "$BUILD" -DZOR_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$BUILD" -j3 --target ddf_fuzz zor_fuzz
 
-seeds_of() {  # target -> fixture folders
-  case "$1" in
-    ddf_fuzzer) echo ddf/testdata examples compiler/testdata fuzz/crashers/ddf ;;
-    zor_fuzzer) echo zor/testdata examples compiler/testdata fuzz/crashers/zor ;;
-  esac
-}
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+mkdir -p "$BUILD/fuzz-artifacts"
+artifacts="$(cd "$BUILD/fuzz-artifacts" && pwd)"
+bin="$(cd "$BUILD" && pwd)"
 
 status=0
-for target in ddf_fuzzer zor_fuzzer; do
-  corpus="$build/corpus/$target"
-  findings="$build/findings/$target"
-  mkdir -p "$corpus" "$findings"
-  seeds=()
-  for folder in $(seeds_of "$target"); do
-    if [ -d "$folder" ]; then seeds+=("$PWD/$folder"); fi
+for kind in ddf zor; do
+  corpus="$work/corpus-$kind"
+  mkdir -p "$corpus"
+  case $kind in
+    ddf) seeds=(ddf/testdata/*.ddf compiler/testdata/*.ddf examples/*.ddf fuzz/crashers/ddf/*) ;;
+    zor) seeds=(zor/testdata/*.zor compiler/testdata/*.zor examples/*.zor fuzz/crashers/zor/*) ;;
+  esac
+  for s in "${seeds[@]}"; do
+    [ -f "$s" ] && cp "$s" "$corpus/"
   done
-  echo "== $target: ${seconds}s"
-  # The corpus folder comes first: new inputs go there, the fixtures are only read.
-  if ! (cd "$findings" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
-        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-        "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
-          -malloc_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
-          -artifact_prefix="$findings/" "$corpus" "${seeds[@]}") 2>&1 | grep -v ' # Uses: '; then
-    echo "!! $target failed; the input is in $findings"
+  echo "== fuzzing $kind for ${SECONDS_PER_TARGET}s"
+  # The target runs in a fresh temporary folder of its own (made by the target at start).
+  if ! (cd "$work" && ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 \
+        UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+        "$bin/fuzz/${kind}_fuzz" "$corpus" -max_total_time="$SECONDS_PER_TARGET" \
+        -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+        -artifact_prefix="$artifacts/$kind-"); then
+    echo "fuzz target $kind failed; input kept in $artifacts" >&2
     status=1
   fi
 done

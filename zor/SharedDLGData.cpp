@@ -71,25 +71,16 @@ void ReleaseRecords() {
   detail::Store().Release();
 }
 
-namespace {
-
-// A count as the tables can hold it: a count outside 0..N never leads a scan past the table.
-template <class T, std::size_t N>
-int32_t UsedEntries(T* const (&)[N], int32_t count) {
-  if (count < 0) return 0;
-  return count > static_cast<int32_t>(N) ? static_cast<int32_t>(N) : count;
-}
-
-}  // namespace
-
-int32_t FindNodeIndex(std::string_view name) {
-  const int32_t used = UsedEntries(CurrentDialog.Nodes, CurrentDialog.NodeCount);
+int32_t FindNodeIndex(const dialog& dlg, std::string_view name) {
+  const int32_t used = UsedEntries(dlg.Nodes, dlg.NodeCount);
   for (int32_t i = 0; i < used; ++i) {
-    const dlgnode* node = CurrentDialog.Nodes[i];
+    const dlgnode* node = dlg.Nodes[i];
     if (node && node->Name == name) return i;
   }
   return -1;
 }
+
+int32_t FindNodeIndex(std::string_view name) { return FindNodeIndex(CurrentDialog, name); }
 
 bool CustomProcExists(std::string_view name) {
   const int32_t used = UsedEntries(CurrentDialog.CustomProcs, CurrentDialog.CustomProcCount);

@@ -146,7 +146,7 @@ class TaggedValue {
     char* text_;  // characters of a counted text; null for the empty text
   };
   uint16_t tag_ = TagEmpty;
-  uint8_t unused_[6] = {};
+  [[maybe_unused]] uint8_t unused_[6] = {};
   Payload payload_;
 
   static void CheckLayout() noexcept {
@@ -363,8 +363,15 @@ extern dialog CurrentDialog;
 // The editor's player character; null in zormake.
 extern PlayerChar* CurrentPlayer;
 
+// Frees every record made so far and empties CurrentDialog (texts, entries and counts). Only for
+// programs that read many dialogues in one process, such as benchmarks: nothing may hold on to a
+// record across it.
+void ReleaseRecords();
+
 // Index of the first node of CurrentDialog whose Name is exactly name, or -1.
 int32_t FindNodeIndex(std::string_view name);
+// The same over any dialogue, such as a plug-in's snapshot.
+int32_t FindNodeIndex(const dialog& dlg, std::string_view name);
 // True when a counted custom procedure of CurrentDialog has exactly this Name.
 bool CustomProcExists(std::string_view name);
 
@@ -382,11 +389,6 @@ void DestroyRecord(void* record) {
   delete static_cast<T*>(record);
 }
 }  // namespace detail
-
-// Frees every record made so far and empties CurrentDialog (texts, entries and counts). Only for
-// programs that read many dialogues in one process, such as the fuzzing targets: nothing may hold
-// on to a record across it.
-void ReleaseRecords();
 
 // A new record: texts empty, tagged values empty, every other field 0.
 template <class T>
@@ -411,6 +413,13 @@ T* NewRecord(const T& source) {
 
 // Table helpers. A table is filled at index count and counted afterwards; these refuse, instead
 // of writing past the table, when it is full.
+
+// A count as the table can hold it: a count outside 0..N never leads a scan past the table.
+template <class T, std::size_t N>
+int32_t UsedEntries(T* const (&)[N], int32_t count) noexcept {
+  if (count < 0) return 0;
+  return count > static_cast<int32_t>(N) ? static_cast<int32_t>(N) : count;
+}
 
 // The entry at index, or null when index lies outside 0..N-1.
 template <class T, std::size_t N>

@@ -15,5 +15,5 @@ int main(int argc, char** argv) {
   auto bind = platform::FindLibraryFunction<int (*)()>(plugin, "TestPluginBindHost");
   const int found = bind ? bind() : -1;
   std::printf("host functions found by name: %d\n", found);
-  return found == 16 ? 0 : 1;
+  return found == 17 ? 0 : 1;
 }

@@ -26,6 +26,8 @@ struct HostInterface {
   void(ZOR_STDCALL* SendDebugMSG)(const char* msg) = nullptr;
   void(ZOR_STDCALL* DoExternalRegister)(const char* ModuleName, const char* Description,
                                         const char* ExtraInfo, const uint8_t* PluginName) = nullptr;
+  void(ZOR_STDCALL* HelpSystem)(void* Owner, const char* HelpFile, const char* Caption) = nullptr;
+  void(ZOR_STDCALL* HelpSystemDeInit)() = nullptr;
 };
 
 HostInterface host;
@@ -37,7 +39,7 @@ const char* const kHostNames[] = {
     "GetCurrentNode", "SetCurrentNode",     "GetCurrentDLGName",  "GetPlayer",  "GetDLG",
     "GetDLGNew",      "GetSSLPath",         "GetMSGPath",         "SetOutputControl",
     "UnsetOutputControl", "ExecuteScriptLines", "SendDebugMSG", "GetProgramVer",
-    "DoExternalRegister", "HelpSystemDeInit", "GetMainForm"};
+    "DoExternalRegister", "HelpSystem", "HelpSystemDeInit", "GetMainForm"};
 
 template <typename Fn>
 void Bind(void* program, const char* name, Fn& slot) {
@@ -77,6 +79,8 @@ ZOR_EXPORT int TestPluginBindHost() {
   Bind(program, "GetDLGNew", host.GetDLGNew);
   Bind(program, "SendDebugMSG", host.SendDebugMSG);
   Bind(program, "DoExternalRegister", host.DoExternalRegister);
+  Bind(program, "HelpSystem", host.HelpSystem);
+  Bind(program, "HelpSystemDeInit", host.HelpSystemDeInit);
   ::dlclose(program);
   return found;
 }
@@ -89,6 +93,12 @@ ZOR_EXPORT void TestPluginRegister(const char* description, const char* pluginNa
   std::memcpy(name + 1, pluginName, length);
   host.DoExternalRegister(OwnFileName().c_str(), description, "test extra info", name);
 }
+
+// Opens the host's help window for owner, as a plug-in's help button does, and closes them all.
+ZOR_EXPORT void TestPluginHelp(void* owner, const char* helpFile, const char* caption) {
+  host.HelpSystem(owner, helpFile, caption);
+}
+ZOR_EXPORT void TestPluginHelpDeInit() { host.HelpSystemDeInit(); }
 
 // Forgets what was intercepted (a library may stay loaded between tests).
 ZOR_EXPORT void TestPluginReset() { intercepted.clear(); }

@@ -1,0 +1,66 @@
+// Every input that ever crashed a fuzz target, run again through the same path in a temporary
+// folder: grammar and writer for DDF text, reader, converter and DDF compile for ".zor" files.
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "fuzz/fuzz_paths.h"
+
+namespace compiler {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<fs::path> Crashers(const std::string& kind) {
+  std::vector<fs::path> files;
+  fs::path folder = fs::path(ZOR_SOURCE_DIR) / "fuzz/crashers" / kind;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.is_regular_file() && entry.path().filename() != "README") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+class CrashersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    savedConditions_ = zor::ConditionsIni;
+    savedSettings_ = DdfOutputSettings;
+    start_ = fs::current_path();
+    std::string pattern = (fs::temp_directory_path() / "crashers_test_XXXXXX").string();
+    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    folder_ = pattern;
+    fs::current_path(folder_);
+    fuzz::PrepareFolder(ZOR_SOURCE_DIR);
+  }
+  void TearDown() override {
+    fs::current_path(start_);
+    fs::remove_all(folder_);
+    zor::ConditionsIni = savedConditions_;
+    DdfOutputSettings = savedSettings_;
+  }
+
+  // The run itself must just end: no crash, no sanitizer report, no exception left.
+  void RunAll(const std::string& kind, void (*run)(const std::string&)) {
+    for (const fs::path& file : Crashers(kind)) {
+      SCOPED_TRACE(file.string());
+      run(platform::ReadFileBytes(file.string()));
+    }
+  }
+
+  std::optional<platform::IniFile> savedConditions_;
+  TDdfOutputSettings savedSettings_;
+  fs::path start_, folder_;
+};
+
+TEST_F(CrashersTest, DdfInputsEndNormally) { RunAll("ddf", fuzz::RunDdfInput); }
+TEST_F(CrashersTest, ZorInputsEndNormally) { RunAll("zor", fuzz::RunZorInput); }
+
+}  // namespace
+}  // namespace compiler

@@ -1,0 +1,365 @@
+#include "platform/ftp.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/errors.h"
+#include "platform/files.h"
+
+namespace platform {
+
+namespace {
+
+// Limits that keep a misbehaving server from filling the memory.
+constexpr size_t kMaxLineLength = 64 * 1024;
+constexpr size_t kMaxReplyLines = 10000;
+constexpr size_t kChunkSize = 64 * 1024;
+
+// Shown in place of the password wherever the PASS command is echoed.
+constexpr const char* kMaskedPass = "PASS ********";
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The code of a reply's first line, or 0 when the line does not start like one.
+int LineCode(const std::string& line) {
+  if (line.size() < 3 || !IsDigit(line[0]) || !IsDigit(line[1]) || !IsDigit(line[2])) return 0;
+  if (line.size() > 3 && line[3] != ' ' && line[3] != '-') return 0;
+  return (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
+}
+
+// Reads a decimal number at text[pos]; -1 when there is none or it is out of range.
+int64_t ReadNumber(const std::string& text, size_t& pos, int64_t max) {
+  if (pos >= text.size() || !IsDigit(text[pos])) return -1;
+  int64_t value = 0;
+  while (pos < text.size() && IsDigit(text[pos])) {
+    int digit = text[pos++] - '0';
+    if (value > (max - digit) / 10) return -1;
+    value = value * 10 + digit;
+  }
+  return value;
+}
+
+// The data port of a PASV reply "227 Entering Passive Mode (h1,h2,h3,h4,p1,p2)". The address
+// part is not used: the data connection goes to the control connection's peer, so a reply cannot
+// send the client's connection to a third host.
+int PassivePort(const std::string& text) {
+  size_t pos = 4;
+  while (pos < text.size() && !IsDigit(text[pos])) ++pos;
+  int64_t numbers[6];
+  for (int i = 0; i < 6; ++i) {
+    numbers[i] = ReadNumber(text, pos, 255);
+    if (numbers[i] < 0) return -1;
+    if (i < 5) {
+      if (pos >= text.size() || text[pos] != ',') return -1;
+      ++pos;
+    }
+  }
+  return static_cast<int>(numbers[4] * 256 + numbers[5]);
+}
+
+// The data port of an EPSV reply "229 Entering Extended Passive Mode (|||port|)".
+int ExtendedPassivePort(const std::string& text) {
+  size_t open = text.find('(');
+  if (open == std::string::npos || open + 4 > text.size()) return -1;
+  char d = text[open + 1];
+  if (text[open + 2] != d || text[open + 3] != d) return -1;
+  size_t pos = open + 4;
+  int64_t port = ReadNumber(text, pos, 65535);
+  return pos < text.size() && text[pos] == d ? static_cast<int>(port) : -1;
+}
+
+// The folder of a PWD reply: the text between the first quote and its closing quote, "" inside
+// standing for one quote.
+std::string QuotedFolder(const std::string& text) {
+  size_t pos = text.find('"');
+  if (pos == std::string::npos) return "";
+  std::string folder;
+  for (++pos; pos < text.size(); ++pos) {
+    if (text[pos] == '"') {
+      if (pos + 1 < text.size() && text[pos + 1] == '"') {
+        folder += '"';
+        ++pos;
+        continue;
+      }
+      break;
+    }
+    folder += text[pos];
+  }
+  return folder;
+}
+
+}  // namespace
+
+std::string FtpReply::Text() const {
+  std::string text;
+  for (const std::string& line : lines) {
+    if (!text.empty()) text += ' ';
+    text += line;
+  }
+  return text;
+}
+
+bool FtpReplyReader::Next(FtpReply& reply) {
+  for (;;) {
+    size_t end = pending_.find('\n');
+    if (end == std::string::npos) {
+      if (pending_.size() > kMaxLineLength) throw NetError("The server sent a line too long to read");
+      return false;
+    }
+    std::string line = pending_.substr(0, end);
+    pending_.erase(0, end + 1);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (partial_.lines.empty()) {
+      int code = LineCode(line);
+      if (code == 0) throw NetError("The server sent no FTP reply: \"" + line.substr(0, 80) + "\"");
+      partial_.code = code;
+      partial_.lines.push_back(line);
+      if (line.size() > 3 && line[3] == '-') continue;
+    } else {
+      if (partial_.lines.size() >= kMaxReplyLines) throw NetError("The server sent a reply too long to read");
+      partial_.lines.push_back(line);
+      bool last = LineCode(line) == partial_.code && (line.size() == 3 || line[3] == ' ');
+      if (!last) continue;
+    }
+    reply = std::move(partial_);
+    partial_ = FtpReply();
+    return true;
+  }
+}
+
+bool IsSafeFtpArgument(const std::string& text) {
+  return text.find_first_of(std::string("\r\n\0", 3)) == std::string::npos;
+}
+
+// Marks the client busy for one call: a call made from the idle event while another waits
+// would mix two conversations on one connection.
+class FtpClient::BusyGuard {
+ public:
+  explicit BusyGuard(FtpClient& client) : client_(client), entered_(!client.busy_) {
+    if (entered_) client_.busy_ = true;
+  }
+  ~BusyGuard() {
+    if (entered_) client_.busy_ = false;
+  }
+  bool Entered() const { return entered_; }
+
+ private:
+  FtpClient& client_;
+  bool entered_;
+};
+
+void FtpClient::Display(const std::string& text) {
+  if (events.display) events.display(text);
+}
+
+bool FtpClient::Fail(const std::string& why) {
+  errorText_ = why;
+  if (events.error) events.error(why);
+  return false;
+}
+
+bool FtpClient::FailShown(const std::string& why) {
+  Display(why);
+  return Fail(why);
+}
+
+bool FtpClient::Ready(const BusyGuard& guard) {
+  errorText_.clear();
+  if (!guard.Entered()) {
+    errorText_ = "Another call is still waiting for the server";
+    return false;
+  }
+  if (!control_.IsOpen()) {
+    // The text that ended the connection stays the last one shown.
+    errorText_ = "Not connected";
+    return false;
+  }
+  return true;
+}
+
+bool FtpClient::CheckArgument(const std::string& verb, const std::string& what,
+                              const std::string& value) {
+  if (IsSafeFtpArgument(value)) return true;
+  // The value itself is not repeated: it may be the password, and it holds a line break.
+  return FailShown("Refused to send " + verb + ": the " + what + " holds a CR, LF or NUL character");
+}
+
+bool FtpClient::ReadReply(bool keepPreliminary) {
+  try {
+    for (;;) {
+      FtpReply reply;
+      while (!reader_.Next(reply)) {
+        char buffer[4096];
+        size_t n = control_.Receive(buffer, sizeof buffer, timeoutSeconds, events.idle);
+        if (n == 0) throw NetError("The server closed the connection");
+        reader_.Feed(std::string_view(buffer, n));
+      }
+      for (const std::string& line : reply.lines) Display("< " + line);
+      lastReply_ = std::move(reply);
+      if (keepPreliminary || lastReply_.code >= 200) return true;
+    }
+  } catch (const NetError& e) {
+    control_.Close();
+    return FailShown(e.what());
+  }
+}
+
+bool FtpClient::Command(const std::string& verb, const std::string& argument, bool keepPreliminary) {
+  std::string line = argument.empty() ? verb : verb + " " + argument;
+  Display("> " + (verb == "PASS" ? std::string(kMaskedPass) : line));
+  try {
+    control_.SendAll(line + "\r\n", timeoutSeconds, events.idle);
+  } catch (const NetError& e) {
+    control_.Close();
+    return FailShown(e.what());
+  }
+  return ReadReply(keepPreliminary);
+}
+
+bool FtpClient::Expect(const std::string& verb, int wantCode) {
+  int code = lastReply_.code;
+  if (wantCode ? code == wantCode : code >= 200 && code < 300) return true;
+  return Fail("The server refused " + verb + ": " + lastReply_.Text());
+}
+
+bool FtpClient::Simple(const std::string& verb, const std::string& argument, int wantCode) {
+  return Command(verb, argument) && Expect(verb, wantCode);
+}
+
+bool FtpClient::Connect() {
+  BusyGuard guard(*this);
+  errorText_.clear();
+  if (!guard.Entered()) return Ready(guard);
+  control_.Close();
+  reader_ = FtpReplyReader();
+  if (!CheckArgument("USER", "user name", userName) || !CheckArgument("PASS", "password", password))
+    return false;
+  Display("Connecting to " + hostName + " port " + port);
+  try {
+    control_.Connect(hostName, port, timeoutSeconds, events.idle);
+  } catch (const NetError& e) {
+    return FailShown(e.what());
+  }
+  if (events.sessionConnected) events.sessionConnected();
+  bool ok = ReadReply(false) && Expect("the session", 0);
+  if (ok && Command("USER", userName)) {
+    if (lastReply_.code == 331)
+      ok = Simple("PASS", password);
+    else
+      ok = Expect("USER", 230);
+  } else {
+    ok = false;
+  }
+  if (!ok) control_.Close();
+  return ok;
+}
+
+bool FtpClient::Pwd() {
+  BusyGuard guard(*this);
+  if (!Ready(guard)) return false;
+  dirResult_.clear();
+  if (!Simple("PWD", "", 257)) return false;
+  dirResult_ = QuotedFolder(lastReply_.lines.front());
+  return true;
+}
+
+bool FtpClient::TypeSet() {
+  BusyGuard guard(*this);
+  return Ready(guard) && Simple("TYPE", binary ? "I" : "A");
+}
+
+bool FtpClient::Size() {
+  BusyGuard guard(*this);
+  sizeResult_ = -1;
+  if (!Ready(guard) || !CheckRemoteName("SIZE") || !Simple("SIZE", hostFileName, 213)) return false;
+  const std::string& line = lastReply_.lines.front();
+  size_t pos = 4;
+  sizeResult_ = ReadNumber(line, pos, INT64_MAX);
+  return sizeResult_ >= 0 || Fail("The server sent no size: " + line);
+}
+
+bool FtpClient::Cwd() {
+  BusyGuard guard(*this);
+  return Ready(guard) && CheckArgument("CWD", "folder name", hostDirName) &&
+         Simple("CWD", hostDirName);
+}
+
+bool FtpClient::Dele() {
+  BusyGuard guard(*this);
+  return Ready(guard) && CheckRemoteName("DELE") && Simple("DELE", hostFileName);
+}
+
+bool FtpClient::Quit() {
+  BusyGuard guard(*this);
+  if (!Ready(guard)) return false;
+  bool ok = Simple("QUIT", "");
+  control_.Close();
+  return ok;
+}
+
+void FtpClient::Abort() { control_.Close(); }
+
+bool FtpClient::CheckRemoteName(const std::string& verb) {
+  if (hostFileName.empty()) return FailShown("Refused to send " + verb + ": there is no remote file name");
+  return CheckArgument(verb, "remote file name", hostFileName);
+}
+
+bool FtpClient::OpenDataConnection(TcpConnection& data) {
+  bool extended = control_.IsIPv6();
+  const char* verb = extended ? "EPSV" : "PASV";
+  if (!Simple(verb, "", extended ? 229 : 227)) return false;
+  const std::string& line = lastReply_.lines.front();
+  int dataPort = extended ? ExtendedPassivePort(line) : PassivePort(line);
+  if (dataPort <= 0) return Fail(std::string("The server sent no data port: ") + line);
+  try {
+    data.Connect(control_.PeerAddress(), std::to_string(dataPort), timeoutSeconds, events.idle);
+  } catch (const NetError& e) {
+    return FailShown(std::string("Cannot open the data connection: ") + e.what());
+  }
+  return true;
+}
+
+bool FtpClient::SendFile(TcpConnection& data, std::FILE* file) {
+  std::string chunk(kChunkSize, '\0');
+  int64_t sent = 0;
+  try {
+    for (;;) {
+      size_t n = std::fread(chunk.data(), 1, chunk.size(), file);
+      if (n > 0) {
+        data.SendAll(std::string_view(chunk.data(), n), timeoutSeconds, events.idle);
+        sent += static_cast<int64_t>(n);
+        if (events.progress) events.progress(sent);
+      }
+      if (n < chunk.size()) break;
+    }
+  } catch (const NetError& e) {
+    return FailShown(std::string("Sending the file failed: ") + e.what());
+  }
+  if (std::ferror(file)) return FailShown("Reading the local file \"" + localFileName + "\" failed");
+  return true;
+}
+
+bool FtpClient::Put() {
+  BusyGuard guard(*this);
+  if (!Ready(guard) || !CheckRemoteName("STOR")) return false;
+  // The file is opened before the server hears of it, so that a missing file never replaces
+  // the remote one with an empty file.
+  std::FILE* file = std::fopen(NativePath(localFileName).c_str(), "rb");
+  if (!file)
+    return FailShown("Cannot open the local file \"" + localFileName + "\": " + std::strerror(errno));
+  TcpConnection data;
+  bool ok = OpenDataConnection(data) && Command("STOR", hostFileName, true);
+  if (ok && lastReply_.code >= 200) {
+    ok = Expect("STOR", 150);  // a final reply at once: nothing is sent
+  } else if (ok) {
+    if (events.readyToTransmit) events.readyToTransmit();
+    ok = SendFile(data, file);
+    data.Close();  // the end of the data connection is the end of the file
+    // The final reply comes also after a failed send, and keeps the conversation in step.
+    if (control_.IsOpen()) ok = ReadReply(false) && Expect("STOR", 0) && ok;
+  }
+  std::fclose(file);
+  return ok;
+}
+
+}  // namespace platform

@@ -1,0 +1,127 @@
+#pragma once
+// A small synchronous FTP client: one control connection, binary transfers over passive data
+// connections, and the commands an uploader needs. Every call waits for its replies (each wait at
+// most `timeoutSeconds`, the idle event running meanwhile) and returns true when the server
+// accepted the command. The conversation is reported through events; the password never appears
+// in any of them.
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/tcp.h"
+
+namespace platform {
+
+// One server reply: its three-digit code and its lines as sent (a multi-line reply has several).
+struct FtpReply {
+  int code = 0;
+  std::vector<std::string> lines;
+  // The reply as one text: its lines joined by blanks.
+  std::string Text() const;
+};
+
+// Reads replies from bytes as they arrive. A reply ends with the line that starts with its code
+// followed by a blank (or with a lone line "ddd"); lines end with CR LF or LF.
+class FtpReplyReader {
+ public:
+  // Appends bytes that arrived.
+  void Feed(std::string_view bytes) { pending_.append(bytes); }
+  // Takes one complete reply out of what has arrived; false when none is complete yet. Raises
+  // NetError for a line that no FTP server sends (no reply code where one must start).
+  bool Next(FtpReply& reply);
+  // Bytes that have arrived but belong to no complete line yet.
+  size_t Pending() const { return pending_.size(); }
+
+ private:
+  std::string pending_;
+  FtpReply partial_;
+};
+
+struct FtpEvents {
+  // A line of the conversation or a status text: "> " + command sent, "< " + reply line received.
+  std::function<void(const std::string&)> display;
+  // Bytes of the file sent so far during a transfer.
+  std::function<void(int64_t)> progress;
+  // The control connection has opened (before the login).
+  std::function<void()> sessionConnected;
+  // The server is ready for the file's bytes; sending starts next.
+  std::function<void()> readyToTransmit;
+  // Why a call failed. Unset means such texts go nowhere (the display still shows the replies).
+  std::function<void(const std::string&)> error;
+  // Runs while a call waits.
+  IdleHook idle;
+};
+
+class FtpClient {
+ public:
+  // Settings, read by the calls.
+  std::string hostName;
+  std::string port = "21";
+  std::string userName;
+  std::string password;
+  std::string localFileName;  // the file Put sends
+  std::string hostDirName;    // the folder Cwd changes to
+  std::string hostFileName;   // the remote name of Put, Size and Dele
+  bool binary = true;         // the transfer type TypeSet asks for
+  int timeoutSeconds = 15;
+  FtpEvents events;
+
+  // Opens the control connection and logs in (USER, PASS). On failure the connection is closed
+  // again.
+  bool Connect();
+  bool Pwd();      // DirResult := the working folder
+  bool TypeSet();  // TYPE I (binary) or TYPE A
+  bool Size();     // SizeResult := size of hostFileName, -1 when unknown
+  bool Cwd();      // change to hostDirName
+  bool Put();      // STOR localFileName as hostFileName
+  bool Dele();     // delete hostFileName
+  bool Quit();     // ends the session and closes the connection
+  // Closes the control connection without a word to the server.
+  void Abort();
+
+  bool Connected() const { return control_.IsOpen(); }
+  // The last complete reply of the server.
+  const FtpReply& LastReply() const { return lastReply_; }
+  // Why the last call failed; empty after a call that succeeded.
+  const std::string& ErrorText() const { return errorText_; }
+  const std::string& DirResult() const { return dirResult_; }
+  int64_t SizeResult() const { return sizeResult_; }
+
+ private:
+  class BusyGuard;
+  // Clears the error text; false (with no event) while another call waits or when the control
+  // connection is closed.
+  bool Ready(const BusyGuard& guard);
+  // Sends one command and reads replies up to the final one (up to the first one with
+  // keepPreliminary); false when the connection failed, which also closes it.
+  bool Command(const std::string& verb, const std::string& argument, bool keepPreliminary = false);
+  bool ReadReply(bool keepPreliminary);
+  // True when the last reply has wantCode, or any 2xx code when wantCode is 0.
+  bool Expect(const std::string& verb, int wantCode);
+  bool Simple(const std::string& verb, const std::string& argument, int wantCode = 0);
+  bool CheckArgument(const std::string& verb, const std::string& what, const std::string& value);
+  bool CheckRemoteName(const std::string& verb);
+  // Records why a call failed and hands it to the error event.
+  bool Fail(const std::string& why);
+  // The same for failures that no reply line on the display explains.
+  bool FailShown(const std::string& why);
+  void Display(const std::string& text);
+  bool OpenDataConnection(TcpConnection& data);
+  bool SendFile(TcpConnection& data, std::FILE* file);
+
+  TcpConnection control_;
+  FtpReplyReader reader_;
+  FtpReply lastReply_;
+  std::string errorText_;
+  std::string dirResult_;
+  int64_t sizeResult_ = -1;
+  bool busy_ = false;
+};
+
+// True when text can travel as a command argument: it holds no CR, LF or NUL, which would end
+// the command early and let the rest act as a command of its own.
+bool IsSafeFtpArgument(const std::string& text);
+
+}  // namespace platform

@@ -1,0 +1,121 @@
+#include "plugins/export/DdfWriter.h"
+
+#include "ddf/DdfWriter.h"
+#include "platform/clock.h"
+#include "platform/convert.h"
+#include "platform/files.h"
+#include "platform/strings.h"
+
+namespace osprey {
+
+namespace {
+
+using ddf::TLines;
+
+const char kCrLf[] = "\r\n";
+
+std::string Dec(int64_t n) { return platform::IntToStr(n); }
+
+// Option notes stay on comment lines: a line feed in them (strings of this dialect may hold
+// one) would otherwise put the rest of the notes into the script as code.
+std::string OptionNoteLines(const std::string& notes) {
+  const platform::StringList lines = platform::SplitLines(notes);
+  std::string text = "// NOTE: ";
+  for (size_t i = 0; i < lines.size(); ++i) text += (i == 0 ? "" : "\r\n//") + lines[i];
+  return text;
+}
+
+}  // namespace
+
+std::string TDdfWriter::BuildTalkProcText(const TDdfModel& Model) {
+  std::string text;
+  const auto& entries = Model.DdfStartNodes();
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const startnode& entry = entries[i];
+    if (!entry.ConditionText.empty())
+      text += "if " + entry.ConditionText + " then call " + entry.TargetNode + ";" + kCrLf;
+    else
+      text += "call " + entry.TargetNode + ";" + kCrLf;
+    if (i + 1 < entries.size()) text += "else ";
+  }
+  return text;
+}
+
+std::string TDdfWriter::MessageFileText(const TDdfModel& Model) {
+  return ddf::MessageFileText(Model.DdfSCROutputName, Model.DdfNodeCount(), Model.DdfMessages());
+}
+
+std::string TDdfWriter::NodeHeadersText(const TDdfModel& Model) {
+  TLines out;
+  for (int32_t i = 0; i < Model.DdfNodeCount(); ++i)
+    out.Add("procedure " + Model.DdfNode(i).Name + ";");
+  return out.Text();
+}
+
+std::string TDdfWriter::NodeProcsText(const TDdfModel& Model) {
+  TLines out;
+  out.Add("");
+  for (int32_t i = 0; i < Model.DdfNodeCount(); ++i) {
+    const dialoguenode& node = Model.DdfNode(i);
+    out.Add("procedure " + node.Name);
+    out.Add("begin");
+    if (node.IsRandomFloats) {
+      out.Add("floater_rand(" + Dec(node.FirstFloatMsg) + "," + Dec(node.LastFloatMsg) + ");");
+    } else {
+      if (!node.Notes.empty()) {
+        for (const std::string& line : {std::string("/* Notes: (From ZOR dialogue tool)"),
+                                        std::string(), node.Notes, std::string(),
+                                        std::string("*/"), std::string()})
+          out.Add(line);
+      }
+      if (node.OptionCount() > 0) {
+        ddf::AddNpcCallLines(out, "Reply", node.NPCMessage, node.FemaleMessage);
+        for (const poption& option : node.Options) {
+          if (!option.Notes.empty()) out.Add(OptionNoteLines(option.Notes));
+          ddf::AddOptionCallLines(out, option.ConditionText, option.Reaction, option.Message,
+                                  option.LinkTo, option.Intelligence);
+        }
+      } else {
+        ddf::AddNpcCallLines(out, "NMessage", node.NPCMessage, node.FemaleMessage);
+      }
+    }
+    out.Add("end");
+    out.Add("");
+  }
+  return out.Text();
+}
+
+void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Model,
+                                        const std::function<void()>& CopyOutputToList) {
+  // Steps 1 to 4: talk procedure, message file, node headers, node procedures.
+  TalkProcText = BuildTalkProcText(Model);
+  platform::WriteFileBytes(Model.DdfMSGOutputName, MessageFileText(Model));
+  platform::WriteFileBytes(ddf::kTempProcNamesFile, NodeHeadersText(Model));
+  platform::WriteFileBytes(ddf::kTempCodeFile, NodeProcsText(Model));
+
+  // Step 5: the template and the two temporary files as line lists.
+  platform::StringList script = ddf::LoadList(Model.DdfScriptTemplate);
+  const platform::StringList nodeHeaders = ddf::LoadList(ddf::kTempProcNamesFile);
+  const platform::StringList nodeProcs = ddf::LoadList(ddf::kTempCodeFile);
+
+  // Step 6: the placeholders, in this order; true replaces every occurrence.
+  ddf::ReplaceInList(script, "##NODEHEADERS##", platform::JoinLines(nodeHeaders), false);
+  ddf::ReplaceInList(script, "##NODEPROCS##", platform::JoinLines(nodeProcs), false);
+  ddf::ReplaceInList(script, "##SCRNUM##", Model.DdfScriptID, true);
+  ddf::ReplaceInList(script, "##TALKPROCCODE##", TalkProcText, false);
+  ddf::ReplaceInList(script, "##NAME##", Model.DdfNPCName, false);
+  ddf::ReplaceInList(script, "##LOCATION##", Model.DdfLocation, false);
+  ddf::ReplaceInList(script, "##DESCRIPTION##", Model.DdfDescription, false);
+  ddf::ReplaceInList(script, "##CREATIONDATE##", platform::LocalDateTimeText(), false);
+
+  // Steps 7 and 8: the script source; the temporary files go.
+  platform::WriteFileBytes(Model.DdfSCROutputName, platform::JoinLines(script));
+  platform::DeleteFile(ddf::kTempProcNamesFile);
+  platform::DeleteFile(ddf::kTempCodeFile);
+
+  // Step 9: the grammar's own output goes to the end of its listing. The node records stay
+  // with the model until its next reset.
+  if (CopyOutputToList) CopyOutputToList();
+}
+
+}  // namespace osprey

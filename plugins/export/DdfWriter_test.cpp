@@ -1,0 +1,97 @@
+#include "plugins/export/DdfWriter.h"
+
+#include <gtest/gtest.h>
+
+#include "ddf/DdfWriter.h"
+#include "ddf/test_support.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+
+namespace osprey {
+namespace {
+
+using ddf::test::TTempFolder;
+
+poption Option(int32_t reaction, const std::string& message, const std::string& link) {
+  poption o;
+  o.Reaction = reaction;
+  o.Message = message;
+  o.LinkTo = link;
+  o.Intelligence = 4;
+  return o;
+}
+
+TEST(OldDdfWriterTest, TalkProcText) {
+  struct Case {
+    std::vector<startnode> entries;
+    std::string text;
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{{"", "A"}}, "call A;\r\n"},
+      {{{"(x)", "A"}, {"", "B"}}, "if (x) then call A;\r\nelse call B;\r\n"},
+      {{{"(x)", "A"}, {"(y)", "B"}, {"(z)", "C"}},
+       "if (x) then call A;\r\nelse if (y) then call B;\r\nelse if (z) then call C;\r\n"},
+  };
+  for (const Case& c : cases) {
+    TDdfModel model;
+    for (const startnode& e : c.entries) model.AddStartNode(e);
+    EXPECT_EQ(TDdfWriter::BuildTalkProcText(model), c.text);
+  }
+}
+
+TEST(OldDdfWriterTest, NodeProcedures) {
+  TDdfModel model;
+  dialoguenode& withOptions = model.BeginNode("A");
+  withOptions.Notes = "Grumpy.";
+  withOptions.NPCMessage = "200";
+  model.AddOption(Option(1, "201", "B"));
+  poption conditional = Option(3, "mstr(202)+x", "Node999");
+  conditional.ConditionText = "(x)";
+  conditional.Notes = "first\nsecond";  // a line feed must not leave the comment
+  model.AddOption(conditional);
+  dialoguenode& noOptions = model.BeginNode("B");
+  noOptions.NPCMessage = "210";
+  noOptions.FemaleMessage = "211";
+  dialoguenode& floats = model.BeginNode("F");
+  floats.Notes = "never written";
+  floats.IsRandomFloats = true;
+  floats.FirstFloatMsg = 230;
+  floats.LastFloatMsg = 232;
+  EXPECT_EQ(TDdfWriter::NodeProcsText(model),
+            "\r\n"
+            "procedure A\r\nbegin\r\n"
+            "/* Notes: (From ZOR dialogue tool)\r\n\r\nGrumpy.\r\n\r\n*/\r\n\r\n"
+            "Reply(200);\r\n"
+            "NOption(201,B,4);\r\n"
+            "// NOTE: first\r\n//second\r\n"
+            "if (x) then \r\n"
+            "BOption(mstr(202)+x,Node999,4);\r\n"
+            "end\r\n\r\n"
+            "procedure B\r\nbegin\r\n"
+            "if (dude_is_male) then NMessage(210); else\r\n"
+            "if (dude_is_female) then NMessage(211);\r\n"
+            "end\r\n\r\n"
+            "procedure F\r\nbegin\r\nfloater_rand(230,232);\r\nend\r\n\r\n");
+  EXPECT_EQ(TDdfWriter::NodeHeadersText(model),
+            "procedure A;\r\nprocedure B;\r\nprocedure F;\r\n");
+}
+
+TEST(OldDdfWriterTest, MissingTemplateRaisesAndKeepsWhatWasWritten) {
+  TTempFolder tmp;
+  TDdfModel model;
+  model.DdfMSGOutputName = "t.msg";
+  model.DdfSCROutputName = "t.ssl";
+  model.DdfScriptTemplate = "none.tpl";
+  TDdfWriter writer;
+  bool copied = false;
+  EXPECT_THROW(writer.WriteScriptAndMessages(model, [&] { copied = true; }),
+               platform::FileError);
+  EXPECT_TRUE(platform::FileExists("t.msg"));
+  EXPECT_TRUE(platform::FileExists(ddf::kTempCodeFile));
+  EXPECT_FALSE(platform::FileExists("t.ssl"));
+  EXPECT_FALSE(copied);
+}
+
+}  // namespace
+}  // namespace osprey

@@ -1,0 +1,287 @@
+#include "plugins/export/ddfexport.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+
+#include "platform/convert.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/format.h"
+#include "platform/ini.h"
+#include "platform/msgbox.h"
+#include "platform/strings.h"
+#include "plugins/common/pluginfunc.h"
+#include "plugins/export/DLGDef.h"
+#include "plugins/export/exportcfg.h"
+
+namespace osprey {
+
+const char* const kExportCfgFile = "export.cfg";
+
+namespace {
+
+using platform::ReplaceAll;
+
+const char* const kExporterSection = "DDF Exporter";
+const char* const kSettingsSection = "DDF Settings - ";
+const char* const kDescriptionsSection = "DDF Descriptions - ";
+const char* const kPluginTitle = "Export_Osprey";
+
+// The plug-in's working copy of a node: the rewritten NPC texts go here, never into the host's
+// record. It keeps its contents until the next export.
+struct TWorkingNode {
+  std::string Name, NPCText, NPCFemaleText, Notes;
+} WorkingNode;
+
+// The reaction word of the option written last.
+std::string LastReactionWord;
+
+std::string EscapedNotes(const std::string& notes) {
+  return ReplaceAll(ReplaceAll(notes, "\r\n", "\\n"), "\"", "\\\"");
+}
+
+// Memo texts go into single ini lines: a line break there would start a line of its own (a
+// stray key, or a section of its own).
+std::string IniLine(const std::string& text) {
+  return ReplaceAll(ReplaceAll(ReplaceAll(text, "\r\n", "\\n"), "\r", "\\n"), "\n", "\\n");
+}
+
+// The option line before formatting: the reaction word, the gender tail and the notes put in.
+std::string OptionPattern(const zor::option_oldformat& opt) {
+  switch (opt.Reaction) {
+    case 0: LastReactionWord = "NEUTRAL"; break;
+    case 1: LastReactionWord = "GOOD"; break;
+    case 2: LastReactionWord = "BAD"; break;
+    default: break;  // the word of the option before
+  }
+  std::string line = "    Player [int=%d] [reaction=" + LastReactionWord;
+  switch (opt.Gender) {
+    case 2: line += "] condition: dude_is_female: \"%s\", Goto=>%s"; break;
+    case 1: line += "] condition: dude_is_male: \"%s\", Goto=>%s"; break;
+    default: line += "]: \"%s\", Goto=>%s"; break;
+  }
+  // Doubled so that the notes come out of the formatting as they are.
+  if (!opt.Notes.Empty()) line += " notes \"" + ReplaceAll(EscapedNotes(opt.Notes.Str()), "%", "%%") + "\"";
+  return line + ";";
+}
+
+std::string OptionTarget(const std::string& link) {
+  if (link == "done") return "Node999";
+  if (link == "combat") return "Node998";
+  return link;
+}
+
+std::string FormatOption(const std::string& pattern, const zor::option_oldformat& opt) {
+  std::string text = opt.PlayerText.Str();
+  if (text.find("${") != std::string::npos) text = JoinVariables(text);
+  return platform::Format(pattern, {opt.Intelligence, text, OptionTarget(opt.LinkTo.Str())});
+}
+
+std::string WithoutQuotes(const std::string& text) { return ReplaceAll(ShortText(text), "\"", ""); }
+
+void AppendNodeBlock(std::vector<std::string>& lines, const zor::dlgnode_oldformat& node, int32_t startNum) {
+  WorkingNode.Name = node.Name.Str();
+  WorkingNode.NPCText = JoinVariables(node.NPCText.Str());
+  WorkingNode.NPCFemaleText = JoinVariables(node.NPCFemaleText.Str());
+  WorkingNode.Notes = node.Notes.Str();
+  const TWorkingNode& w = WorkingNode;
+  lines.push_back("     " + w.Name + (w.Notes.empty() ? ": " : ": notes \"" + EscapedNotes(w.Notes) + "\""));
+  lines.push_back("     StartNum=" + platform::IntToStr(startNum) + ";");
+  lines.push_back("    begin");
+  if (!node.NPCFemaleText.Empty())
+    lines.push_back("     NPC: \"" + w.NPCText + "\" female: \"" + w.NPCFemaleText + "\";");
+  else
+    lines.push_back("     NPC: \"" + w.NPCText + "\";");
+  for (int32_t i = 0; i < node.OptionCount; ++i) {
+    const zor::option_oldformat& opt = *node.Options[i];
+    const std::string pattern = OptionPattern(opt);
+    try {
+      lines.push_back(FormatOption(pattern, opt));
+    } catch (const platform::FormatError&) {
+      platform::ShowMessageBox("Error while adding: " + pattern, kPluginTitle);
+    }
+  }
+  lines.push_back("    end");
+}
+
+}  // namespace
+
+std::string JoinVariables(const std::string& text) { return ReplaceAll(ReplaceAll(text, "${", "\"+"), "}", "+\""); }
+
+std::string OptionLine(const zor::option_oldformat& opt) { return FormatOption(OptionPattern(opt), opt); }
+
+std::vector<std::string> BuildDdfLines(const zor::dialog_oldformat& dlg, const TExportValues& v) {
+  std::vector<std::string> lines = {
+      "/*",
+      "",
+      " Intermediate DDF File",
+      " Exported by ZOR Dialogue tool Script Export plugin.",
+      "",
+      "NPC: " + v.NPCName,
+      "Location: " + v.Location,
+      "description: " + v.Description,
+      "",
+      "*/",
+      "",
+      "MSGOutputName = \"" + v.MSGOutputName + "\"",
+      "SCROutputName = \"" + v.SSLOutputName + "\"",
+      "ScriptTemplate = \"" + v.ScriptTemplate + "\"",
+      "ScriptID = " + v.ScriptID,
+      "NPCName = \"" + v.NPCName + "\"",
+      "Description = \"" + v.Description + "\"",
+      "Location = \"" + v.Location + "\"",
+      "",
+      "descproc",
+      "begin;",
+      "unknown = \"" + v.Unknown + "\"",
+      "known = \"" + v.Known + "\"",
+      "detailed = \"" + v.Detailed + "\"",
+      "end;",
+      "",
+      "StartNodes",
+      "Begin",
+      "DefaultNode: " + v.DefaultNode,
+      "End",
+      "",
+      "dialogue:",
+      "begin",
+  };
+  int32_t counter = 200;
+  for (int32_t i = 0; i < dlg.NodeCount; ++i) {
+    const zor::dlgnode_oldformat& node = *dlg.Nodes[i];
+    AppendNodeBlock(lines, node, counter);
+    counter += v.MsgIncrement != 0 ? v.MsgIncrement : node.OptionCount + 1;
+  }
+  lines.push_back("end");
+  return lines;
+}
+
+namespace {
+
+// The increment as the up-down gives it: the edit's number, kept within the up-down's range.
+int32_t Increment(TForm1& form) {
+  ui::Control& updown = form["UpDown1"];
+  int32_t value = 0;
+  if (platform::TryStrToInt(form["Edit5"].Text, value))
+    updown.Position = std::clamp(value, updown.Min, updown.Max);
+  return updown.Position;
+}
+
+// Fills the dialog from the dialogue and the settings file (the folders are the file dialogs'
+// initial folders).
+void FillDialog(TForm1& form, const zor::dialog_oldformat& dlg, const platform::IniFile& cfg,
+                const std::string& sslFolder, const std::string& msgFolder) {
+  form["Edit1"].Text = dlg.NPCName.Str();
+  CurrentNPC = ShortText(form["Edit1"].Text);
+  const std::string scriptTemplate = cfg.ReadString(kExporterSection, "Script Template", "");
+  form["LMDFileOpenEdit3"].Text = cfg.ReadString(kSettingsSection + CurrentNPC, "Template", scriptTemplate);
+  form["Edit2"].Text = dlg.Description.Str();
+  form["Edit3"].Text = dlg.Location.Str();
+  form["Edit4"].Text = cfg.ReadString(kDescriptionsSection + CurrentNPC, "Script ID", "");
+  form["Memo1"].Text = dlg.UnknownDesc.Str();
+  form["Memo2"].Text = dlg.KnownDesc.Str();
+  form["Memo3"].Text = dlg.DetailedDesc.Str();
+  const std::string baseName = platform::ExtractFileName(dlg.FileName.Str());
+  SetFileName(form["LMDFileOpenEdit1"], platform::JoinPath(sslFolder, platform::ChangeFileExt(baseName, ".ssl")));
+  SetFileName(form["LMDFileOpenEdit2"], platform::JoinPath(msgFolder, platform::ChangeFileExt(baseName, ".msg")));
+  int32_t process = 1;
+  form["CheckBox1"].Checked = !platform::TryStrToInt(cfg.ReadString(kExporterSection, "Process DDF", "1"), process) ||
+                              process != 0;
+}
+
+TExportValues ReadDialog(TForm1& form) {
+  TExportValues v;
+  v.ProcessDDF = form["CheckBox1"].Checked;
+  v.SSLOutputName = WithoutQuotes(form["LMDFileOpenEdit1"].Text);
+  v.MSGOutputName = WithoutQuotes(form["LMDFileOpenEdit2"].Text);
+  v.ScriptTemplate = WithoutQuotes(form["LMDFileOpenEdit3"].Text);
+  v.NPCName = ShortText(form["Edit1"].Text);
+  CurrentNPC = v.NPCName;
+  v.Description = ShortText(form["Edit2"].Text);
+  v.Location = ShortText(form["Edit3"].Text);
+  v.ScriptID = ShortText(form["Edit4"].Text);
+  v.Unknown = ShortText(form["Memo1"].Text);
+  v.Known = ShortText(form["Memo2"].Text);
+  v.Detailed = ShortText(form["Memo3"].Text);
+  v.DefaultNode = form["ComboBox1"].Text;
+  v.MsgIncrement = Increment(form);
+  return v;
+}
+
+void WriteSettings(platform::IniFile& cfg, TForm1& form, const TExportValues& v) {
+  const std::string descriptions = kDescriptionsSection + CurrentNPC;
+  const std::string settings = kSettingsSection + CurrentNPC;
+  cfg.WriteString(kExporterSection, "Script Template", form["LMDFileOpenEdit3"].Text);
+  cfg.WriteString(kExporterSection, "SSL Path", platform::ExtractFilePath(v.SSLOutputName));
+  cfg.WriteString(kExporterSection, "MSG Path", platform::ExtractFilePath(v.MSGOutputName));
+  cfg.WriteString(kExporterSection, "Process DDF", v.ProcessDDF ? "1" : "0");
+  cfg.WriteString(kExporterSection, "Current NPC", v.NPCName);
+  cfg.WriteString(descriptions, "Unknown", IniLine(v.Unknown));
+  cfg.WriteString(descriptions, "Known", IniLine(v.Known));
+  cfg.WriteString(descriptions, "Detailed", IniLine(v.Detailed));
+  cfg.WriteString(descriptions, "NPC Name", v.NPCName);
+  cfg.WriteString(descriptions, "Description", IniLine(v.Description));
+  cfg.WriteString(descriptions, "Location", v.Location);
+  cfg.WriteString(descriptions, "Script ID", v.ScriptID);
+  cfg.WriteString(settings, "MSG Output name", v.MSGOutputName);
+  cfg.WriteString(settings, "SSL Output name", v.SSLOutputName);
+  cfg.WriteString(settings, "Template", v.ScriptTemplate);
+  cfg.Save();
+}
+
+void Compile(const std::string& ddfPath, const std::string& npcName, const TExportValues& v) {
+  const TCompileResult result = CompileDdfFile(ddfPath);
+  if (result.Successful) {
+    platform::ShowMessageBox("Dialogue for NPC '" + npcName + "'\r\nsuccessfully exported!\r\n\r\nSSL filename: " +
+                                 v.SSLOutputName + "\r\nDLG filename: " + v.MSGOutputName,
+                             "Information", platform::MsgIcon::Information);
+    platform::DeleteFile(ddfPath);
+    return;
+  }
+  const std::string folder = std::filesystem::current_path().string();
+  platform::ShowMessageBox("Errors found in the temporary DDF script!\r\nList file is located at " +
+                               platform::JoinPath(folder, kErrorLogFile),
+                           "Warning", platform::MsgIcon::Warning);
+  platform::WriteFileBytes(kErrorLogFile, result.Listing);
+}
+
+void Export(const std::string& basepath) {
+  platform::IniFile cfg(pluginfunc::PluginFile(basepath, kExportCfgFile));
+  ExportedDialog = pluginfunc::GetDLG();
+  const zor::dialog_oldformat& dlg = *ExportedDialog;
+  auto form = std::make_unique<TForm1>();
+  const std::string sslFolder = pluginfunc::HostText(pluginfunc::GetSSLPath);
+  const std::string msgFolder = pluginfunc::HostText(pluginfunc::GetMSGPath);
+  FillDialog(*form, dlg, cfg, sslFolder, msgFolder);
+  if (form->ShowModal() != ui::Result::Ok) return;
+  const TExportValues v = ReadDialog(*form);
+  const std::vector<std::string> lines = BuildDdfLines(dlg, v);
+  WriteSettings(cfg, *form, v);
+  const std::string ddfPath = platform::ChangeFileExt(dlg.FileName.Str(), ".ddf");
+  platform::WriteFileBytes(ddfPath, platform::JoinLines(lines));
+  if (!v.ProcessDDF) {
+    platform::ShowMessageBox("A DDF file was exported to " + ddfPath +
+                                 "\r\n\r\nIt can be compiled with the Harrow.EXE commandline application",
+                             "Information", platform::MsgIcon::Information);
+    return;
+  }
+  Compile(ddfPath, dlg.NPCName.Str(), v);
+}
+
+}  // namespace
+
+void RunExport(const std::string& basepath) {
+  // Nothing may escape into the editor: a file that cannot be read or written ends the export
+  // with its message.
+  try {
+    Export(basepath);
+  } catch (const ui::UserError&) {
+    throw;
+  } catch (const std::exception& e) {
+    platform::ShowMessageBox(e.what(), kPluginTitle, platform::MsgIcon::Error);
+  }
+  ExportedDialog = nullptr;
+}
+
+}  // namespace osprey

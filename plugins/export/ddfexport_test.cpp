@@ -1,0 +1,113 @@
+// The DDF text of an export: node blocks, option lines and the message counter.
+#include "plugins/export/ddfexport.h"
+
+#include <gtest/gtest.h>
+
+#include "host/zormain.h"
+#include "zor/testdialog.h"
+
+namespace osprey {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+zor::option_oldformat MakeOption(const char* text, const char* link, int32_t reaction, int32_t gender,
+                                 const char* notes) {
+  zor::option_oldformat opt{};
+  opt.PlayerText = text;
+  opt.LinkTo = link;
+  opt.Reaction = reaction;
+  opt.Gender = gender;
+  opt.Intelligence = 7;
+  opt.Notes = notes;
+  return opt;
+}
+
+TEST(OptionLine, WritesReactionGenderTargetAndNotes) {
+  struct Case {
+    const char* text;
+    const char* link;
+    int32_t reaction, gender;
+    const char* notes;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"Hi.", "Node002", 0, 0, "", "    Player [int=7] [reaction=NEUTRAL]: \"Hi.\", Goto=>Node002;"},
+      {"Bye.", "done", 1, 1, "", "    Player [int=7] [reaction=GOOD] condition: dude_is_male: \"Bye.\", Goto=>Node999;"},
+      {"Die!", "combat", 2, 2, "", "    Player [int=7] [reaction=BAD] condition: dude_is_female: \"Die!\", Goto=>Node998;"},
+      {"Odd.", "Done", 0, 5, "", "    Player [int=7] [reaction=NEUTRAL]: \"Odd.\", Goto=>Done;"},
+      // A value outside 0 to 2 repeats the word of the option before.
+      {"Again.", "Node1", 9, 0, "", "    Player [int=7] [reaction=NEUTRAL]: \"Again.\", Goto=>Node1;"},
+      {"Sure.", "Node1", 1, 0, "100% \"sure\"\r\nreally",
+       "    Player [int=7] [reaction=GOOD]: \"Sure.\", Goto=>Node1 notes \"100% \\\"sure\\\"\\nreally\";"},
+      {"Still.", "Node1", -1, 0, "", "    Player [int=7] [reaction=GOOD]: \"Still.\", Goto=>Node1;"},
+      // Braces are rewritten only in a text with a variable in it.
+      {"a } b", "Node1", 0, 0, "", "    Player [int=7] [reaction=NEUTRAL]: \"a } b\", Goto=>Node1;"},
+      {"I am ${dude_name}.", "Node1", 0, 0, "",
+       "    Player [int=7] [reaction=NEUTRAL]: \"I am \"+dude_name+\".\", Goto=>Node1;"},
+      // Player text is no pattern: a % in it comes through.
+      {"50%d off", "Node1", 0, 0, "", "    Player [int=7] [reaction=NEUTRAL]: \"50%d off\", Goto=>Node1;"},
+  };
+  for (const Case& c : cases) {
+    const zor::option_oldformat opt = MakeOption(c.text, c.link, c.reaction, c.gender, c.notes);
+    EXPECT_EQ(OptionLine(opt), c.line) << c.text;
+  }
+}
+
+TEST(JoinVariables, ClosesAndReopensTheString) {
+  EXPECT_EQ(JoinVariables("Hello ${dude_name} there"), "Hello \"+dude_name+\" there");
+  EXPECT_EQ(JoinVariables("only } brace"), "only +\" brace");
+  EXPECT_EQ(JoinVariables("plain"), "plain");
+}
+
+class BuildDdfLinesTest : public ::testing::Test {
+ protected:
+  // Nodes with 3, 0 and 5 options.
+  zor::dialog_oldformat* ThreeNodes() {
+    zor::DialogBuilder d;
+    for (auto [name, count] : {std::pair{"A", 3}, {"B", 0}, {"C", 5}}) {
+      zor::dlgnode& node = d.Node(name, "Text } here", "", "");
+      for (int i = 0; i < count; ++i) d.Option(node, "x", "A");
+    }
+    return host::CopyDialogOldFormat(d.Dialog());
+  }
+  static Strings StartNums(const Strings& lines) {
+    Strings nums;
+    for (const std::string& line : lines)
+      if (line.rfind("     StartNum=", 0) == 0) nums.push_back(line.substr(5));
+    return nums;
+  }
+};
+
+TEST_F(BuildDdfLinesTest, MessageCounterAdvancesByIncrementOrOptionCount) {
+  zor::dialog_oldformat* dlg = ThreeNodes();
+  TExportValues v;
+  EXPECT_EQ(StartNums(BuildDdfLines(*dlg, v)), (Strings{"StartNum=200;", "StartNum=210;", "StartNum=220;"}));
+  v.MsgIncrement = 0;
+  EXPECT_EQ(StartNums(BuildDdfLines(*dlg, v)), (Strings{"StartNum=200;", "StartNum=204;", "StartNum=205;"}));
+}
+
+TEST_F(BuildDdfLinesTest, NodeBlockWithoutNotesOrFemaleText) {
+  const Strings lines = BuildDdfLines(*ThreeNodes(), TExportValues{});
+  ASSERT_GE(lines.size(), 38u);
+  EXPECT_EQ(Strings(lines.begin() + 33, lines.begin() + 37),
+            (Strings{"     A: ", "     StartNum=200;", "    begin", "     NPC: \"Text +\" here\";"}));
+  EXPECT_EQ(lines.back(), "end");
+}
+
+TEST_F(BuildDdfLinesTest, HeaderValuesStandAsTheyAre) {
+  zor::DialogBuilder d;
+  TExportValues v;
+  v.NPCName = "Bob \"the\" %s";
+  v.ScriptID = "SCRIPT_BOB";
+  const Strings lines = BuildDdfLines(*host::CopyDialogOldFormat(d.Dialog()), v);
+  ASSERT_EQ(lines.size(), 34u);
+  EXPECT_EQ(lines[5], "NPC: Bob \"the\" %s");
+  EXPECT_EQ(lines[14], "ScriptID = SCRIPT_BOB");
+  EXPECT_EQ(lines[15], "NPCName = \"Bob \"the\" %s\"");
+  EXPECT_EQ(lines[28], "DefaultNode: ");
+  EXPECT_EQ(lines[33], "end");
+}
+
+}  // namespace
+}  // namespace osprey

@@ -1,0 +1,117 @@
+#include "plugins/export/exportcfg.h"
+
+#include "platform/msgbox.h"
+
+namespace osprey {
+
+std::string CurrentNPC;
+zor::dialog_oldformat* ExportedDialog = nullptr;
+
+namespace {
+
+const char* const kCaption = "Script Exporter - Output Settings";
+const char* const kSslFilter = "SSL Files (*.ssl)|*.ssl";
+const char* const kMsgFilter = "MSG Files (*.msg)|*.msg";
+
+ui::Control& AddFileEdit(ui::Form& form, const char* name, const char* label, const char* ext,
+                         const char* filter) {
+  ui::Control& edit = form.Add(ui::ControlKind::FileEdit, name);
+  edit.Label = label;
+  edit.DefaultExt = ext;
+  edit.Filter = filter;
+  return edit;
+}
+
+}  // namespace
+
+std::string ShortText(const std::string& text) { return text.substr(0, 255); }
+
+std::string FileNameOf(const ui::Control& edit) {
+  const std::string& text = edit.Text;
+  if (text.size() >= 2 && text.front() == '"' && text.back() == '"') return text.substr(1, text.size() - 2);
+  return text;
+}
+
+void SetFileName(ui::Control& edit, const std::string& name) {
+  edit.Text = name.find(' ') != std::string::npos ? "\"" + name + "\"" : name;
+}
+
+TForm1::TForm1() : Form("Form1", kCaption) {
+  using ui::ControlKind;
+  ClientWidth = 738;
+  ClientHeight = 496;
+  Position = ui::FormPosition::ScreenCenter;
+  AddFileEdit(*this, "LMDFileOpenEdit1", "SSL File", "ssl", kSslFilter);
+  AddFileEdit(*this, "LMDFileOpenEdit2", "MSG File", "msg", kMsgFilter);
+  AddFileEdit(*this, "LMDFileOpenEdit3", "Script Template", "ssl", kSslFilter);
+  ui::Control& npc = Add(ControlKind::Edit, "Edit1");
+  npc.Label = "NPCName";
+  npc.OnChange = [this] { Edit1Change(); };
+  Add(ControlKind::Memo, "Edit2").Label = "Description";
+  Add(ControlKind::Edit, "Edit3").Label = "Location";
+  Add(ControlKind::Edit, "Edit4").Label = "Script ID\r\nConstant";
+  ui::Control& start = Add(ControlKind::ComboBox, "ComboBox1");
+  start.Label = "Default start node";
+  start.OnClick = [this] { ComboBox1Click(); };
+  Add(ControlKind::Label, "Label13").Bold = true;
+  Add(ControlKind::Memo, "Memo1").Label = "Unknown";
+  Add(ControlKind::Memo, "Memo2").Label = "Known";
+  Add(ControlKind::Memo, "Memo3").Label = "Detailed (glance desc.)";
+  // The doubled ampersand shows as one.
+  Add(ControlKind::CheckBox, "CheckBox1", "Output script (SSL && MSG) directly").Checked = true;
+  Add(ControlKind::Button, "Button4", "Clear All").OnClick = [this] { Button4Click(); };
+  ui::Control& increment = Add(ControlKind::Edit, "Edit5");
+  increment.Label = "Base MSG number increment";
+  increment.Text = "10";
+  ui::Control& updown = Add(ControlKind::UpDown, "UpDown1");
+  updown.Associate = "Edit5";
+  updown.Min = 0;
+  updown.Max = 200;
+  updown.Position = 10;
+  updown.Hint = "This value specifies how much to increment the MSG ID number on each node.";
+  Add(ControlKind::Button, "Button1", "OK").OnClick = [this] { Button1Click(); };
+  Add(ControlKind::Button, "Button2", "Cancel").ModalResult = ui::Result::Cancel;
+  OnShow = [this] { FormShow(); };
+}
+
+void TForm1::FormShow() {
+  ui::Control& start = (*this)["ComboBox1"];
+  start.Items.clear();
+  start.ItemIndex = -1;
+  const int32_t count = ExportedDialog ? ExportedDialog->NodeCount : 0;
+  for (int32_t i = 0; i < count; ++i) start.Items.push_back(ExportedDialog->Nodes[i]->Name.Str());
+  if (!start.Items.empty()) {
+    start.ItemIndex = 0;
+    start.Text = start.Items[0];
+  }
+  ComboBox1Click();
+}
+
+void TForm1::ComboBox1Click() {
+  const ui::Control& start = (*this)["ComboBox1"];
+  if (start.ItemIndex < 0 || !ExportedDialog || start.ItemIndex >= ExportedDialog->NodeCount) return;
+  (*this)["Label13"].Caption = ExportedDialog->Nodes[start.ItemIndex]->NPCText.Str();
+}
+
+void TForm1::Edit1Change() { CurrentNPC = ShortText((*this)["Edit1"].Text); }
+
+void TForm1::Button4Click() {
+  (*this)["LMDFileOpenEdit1"].Text.clear();
+  (*this)["LMDFileOpenEdit2"].Text.clear();
+  if (platform::ShowMessageBox("Do you wish to keep the current script template setting?", "Confirm",
+                               platform::MsgIcon::Question, platform::MsgButtons::YesNo) == platform::MsgResult::No)
+    (*this)["LMDFileOpenEdit3"].Text.clear();
+  (*this)["Edit1"].Text.clear();
+  Edit1Change();
+  for (const char* name : {"Edit2", "Edit3", "Edit4", "Memo1", "Memo2", "Memo3"}) (*this)[name].Text.clear();
+}
+
+void TForm1::Button1Click() {
+  if (FileNameOf((*this)["LMDFileOpenEdit3"]).empty()) {
+    platform::ShowMessageBox("No script template specified!", "Error", platform::MsgIcon::Error);
+    return;
+  }
+  ModalResult = ui::Result::Ok;
+}
+
+}  // namespace osprey

@@ -1,0 +1,228 @@
+// Net_Pelican as the editor loads it: its entry points, and its upload window driven by the user
+// against a real FTP server on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "host/hosttest.h"
+#include "platform/files.h"
+#include "platform/strings.h"
+#include "platform/testftpserver.h"
+#include "plugins/common/testhost.h"
+#include "zor/SharedDLGData.h"
+
+namespace pelican {
+namespace {
+
+using platform::FileExists;
+using platform::ReadFileBytes;
+using platform::TestFtpServer;
+using plugins::test::TestHost;
+using Strings = std::vector<std::string>;
+
+constexpr const char* kDescription =
+    "This plugin is exclusively made for the ZOR team for uploading their dialogue files to the ftp server. It "
+    "should make things less painful for those without knowledge on how to operate FTP clients.";
+
+class NetPelicanTest : public plugins::test::PluginTest {
+ protected:
+  void SetUp() override {
+    PluginTest::SetUp();
+    std::filesystem::create_directories(server_.Root() + "/dialogue/npcs");
+    std::filesystem::create_directories(server_.Root() + "/dialogue/quests");
+  }
+
+  void WriteSettings(const std::string& password = TestFtpServer::kPassword) {
+    WriteFile("plugins/pelican.ini", "[Net_Pelican]\r\nFtpHost=127.0.0.1\r\nFtpPort=" + server_.Port() +
+                                         "\r\nFtpUser=" + TestFtpServer::kUser + "\r\nFtpPassword=" + password +
+                                         "\r\nWebBaseAddress=http://zor.example\r\n"
+                                         "[UploadFolders]\r\n1=npcs\r\n2=quests\r\n");
+  }
+  // The editor's dialogue, saved as fileName.
+  static void OpenDialogue(const std::string& fileName) {
+    zor::CurrentDialog.FileName = fileName;
+    zor::CurrentDialog.NPCName = "Bob";
+    zor::CurrentDialog.Location = "Klamath";
+    zor::CurrentDialog.Description = "A guard";
+    zor::CurrentDialog.NodeCount = 3;
+  }
+  // A dialogue file of the editor's, saved in a local folder.
+  std::string SavedDialogue(const std::string& bytes) { return WriteFile("dlg/bob.zor", bytes); }
+  std::string Remote(const std::string& path) const { return server_.Root() + "/" + path; }
+
+  std::string DebugLogText() const {
+    return FileExists(host::DebugLogFileName) ? ReadFileBytes(host::DebugLogFileName) : "";
+  }
+  static std::string Lines(const Strings& msgs) {
+    std::string text;
+    for (const std::string& m : msgs) text += std::string(host::test::kStamp) + ": " + m + "\r\n";
+    return text;
+  }
+
+  TestFtpServer server_;
+};
+
+TEST_F(NetPelicanTest, EntryPointsAndTheirValues) {
+  TestHost plugin(ZOR_PLUGIN_FILE_net_pelican);
+  EXPECT_EQ(plugin.ExportedEntryPoints(),
+            (Strings{"RunPlugin", "GetPluginName", "GetPluginDescription", "CanAddToMenu", "GetInterfaceVersion",
+                     "SetApplicationHandle", "GetKeyShortCut", "PluginClose"}));
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(plugin.GetPluginName(), "Upload dialogue to ZOR server...");
+    EXPECT_EQ(plugin.GetPluginDescription(), kDescription);
+    EXPECT_EQ(plugin.GetPluginDescription().size(), 196u);
+    EXPECT_EQ(plugin.GetInterfaceVersion(), "0.25");
+    EXPECT_EQ(plugin.GetKeyShortCut(), "");
+    EXPECT_TRUE(plugin.CanAddToMenu());
+  }
+  plugin.PluginClose();  // no window yet: nothing
+  EXPECT_EQ(DebugLogText(), "");
+}
+
+TEST_F(NetPelicanTest, WindowShowsTheDialogueTheFolderAndTheAddress) {
+  struct Case {
+    const char* fileName;
+    const char* url;  // with the first folder
+  };
+  const Case cases[] = {
+      {"C:\\mods\\dlg\\bob.zor", "http://zor.example/project/dialogue/npcs/bob.zor"},
+      {"/home/modder/bob.zor", "http://zor.example/project/dialogue/npcs/bob.zor"},
+      {"", "http://zor.example/project/dialogue/npcs/"},  // never saved
+  };
+  WriteSettings();
+  TestHost plugin(ZOR_PLUGIN_FILE_net_pelican);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fileName);
+    OpenDialogue(c.fileName);
+    const std::string info = std::string("<u>Information</u><br>Dialogue filename: <b>") + c.fileName +
+                             "</b><br> NPC Name: <b>Bob</b><br> Location: <b>Klamath</b><br> Description:<b>A "
+                             "guard</b><br> Number of nodes: <b>3</b>";
+    user_.Inspect([&](ui::Form& f) {
+           EXPECT_EQ(f.Caption, "Upload current dialogue");
+           EXPECT_FALSE(f.Modal());
+           EXPECT_EQ(f.OwnerHandle, TestHost::AppHandle());
+           EXPECT_EQ(f.SkinManager, TestHost::SkinManager());
+           EXPECT_EQ(f["JvMarkupLabel1"].Caption, info);
+           EXPECT_EQ(f["Label1"].Caption, "");
+           EXPECT_EQ(f["Label2"].Caption, "Folder to upload the file to:");
+           EXPECT_TRUE(f["Label2"].Bold);
+           EXPECT_EQ(f["Label3"].Caption, "URL:");
+           EXPECT_TRUE(f["Label3"].Bold);
+           EXPECT_EQ(f["ComboBox1"].Items, (Strings{"npcs", "quests"}));
+           EXPECT_EQ(f["ComboBox1"].ItemIndex, 0);
+           EXPECT_EQ(f["ComboBox1"].Text, "npcs");
+           EXPECT_EQ(f["Memo1"].Text, c.url);
+           EXPECT_EQ(f["Button2"].Caption, "Upload");
+           EXPECT_EQ(f["Button3"].Caption, "Remove File");
+           EXPECT_EQ(f["Button1"].Caption, "Close");
+           EXPECT_EQ(f["ProgressBar1"].Kind, ui::ControlKind::ProgressBar);
+           // Host, user name and password are nowhere in the window.
+           for (const ui::Control& control : f.Controls())
+             for (const std::string* text : {&control.Caption, &control.Text, &control.Label})
+               for (const char* secret : {"127.0.0.1", TestFtpServer::kUser, TestFtpServer::kPassword})
+                 EXPECT_EQ(text->find(secret), std::string::npos) << control.Name;
+         })
+        .Select("ComboBox1", 1)
+        .Inspect([&](ui::Form& f) {
+          EXPECT_EQ(f["Memo1"].Text, platform::ReplaceFirst(c.url, "/npcs/", "/quests/"));
+          EXPECT_EQ(f["JvMarkupLabel1"].Caption, info);  // the same snapshot
+        })
+        .Click("Button1");
+    plugin.RunPlugin(basepath_);
+  }
+}
+
+TEST_F(NetPelicanTest, UploadSendsTheFileIntoThePickedFolder) {
+  WriteSettings();
+  const std::string bytes("Bob\r\n\0\xff end\n", 12);
+  OpenDialogue(SavedDialogue(bytes));
+  TestHost plugin(ZOR_PLUGIN_FILE_net_pelican);
+  user_.Click("Button2")
+      .Inspect([&](ui::Form& f) {
+        EXPECT_EQ(ReadFileBytes(Remote("dialogue/npcs/bob.zor")), bytes) << f["Label1"].Caption;
+        EXPECT_EQ(f["Label1"].Caption, "< 221 Goodbye.");
+        EXPECT_EQ(f["ProgressBar1"].Max, 12);
+        EXPECT_EQ(f["ProgressBar1"].Position, 12);
+      })
+      .Select("ComboBox1", 1)
+      .Click("Button2")
+      .Click("Button1");
+  plugin.RunPlugin(basepath_);
+  EXPECT_EQ(ReadFileBytes(Remote("dialogue/quests/bob.zor")), bytes);
+  EXPECT_EQ(DebugLogText(), Lines({"Successfully connected to 127.0.0.1", "Successfully connected to 127.0.0.1",
+                                   "Form destroys!"}));
+  EXPECT_EQ(user_.Log, (Strings{"show form1", "hide form1"}));
+}
+
+TEST_F(NetPelicanTest, RemoveDeletesOnlyTheDialogueFileInThePickedFolder) {
+  WriteSettings();
+  OpenDialogue(basepath_ + "/dlg/bob.zor");  // need not exist locally
+  platform::WriteFileBytes(Remote("dialogue/npcs/bob.zor"), "npcs");
+  platform::WriteFileBytes(Remote("dialogue/quests/bob.zor"), "quests");
+  platform::WriteFileBytes(Remote("dialogue/quests/other.zor"), "other");
+  TestHost plugin(ZOR_PLUGIN_FILE_net_pelican);
+  user_.Select("ComboBox1", 1)
+      .Click("Button3")
+      .Inspect([](ui::Form& f) { EXPECT_EQ(f["Label1"].Caption, "< 221 Goodbye."); })
+      .Close();  // the close box
+  plugin.RunPlugin(basepath_);
+  EXPECT_FALSE(FileExists(Remote("dialogue/quests/bob.zor")));
+  EXPECT_TRUE(FileExists(Remote("dialogue/quests/other.zor")));
+  EXPECT_EQ(ReadFileBytes(Remote("dialogue/npcs/bob.zor")), "npcs");
+}
+
+TEST_F(NetPelicanTest, ErrorTextsReachTheStatusLineFromTheFirstUploadOnAndThePasswordNever) {
+  const std::string wrong = "not-the-Pw";
+  WriteSettings(wrong);
+  OpenDialogue(SavedDialogue("bob"));
+  TestHost plugin(ZOR_PLUGIN_FILE_net_pelican);
+  user_.Click("Button3")
+      .Inspect([](ui::Form& f) { EXPECT_EQ(f["Label1"].Caption.rfind("< 530 ", 0), 0u) << f["Label1"].Caption; })
+      .Click("Button2")
+      .Inspect([](ui::Form& f) {
+        EXPECT_EQ(f["Label1"].Caption.rfind("The server refused PASS: 530 ", 0), 0u) << f["Label1"].Caption;
+        EXPECT_EQ(f["ProgressBar1"].Max, 0);  // stopped after the login
+      })
+      .Click("Button1");
+  plugin.RunPlugin(basepath_);
+  EXPECT_FALSE(FileExists(Remote("dialogue/npcs/bob.zor")));
+  EXPECT_EQ(DebugLogText().find(wrong), std::string::npos);
+}
+
+TEST_F(NetPelicanTest, EachRunHasAFreshWindowAndSnapshot) {
+  WriteSettings();
+  TestHost plugin(ZOR_PLUGIN_FILE_net_pelican);
+  OpenDialogue("C:\\dlg\\first.zor");
+  user_.Select("ComboBox1", 1).Click("Button1");
+  plugin.RunPlugin(basepath_);
+  OpenDialogue("C:\\dlg\\second.zor");
+  user_.Inspect([](ui::Form& f) {
+         EXPECT_EQ(f["ComboBox1"].Text, "npcs");
+         EXPECT_EQ(f["Memo1"].Text, "http://zor.example/project/dialogue/npcs/second.zor");
+         EXPECT_NE(f["JvMarkupLabel1"].Caption.find("C:\\dlg\\second.zor"), std::string::npos);
+       })
+      .Inspect([&](ui::Form&) { plugin.PluginClose(); });  // the editor closes
+  plugin.RunPlugin(basepath_);
+  plugin.PluginClose();  // the window is gone: nothing
+  EXPECT_EQ(user_.Log, (Strings{"show form1", "hide form1", "show form1", "hide form1"}));
+  EXPECT_EQ(DebugLogText(), Lines({"Form destroys!", "Form destroys!"}));
+}
+
+TEST_F(NetPelicanTest, WithoutSettingsTheWindowOpensAndAnUploadReportsWhyItFailed) {
+  OpenDialogue(SavedDialogue("bob"));
+  TestHost plugin(ZOR_PLUGIN_FILE_net_pelican);
+  user_.Inspect([](ui::Form& f) {
+         EXPECT_EQ(f["ComboBox1"].Items, Strings{});
+         EXPECT_EQ(f["Memo1"].Text, "/project/dialogue//bob.zor");
+       })
+      .Click("Button2")
+      .Inspect([](ui::Form& f) {
+        EXPECT_EQ(f["Label1"].Caption.rfind("Cannot find host \"\" port \"21\"", 0), 0u) << f["Label1"].Caption;
+      })
+      .Click("Button1");
+  plugin.RunPlugin(basepath_);
+  EXPECT_EQ(DebugLogText(), Lines({"Form destroys!"}));
+}
+
+}  // namespace
+}  // namespace pelican

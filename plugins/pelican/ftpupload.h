@@ -1,0 +1,95 @@
+#pragma once
+// What the upload window of Net_Pelican does without the window: the remote names and the public
+// address of the dialogue file, and the upload and removal conversations with the FTP server.
+// The window hands over what it shows through UploadStatus.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/ftp.h"
+#include "platform/ini.h"
+
+namespace pelican {
+
+// The information label's design-time text; its slots take the dialogue's file name (the full
+// path), NPC name, location, description and node count.
+inline constexpr const char* kInfoTemplate =
+    "<u>Information</u><br>Dialogue filename: <b>%s</b><br> NPC Name: <b>%s</b><br> Location: "
+    "<b>%s</b><br> Description:<b>%s</b><br> Number of nodes: <b>%d</b>";
+
+// The plug-in's settings; none is built in.
+struct PelicanSettings {
+  std::string FtpHost;
+  std::string FtpPort = "21";
+  std::string FtpUser;
+  std::string FtpPassword;
+  std::string WebBaseAddress;  // scheme and host, no trailing slash
+  std::vector<std::string> UploadFolders;
+};
+
+// The settings file below the editor's base folder (which has no trailing separator).
+std::string PelicanSettingsPath(const std::string& basepath);
+// Section "[Net_Pelican]" with the keys FtpHost, FtpPort, FtpUser, FtpPassword and
+// WebBaseAddress, and section "[UploadFolders]" whose values, in file order, are the folders.
+PelicanSettings ReadPelicanSettings(const platform::IniFile& ini);
+
+// The information text: infoTemplate with its slots filled; FormatError when they do not fit.
+std::string DialogueInfoText(const std::string& infoTemplate, const std::string& fileName,
+                             const std::string& npcName, const std::string& location,
+                             const std::string& description, int32_t nodeCount);
+
+// The window's side of a transfer.
+class UploadStatus {
+ public:
+  virtual ~UploadStatus() = default;
+  // The status line: the client's latest text.
+  virtual void ShowStatus(const std::string& text) = 0;
+  virtual void SetProgressMax(int64_t max) = 0;
+  virtual void SetProgressPosition(int64_t position) = 0;
+  // The host's debug log (SendDebugMSG).
+  virtual void SendDebug(const std::string& msg) = 0;
+  // Runs while the client waits for the server: the window keeps its messages flowing here.
+  virtual void Idle() {}
+};
+
+class FtpUploader {
+ public:
+  FtpUploader(PelicanSettings settings, UploadStatus& status);
+  FtpUploader(const FtpUploader&) = delete;
+  FtpUploader& operator=(const FtpUploader&) = delete;
+
+  // When the window opens: the dialogue's file (the snapshot's FileName) and the first folder.
+  // Remote file name := its file-name part, remote folder := "/dialogue/" + folder.
+  void OpenDialogue(const std::string& fileName, const std::string& folder);
+  // The user picked a folder: remote folder := "dialogue/" + folder (below the login folder).
+  void PickFolder(const std::string& folder);
+
+  const std::string& RemoteFileName() const { return client_.hostFileName; }
+  const std::string& RemoteFolder() const { return client_.hostDirName; }
+  // WebBaseAddress + "/project/dialogue/" + folder + "/" + remote file name.
+  const std::string& UploadUrl() const { return uploadUrl_; }
+
+  // "Upload": from now on the client's error texts reach the status line too.
+  void Upload();
+  // "Remove File".
+  void Remove();
+
+  const PelicanSettings& Settings() const { return settings_; }
+  platform::FtpClient& Client() { return client_; }
+
+ private:
+  void SetFolder(const std::string& folder);
+  void ShowStatus(const std::string& text);
+  void ReadyToTransmit();
+  // Connects; false when the control connection is closed afterwards.
+  bool Connect();
+
+  PelicanSettings settings_;
+  UploadStatus& status_;
+  platform::FtpClient client_;
+  std::string fileName_;  // the dialogue's file as the snapshot names it
+  std::string uploadUrl_;
+  bool running_ = false;
+};
+
+}  // namespace pelican

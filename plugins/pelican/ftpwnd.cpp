@@ -1,0 +1,117 @@
+#include "plugins/pelican/ftpwnd.h"
+
+#include <algorithm>
+#include <limits>
+#include <memory>
+
+#include "platform/ini.h"
+#include "plugins/common/pluginfunc.h"
+
+namespace pelican {
+
+Tform1* UploadForm = nullptr;
+zor::dialog* UploadSnapshot = nullptr;
+std::string InfoTemplate;
+std::string UploadUrl;
+
+namespace {
+
+// A progress bar counts in int; a file too big for it shows as full.
+int ProgressValue(int64_t value) {
+  return static_cast<int>(std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+}
+
+// The snapshot's texts, copied: its counted texts belong to the host.
+struct SnapshotTexts {
+  std::string FileName, NPCName, Location, Description;
+  int32_t NodeCount = 0;
+};
+
+SnapshotTexts ReadSnapshot(const zor::dialog* dlg) {
+  SnapshotTexts s;
+  if (!dlg) return s;
+  s.FileName = dlg->FileName.Str();
+  s.NPCName = dlg->NPCName.Str();
+  s.Location = dlg->Location.Str();
+  s.Description = dlg->Description.Str();
+  s.NodeCount = dlg->NodeCount;
+  return s;
+}
+
+}  // namespace
+
+Tform1::Tform1(PelicanSettings settings)
+    : Form("form1", "Upload current dialogue"), uploader_(std::move(settings), *this) {
+  using ui::ControlKind;
+  Add(ControlKind::Label, "JvMarkupLabel1", kInfoTemplate);
+  ui::Control& status = Add(ControlKind::Label, "Label1");
+  status.Height = 26;  // two lines of text, whatever the client says
+  Add(ControlKind::ProgressBar, "ProgressBar1");
+  Add(ControlKind::Label, "Label2", "Folder to upload the file to:").Bold = true;
+  ui::Control& folders = Add(ControlKind::ComboBox, "ComboBox1");
+  folders.Items = uploader_.Settings().UploadFolders;
+  if (!folders.Items.empty()) {
+    folders.ItemIndex = 0;
+    folders.Text = folders.Items.front();
+  }
+  folders.OnClick = [this] { ComboBox1Click(); };
+  Add(ControlKind::Label, "Label3", "URL:").Bold = true;
+  Add(ControlKind::Memo, "Memo1").ReadOnly = true;  // shows the address to copy, nothing to edit
+  Add(ControlKind::Button, "Button2", "Upload").OnClick = [this] { Button2Click(); };
+  Add(ControlKind::Button, "Button3", "Remove File").OnClick = [this] { Button3Click(); };
+  Add(ControlKind::Button, "Button1", "Close").OnClick = [this] { Button1Click(); };
+  OnDestroy = [] { FormDestroy(); };
+  // The client's idle event is left as it is: in this window the user's next action waits for
+  // the loop of RunPlugin, so no click can start a transfer inside a running one.
+}
+
+void Tform1::ShowDialogueInfo() {
+  UploadSnapshot = pluginfunc::GetDLGNew();
+  InfoTemplate = (*this)["JvMarkupLabel1"].Caption;
+  uploader_.OpenDialogue(ReadSnapshot(UploadSnapshot).FileName, (*this)["ComboBox1"].Text);
+  ShowFolderAndInfo();
+}
+
+void Tform1::ComboBox1Click() {
+  uploader_.PickFolder((*this)["ComboBox1"].Text);
+  ShowFolderAndInfo();
+}
+
+void Tform1::ShowFolderAndInfo() {
+  const SnapshotTexts s = ReadSnapshot(UploadSnapshot);
+  UploadUrl = uploader_.UploadUrl();
+  (*this)["JvMarkupLabel1"].Caption =
+      DialogueInfoText(InfoTemplate, s.FileName, s.NPCName, s.Location, s.Description, s.NodeCount);
+  (*this)["Memo1"].Text = UploadUrl;
+}
+
+void Tform1::Button2Click() { uploader_.Upload(); }
+void Tform1::Button3Click() { uploader_.Remove(); }
+void Tform1::Button1Click() { Close(); }
+
+void Tform1::FormDestroy() { pluginfunc::SendDebugMSG("Form destroys!"); }
+
+void Tform1::ShowStatus(const std::string& text) { (*this)["Label1"].Caption = text; }
+
+void Tform1::SetProgressMax(int64_t max) { (*this)["ProgressBar1"].Max = ProgressValue(max); }
+
+void Tform1::SetProgressPosition(int64_t position) { (*this)["ProgressBar1"].Position = ProgressValue(position); }
+
+void Tform1::SendDebug(const std::string& msg) { pluginfunc::SendDebugMSG(msg.c_str()); }
+
+void RunUploadWindow(const std::string& basepath) {
+  auto window = std::make_unique<Tform1>(ReadPelicanSettings(platform::IniFile(PelicanSettingsPath(basepath))));
+  UploadForm = window.get();
+  struct Forget {
+    ~Forget() { UploadForm = nullptr; }
+  } forget;
+  window->ShowDialogueInfo();
+  window->Show();
+  while (window->Visible()) ui::App().ProcessMessages();
+}
+
+void CloseUploadWindow() {
+  if (UploadForm) UploadForm->Close();
+}
+
+}  // namespace pelican

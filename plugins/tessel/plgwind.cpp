@@ -1,0 +1,143 @@
+#include "plugins/tessel/plgwind.h"
+
+#include "platform/files.h"
+#include "platform/msgbox.h"
+#include "platform/strings.h"
+#include "plugins/common/pluginfunc.h"
+
+namespace tessel {
+
+std::string PluginBasePath;
+Tplgwnd* PluginWindow = nullptr;
+
+namespace {
+
+// The code and the export-list entry of one optional entry point. "\n" stands for a line break
+// here and becomes one when the template is filled.
+struct Snippet {
+  const char* insertPlaceholder;
+  const char* insertText;
+  const char* listPlaceholder;
+  const char* listText;
+};
+
+const Snippet kPluginConfig{
+    "<insert_pluginconfig>",
+    "// This procedure defines the code for launching a configuration dialog box\\n"
+    "procedure PluginConfig (basepath: shortstring); stdcall;\\nbegin\\nend;\\n",
+    "<pluginconfig>", "PluginConfig,"};
+const Snippet kPluginClose{
+    "<insert_pluginclose>",
+    "// This procedure is called when the host application is\\n"
+    "// being closed. Here you should make sure the plugin\\n"
+    "// closes all windows it has opened.\\n"
+    "procedure PluginClose; stdcall;\\nbegin\\nend;\\n",
+    "<pluginclose>", "PluginClose,"};
+const Snippet kPluginUpdate{
+    "<insert_pluginupdate>",
+    "// This procedure is called when the plugin needs to update its display\\n"
+    "// due to changes made to the dialogue\\n//\\n"
+    "procedure PluginUpdate; stdcall;\\nbegin\\nend;\\n",
+    "<pluginupdate>", "PluginUpdate,"};
+const Snippet kDebugIntercept{
+    "<insert_debugintercept>",
+    "// This function is used when you want to receive debug messages from the\\n"
+    "// host application\\n//\\n"
+    "procedure DebugIntercept (msg: pchar); stdcall;\\nbegin\\nend;",
+    "<debugintercept>", "DebugIntercept,"};
+
+// One replacement step: every occurrence, then the text split into lines and joined anew.
+void Replace(std::string& text, std::string_view placeholder, std::string_view with) {
+  text = platform::JoinLines(platform::SplitLines(platform::ReplaceAll(text, placeholder, with)));
+}
+
+void ReplaceSnippet(std::string& text, const Snippet& snippet, bool ticked) {
+  Replace(text, snippet.insertPlaceholder, ticked ? snippet.insertText : "");
+  Replace(text, snippet.listPlaceholder, ticked ? snippet.listText : "");
+}
+
+}  // namespace
+
+std::string FillPluginTemplate(const std::string& templateText, const TemplateValues& values) {
+  std::string text = platform::JoinLines(platform::SplitLines(templateText));
+  Replace(text, "<shortcut>", values.ShortCut);
+  Replace(text, "<pluginname>", values.PluginName);
+  Replace(text, "<author>", values.Author);
+  Replace(text, "<plugindesc>", values.PluginDesc);
+  Replace(text, "<pluginappdesc>", values.AppDesc);
+  Replace(text, "<libname>", values.LibName);
+  ReplaceSnippet(text, kPluginConfig, values.PluginConfig);
+  ReplaceSnippet(text, kPluginClose, values.PluginClose);
+  ReplaceSnippet(text, kPluginUpdate, values.PluginUpdate);
+  ReplaceSnippet(text, kDebugIntercept, values.DebugIntercept);
+  Replace(text, "\\n", "\r\n");
+  Replace(text, "<addtomenu>", values.AddToMenu ? "True" : "False");
+  return text;
+}
+
+std::string LibraryName(const std::string& outputFile) {
+  return platform::ChangeFileExt(platform::ExtractFileName(outputFile), "");
+}
+
+Tplgwnd::Tplgwnd() : Form("plgwnd", "Plugin helper") {
+  using ui::ControlKind;
+  Position = ui::FormPosition::ScreenCenter;
+  Add(ControlKind::Edit, "plgName").Label = "Name for new plugin:";
+  Add(ControlKind::Memo, "plgdesc").Label = "Description\r\n(for source code comments)";
+  Add(ControlKind::Edit, "appdesc").Label = "Description\r\n(for application)";
+  Add(ControlKind::Edit, "auth").Label = "Author";
+  Add(ControlKind::CheckBox, "CheckBox2", "Allow plugin to refresh data");
+  Add(ControlKind::CheckBox, "CheckBox3", "Allow plugin to close its windows");
+  Add(ControlKind::CheckBox, "CheckBox4", "Allow plugin to receive debug messages from the host application");
+  Add(ControlKind::CheckBox, "CheckBox5", "Allow plugin to be configured");
+  Add(ControlKind::HotKey, "JvHotKey1").Label = "Shortcut";
+  Add(ControlKind::CheckBox, "CheckBox1", "Plugin can be added to the Plugins-menu");
+  ui::Control& output = Add(ControlKind::FileEdit, "output");
+  output.Label = "Output project file";
+  output.Filter = "Delphi project files (*.dpr)|*.dpr";
+  output.DefaultExt = "dpr";
+  Add(ControlKind::Button, "Button1", "OK").OnClick = [this] { Button1Click(); };
+  Add(ControlKind::Button, "Button2", "Cancel").ModalResult = ui::Result::Cancel;
+}
+
+TemplateValues Tplgwnd::Values() {
+  Tplgwnd& f = *this;
+  TemplateValues v;
+  v.ShortCut = f["JvHotKey1"].Text;
+  v.PluginName = f["plgName"].Text;
+  v.Author = f["auth"].Text;
+  v.PluginDesc = f["plgdesc"].Text;
+  v.AppDesc = f["appdesc"].Text;
+  v.LibName = LibraryName(f["output"].Text);
+  v.PluginUpdate = f["CheckBox2"].Checked;
+  v.PluginClose = f["CheckBox3"].Checked;
+  v.DebugIntercept = f["CheckBox4"].Checked;
+  v.PluginConfig = f["CheckBox5"].Checked;
+  v.AddToMenu = f["CheckBox1"].Checked;
+  return v;
+}
+
+void Tplgwnd::Button1Click() {
+  const std::string outputFile = (*this)["output"].Text;
+  if (outputFile.empty()) {
+    platform::ShowMessageBox("Can't save plugin project if you have not specified an output filename!", Caption,
+                             platform::MsgIcon::Warning, platform::MsgButtons::Ok);
+    return;
+  }
+  const std::string templateText =
+      platform::ReadFileBytes(pluginfunc::PluginFile(PluginBasePath, "Plugintemplate.txt"));
+  platform::WriteFileBytes(outputFile, FillPluginTemplate(templateText, Values()));
+  ModalResult = ui::Result::Ok;
+}
+
+void RunPluginWindow(const std::string& basepath) {
+  auto window = std::make_unique<Tplgwnd>();
+  PluginWindow = window.get();
+  PluginBasePath = basepath.substr(0, 255);
+  struct Forget {
+    ~Forget() { PluginWindow = nullptr; }
+  } forget;
+  window->ShowModal();
+}
+
+}  // namespace tessel

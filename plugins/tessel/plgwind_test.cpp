@@ -1,0 +1,83 @@
+// Filling the project template: each placeholder in its place of the order, snippets for the
+// ticked entry points, line ends made CR LF.
+#include "plugins/tessel/plgwind.h"
+
+#include <gtest/gtest.h>
+
+namespace tessel {
+namespace {
+
+const char* const kOptionalPlaceholders =
+    "a\r\n<insert_pluginconfig>\r\n<insert_pluginclose>\r\n<insert_pluginupdate>\r\n<insert_debugintercept>\r\n"
+    "exports <pluginconfig><pluginclose><pluginupdate><debugintercept>x\r\nb\r\n";
+
+TemplateValues Ticked() {
+  TemplateValues v;
+  v.PluginConfig = v.PluginClose = v.PluginUpdate = v.DebugIntercept = true;
+  return v;
+}
+
+TEST(FillPluginTemplateTest, Cases) {
+  TemplateValues named;
+  named.PluginName = "My <author> plugin";
+  named.Author = "Ann";
+  named.LibName = LibraryName("/some/folder/MyPlug.dpr");
+  TemplateValues described;
+  described.PluginDesc = "one\\ntwo";
+  described.AppDesc = "line\r\nbreak";
+  TemplateValues keyed;
+  keyed.ShortCut = "Ctrl+Alt+T";
+  keyed.AddToMenu = true;
+  struct Case {
+    const char* name;
+    std::string templateText;
+    TemplateValues values;
+    std::string expected;
+  } cases[] = {
+      {"libname twice", "library <libname>;\nuses <libname>;", named, "library MyPlug;\r\nuses MyPlug;\r\n"},
+      {"author inside the name is replaced later", "<pluginname> by <author>", named,
+       "My Ann plugin by Ann\r\n"},
+      {"nothing ticked leaves the lines around", kOptionalPlaceholders, {},
+       "a\r\n\r\n\r\n\r\n\r\nexports x\r\nb\r\n"},
+      {"typed backslash n and line breaks", "<plugindesc>|<pluginappdesc>", described, "one\r\ntwo|line\r\nbreak\r\n"},
+      {"lone LF and CR line ends", "a\nb\rc\r\nd", {}, "a\r\nb\r\nc\r\nd\r\n"},
+      {"template backslash n", "x\\ny", {}, "x\r\ny\r\n"},
+      {"no hot key, not in the menu", "[<shortcut>] <addtomenu>", {}, "[] False\r\n"},
+      {"hot key, in the menu", "[<shortcut>] <addtomenu>", keyed, "[Ctrl+Alt+T] True\r\n"},
+      {"placeholders are case-sensitive", "<LIBNAME><Author>", named, "<LIBNAME><Author>\r\n"},
+      {"empty template", "", named, ""},
+      {"every entry point ticked", kOptionalPlaceholders, Ticked(),
+       "a\r\n"
+       "// This procedure defines the code for launching a configuration dialog box\r\n"
+       "procedure PluginConfig (basepath: shortstring); stdcall;\r\nbegin\r\nend;\r\n\r\n"
+       "// This procedure is called when the host application is\r\n"
+       "// being closed. Here you should make sure the plugin\r\n"
+       "// closes all windows it has opened.\r\n"
+       "procedure PluginClose; stdcall;\r\nbegin\r\nend;\r\n\r\n"
+       "// This procedure is called when the plugin needs to update its display\r\n"
+       "// due to changes made to the dialogue\r\n//\r\n"
+       "procedure PluginUpdate; stdcall;\r\nbegin\r\nend;\r\n\r\n"
+       "// This function is used when you want to receive debug messages from the\r\n"
+       "// host application\r\n//\r\n"
+       "procedure DebugIntercept (msg: pchar); stdcall;\r\nbegin\r\nend;\r\n"  // no line break of its own
+       "exports PluginConfig,PluginClose,PluginUpdate,DebugIntercept,x\r\nb\r\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(FillPluginTemplate(c.templateText, c.values), c.expected) << c.name;
+}
+
+TEST(FillPluginTemplateTest, DebugInterceptSnippetEndsWithoutLineBreak) {
+  TemplateValues v;
+  v.DebugIntercept = true;
+  EXPECT_EQ(FillPluginTemplate("<insert_debugintercept>after", v),
+            "// This function is used when you want to receive debug messages from the\r\n"
+            "// host application\r\n//\r\nprocedure DebugIntercept (msg: pchar); stdcall;\r\nbegin\r\nend;after\r\n");
+}
+
+TEST(LibraryNameTest, NameWithoutFolderAndExtension) {
+  EXPECT_EQ(LibraryName("C:\\work\\MyPlug.dpr"), "MyPlug");
+  EXPECT_EQ(LibraryName("/work/My.Plug.dpr"), "My.Plug");
+  EXPECT_EQ(LibraryName("MyPlug"), "MyPlug");
+}
+
+}  // namespace
+}  // namespace tessel

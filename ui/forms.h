@@ -1,0 +1,262 @@
+#pragma once
+// Windows and controls without a screen. A form holds its controls by name, with what they show
+// (captions, texts, defaults, ranges, sizes, items) as plain data and what they do as handlers,
+// which the form binds to its own methods. Nothing is drawn: a queue of user actions, filled by a
+// test beforehand, stands for the person in front of the screen. Showing a form modally, and the
+// message loop of a plug-in, take the actions one by one and hand each to the form that is shown
+// on top; a loop that waits for the user when the queue is empty fails with UserError instead of
+// hanging. Message boxes (platform::ShowMessageBox) take their answers from the same queue.
+//
+// A form:
+//   class TMyForm : public ui::Form {
+//    public:
+//     TMyForm() : Form("MyForm", "Caption shown") {
+//       Add(ui::ControlKind::Edit, "Edit1").Label = "Name:";
+//       Add(ui::ControlKind::Button, "Button1", "OK").OnClick = [this] { Button1Click(); };
+//     }
+//     void Button1Click() {
+//       if ((*this)["Edit1"].Text.empty()) platform::ShowMessageBox("Name?", "Caption shown");
+//       else ModalResult = ui::Result::Ok;
+//     }
+//   };
+// A test:
+//   ui::User& user = ui::TheUser();
+//   user.Click("Button1").Answer(platform::MsgResult::Ok).Type("Edit1", "Bob").Click("Button1");
+//   TMyForm form;
+//   EXPECT_EQ(form.ShowModal(), ui::Result::Ok);
+//   EXPECT_EQ(user.Boxes.size(), 1u);         // the box the first click showed
+// Inspect(callback) queues a look at the form on top at that moment.
+//
+// Across a library boundary: each library that links ui has its own Application (its forms), but
+// all of them share one User, the program's: a program that exports "ZorUiUser" (a test host
+// loading plug-ins) lends its User to every library it loads.
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/callconv.h"
+#include "platform/msgbox.h"
+
+namespace ui {
+
+// An application window handle, opaque and pointer-wide; 0 for none.
+using WindowHandle = std::uintptr_t;
+
+// A user action that the application could not carry out, or a wait for the user with no action
+// left: the test is wrong or the form does not behave as the test expects. Never shown in the
+// framework's error box; it always ends the loop that waits.
+class UserError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// The result with which a modal form closes.
+enum class Result { None, Ok, Cancel, Yes, No };
+
+enum class ControlKind {
+  Label,
+  Edit,        // one line of text
+  Memo,        // lines of text joined with CR LF
+  RichEdit,    // rich text, held as the loaded bytes
+  Button,
+  CheckBox,
+  ComboBox,    // items and an edit field
+  ListBox,
+  ListView,    // report style: columns, rows of item text and sub-items
+  UpDown,      // Min..Max with Position, attached to the edit named in Associate
+  HotKey,      // a shortcut in its text form ("Alt+W"); empty for none
+  FileEdit,    // a file name with a browse button
+  ProgressBar,
+  MenuItem,
+};
+const char* ControlKindName(ControlKind kind);
+
+struct Column {
+  std::string Caption;
+  int Width = 0;
+};
+
+// One control. Fields that a kind does not use stay at their defaults.
+struct Control {
+  std::string Name;
+  ControlKind Kind = ControlKind::Label;
+  std::string Caption;  // label, button, check box and menu item text
+  std::string Label;    // the label beside the control; lines joined with CR LF
+  std::string Text;     // edits, memos, combo box edit field, hot key, file name
+  bool Checked = false;
+  std::vector<std::string> Items;              // combo box, list box
+  std::vector<Column> Columns;                 // list view
+  std::vector<std::vector<std::string>> Rows;  // list view: item text, then the sub-items
+  int ItemIndex = -1;                          // the selected item or row; -1 for none
+  int Min = 0, Max = 0, Position = 0;          // up-down, progress bar
+  std::string Associate;                       // up-down: name of its edit
+  int Width = 0, Height = 0;
+  std::string Hint, Filter, DefaultExt;
+  bool Visible = true, Enabled = true, ReadOnly = false, Bold = false;
+  Result ModalResult = Result::None;  // button: closes a modal form with this result after OnClick
+
+  // A click, also a check box toggled or a row or item picked (after the selection changed).
+  std::function<void()> OnClick;
+  // The text changed by the user (after it changed), also an item picked in a combo box.
+  std::function<void()> OnChange;
+  // A key released while the control has the focus.
+  std::function<void(int key)> OnKeyUp;
+  // A link in a rich edit's text clicked; the link's text.
+  std::function<void(const std::string& link)> OnURLClick;
+};
+
+enum class FormPosition { Designed, ScreenCenter, OwnerCenter };
+
+class Application;
+
+class Form {
+ public:
+  Form(std::string name, std::string caption);
+  virtual ~Form();  // runs OnDestroy
+  Form(const Form&) = delete;
+  Form& operator=(const Form&) = delete;
+
+  std::string Name;
+  std::string Caption;
+  int ClientWidth = 0, ClientHeight = 0;
+  FormPosition Position = FormPosition::Designed;
+  // The application window and the skin that the form's library was bound to when it was created.
+  WindowHandle OwnerHandle = 0;
+  void* SkinManager = nullptr;
+  // Set by a handler to end ShowModal with this result.
+  Result ModalResult = Result::None;
+
+  std::function<void()> OnShow, OnClose, OnDestroy;
+
+  // Adds a control; names are unique within a form.
+  Control& Add(ControlKind kind, std::string name, std::string caption = "");
+  // The control of that name; UserError naming form and control when there is none.
+  Control& operator[](std::string_view name);
+  const Control& operator[](std::string_view name) const;
+  Control* Find(std::string_view name);
+  const std::deque<Control>& Controls() const { return controls_; }
+
+  // Makes the form visible and the one on top; runs OnShow.
+  void Show();
+  void Hide();
+  // Runs OnClose and hides the form; a modal form without a result closes with Cancel.
+  void Close();
+  bool Visible() const { return visible_; }
+  bool Modal() const { return modal_; }
+  // Shows the form and hands it user actions until a result is set or the form is closed, then
+  // hides it; the result. A UserError ends it too, the form hidden.
+  Result ShowModal();
+
+ private:
+  friend class Application;
+  Application& app_;
+  std::deque<Control> controls_;
+  bool visible_ = false;
+  bool modal_ = false;
+};
+
+// The forms of one library, its message loop and its error box.
+class Application {
+ public:
+  Application();
+  ~Application();  // frees the forms it owns
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  // This application's own window handle.
+  WindowHandle Handle() const { return reinterpret_cast<WindowHandle>(this); }
+  // The host's application window and skin manager that this library's windows belong to.
+  WindowHandle OwnerHandle = 0;
+  void* HostSkinManager = nullptr;
+  // Caption of the framework's error box; the program's file name without extension at start.
+  std::string Title;
+
+  // Hands the next user action to the form on top. A handler's failure (other than UserError) is
+  // shown in the framework's error box and the loop goes on, as an event handler's error does.
+  // UserError when no action is left or the action cannot be carried out.
+  void ProcessMessages();
+  // The visible form shown last; nullptr when none is visible.
+  Form* ActiveForm();
+
+  // Takes a form into the application's ownership; it lives until FreeOwnedForms or the end of
+  // the application.
+  Form& Own(std::unique_ptr<Form> form);
+  void FreeOwnedForms();
+
+ private:
+  friend class Form;
+  void Dispatch(Form& form, const struct UserAction& action);
+  std::vector<Form*> forms_;  // every live form, the one shown last at the end
+  std::vector<std::unique_ptr<Form>> owned_;
+};
+
+// This library's application object. Creating it routes message boxes to TheUser().
+Application& App();
+
+enum class ActionKind { Type, Click, Select, ReleaseKey, Close, Answer, Inspect, ClickLink };
+
+struct UserAction {
+  ActionKind Kind = ActionKind::Click;
+  std::string Control;  // the control's name on the form on top
+  std::string Text;     // Type; ClickLink: the link's text
+  int Row = -1;         // Select
+  int Key = 0;          // ReleaseKey
+  platform::MsgResult Answer = platform::MsgResult::Ok;
+  std::function<void(Form&)> Check;  // Inspect
+};
+// How an action reads in error texts: "click Button1", "type \"x\" into Edit1".
+std::string DescribeAction(const UserAction& action);
+
+// The person at the screen: the actions a test queued, and what was shown to them.
+class User {
+ public:
+  // Replaces the control's text (and clears a combo box's selection); runs OnChange.
+  User& Type(std::string control, std::string text);
+  // A button, check box (toggles it) or menu item; runs OnClick.
+  User& Click(std::string control);
+  // Picks the row of a list view, or the item of a combo box or list box (-1: none); runs
+  // OnClick (and OnChange for a combo box).
+  User& Select(std::string control, int row);
+  User& ReleaseKey(std::string control, int key);
+  // A link in a rich edit: the link's text must stand in what it shows; runs OnURLClick.
+  User& ClickLink(std::string control, std::string link);
+  // The close box of the form on top.
+  User& Close();
+  // Answers the next message box.
+  User& Answer(platform::MsgResult answer);
+  // Runs check with the form on top at that moment.
+  User& Inspect(std::function<void(Form&)> check);
+
+  // Every message box shown, in order.
+  std::vector<platform::MessageBoxRequest> Boxes;
+  // What was shown, in order: "show <form name>", "hide <form name>", "box <caption>: <text>".
+  std::vector<std::string> Log;
+
+  size_t Pending() const { return actions_.size(); }
+  // Forgets the queued actions and what was shown.
+  void Clear();
+
+  // The next action, for `waiting` (who waits, for the error text); UserError when none is left.
+  UserAction Next(const std::string& waiting);
+  // Shows a message box: records it and takes the answer from the queue.
+  platform::MsgResult AnswerBox(const platform::MessageBoxRequest& box);
+
+ private:
+  User& Queue(UserAction action);
+  std::deque<UserAction> actions_;
+};
+
+// The program's User when the program exports one as "ZorUiUser", else OwnUser().
+User& TheUser();
+// This library's own User.
+User& OwnUser();
+
+// What a program exports to lend its User to the libraries it loads.
+using UserExportProc = User* (*)();
+
+}  // namespace ui
