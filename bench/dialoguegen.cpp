@@ -42,7 +42,8 @@ std::string NodeName(int32_t i) { return "Node" + Num(1000 + i); }
 // A distinct message text; the indices make it unique in the whole dialogue.
 std::string Text(int32_t node, int32_t option, int32_t part) {
   std::string text = "N" + Num(node) + "." + Num(option) + "." + Num(part) + ": ";
-  text += kPhrases[(node + option * 3 + part) % kPhraseCount];
+  // Option -1 stands for the node's own texts; the phrase index must not go negative.
+  text += kPhrases[static_cast<uint32_t>(node + option * 3 + part + 3) % kPhraseCount];
   if ((node + option) % 11 == 0) text += ".\\nAnd one more line";
   return text;
 }
