@@ -1,6 +1,6 @@
 #include "compiler/zormake_run.h"
 
-#include <string_view>
+#include <algorithm>
 
 #include <exception>
 #include <optional>
@@ -212,7 +212,8 @@ bool TZormake::ReadZorInput(const std::string& Input) {
 
 bool TZormake::InputEndsAtItsEnd(const std::string& Input) {
   const std::string bytes = platform::ReadFileBytes(Input);
-  const size_t end = bytes.find_first_of(std::string_view("\0\x1A", 2));
+  const size_t zero = bytes.find('\0');
+  const size_t end = std::min(zero, bytes.find('\x1A', 0));
   if (end == std::string::npos) return true;
   // Such bytes and blanks at the very end are padding, as old editors write it.
   size_t after = end;

@@ -284,14 +284,23 @@ std::string Unquote(const std::string& text, bool escapes) {
   const size_t quote = text.find('"');
   size_t i = quote == std::string::npos ? 0 : quote + 1;
   std::string result;
-  while (i < text.size() && text[i] != '"') {
-    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
-    if (escapes && text[i] == '\\' && (next == '"' || next == '\\' || next == 'n')) {
-      result += next == 'n' ? std::string("\r\n") : std::string(1, next);
-      i += 2;
+  result.reserve(text.size() - i);
+  while (i < text.size()) {
+    // The characters up to the next quote (or backslash, with escapes) stand as they are.
+    size_t stop = i;
+    while (stop < text.size() && text[stop] != '"' && !(escapes && text[stop] == '\\')) ++stop;
+    result.append(text, i, stop - i);
+    if (stop == text.size() || text[stop] == '"') break;
+    const char next = stop + 1 < text.size() ? text[stop + 1] : '\0';
+    if (next == '"' || next == '\\') {
+      result.push_back(next);
+      i = stop + 2;
+    } else if (next == 'n') {
+      result += "\r\n";
+      i = stop + 2;
     } else {
-      result.push_back(text[i]);
-      ++i;
+      result.push_back('\\');  // any other backslash stays
+      i = stop + 1;
     }
   }
   return result;
