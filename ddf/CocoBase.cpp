@@ -36,6 +36,21 @@ bool IsLetter(uint8_t c) {
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 bool IsStringChar(uint8_t c) { return c != kCR && c != '"' && c != '\\'; }
 
+namespace {
+
+std::array<bool, 256> CharsWhere(bool (*test)(uint8_t)) {
+  std::array<bool, 256> chars{};
+  for (int c = 0; c < 256; ++c) chars[static_cast<size_t>(c)] = test(static_cast<uint8_t>(c));
+  return chars;
+}
+
+}  // namespace
+
+const std::array<bool, 256> kLetterOrDigitChars =
+    CharsWhere([](uint8_t c) { return IsLetter(c) || IsDigit(c); });
+const std::array<bool, 256> kDigitChars = CharsWhere(IsDigit);
+const std::array<bool, 256> kStringChars = CharsWhere(IsStringChar);
+
 void TCocoRScanner::AddKeywords(const char* const* names, int32_t first, int32_t last) {
   for (int32_t t = first; t <= last; ++t) {
     const std::string_view name = names[t];
@@ -125,9 +140,9 @@ void TCocoRScanner::CheckKeyword(int32_t& sym) const {
   const int32_t length = NextSymbol.Len;
   const uint8_t first = kUpperChars[ReadCurrent(TokenStart)];
   if (length <= 0 || length >= 64 || !((KeywordShapes[first] >> length) & 1)) return;
-  std::string text = UpperTokenText();
-  if (CharReader != &TCocoRScanner::ReadCharUpper) text = platform::UpperCase(text);
-  const auto found = Keywords.find(text);
+  char text[64];
+  for (int32_t i = 0; i < length; ++i) text[i] = static_cast<char>(kUpperChars[ReadCurrent(TokenStart + i)]);
+  const auto found = Keywords.find(std::string_view(text, static_cast<size_t>(length)));
   if (found != Keywords.end()) sym = found->second;
 }
 

@@ -80,6 +80,10 @@ bool IsLetter(uint8_t c);
 bool IsDigit(uint8_t c);
 // Any character that may stand in a string as it is: all but CR, quote and backslash.
 bool IsStringChar(uint8_t c);
+// The same classes as tables, for stepping over runs of such characters at once (SkipInToken).
+extern const std::array<bool, 256> kLetterOrDigitChars;
+extern const std::array<bool, 256> kDigitChars;
+extern const std::array<bool, 256> kStringChars;
 
 // Base of every generated scanner. Besides the buffer bookkeeping it carries what all
 // generated scanners of this system share (owner, keyword table, line counting, comments, the
@@ -103,7 +107,13 @@ class TCocoRScanner {
   int32_t LineStart = 0;               // position of the last line end read; -2 after Reset
   std::array<int32_t, 256> StartState{};  // automaton start state by first character
   TCocoRGrammar* Owner = nullptr;      // the grammar; Sender of the line notifications
-  std::unordered_map<std::string, int32_t> Keywords;  // keyword text in capitals -> token
+  // Hash of a keyword text, for look-ups with a view of the token's text.
+  struct TKeywordHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+  };
+  // keyword text in capitals -> token
+  std::unordered_map<std::string, int32_t, TKeywordHash, std::equal_to<>> Keywords;
   // For each first character, bit n set when a keyword of n characters starts with it (n < 64),
   // so that most identifiers are told from keywords without a look in the table.
   std::array<uint64_t, 256> KeywordShapes{};

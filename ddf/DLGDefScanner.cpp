@@ -143,19 +143,13 @@ enum : int32_t {
 
 namespace {
 
-// The characters that keep a token in its state, for stepping over runs of them at once.
-std::array<bool, 256> CharsWhere(bool (*test)(uint8_t)) {
+// In a lexis without escapes every character but the quote and CR stands in a string as it is.
+const std::array<bool, 256> kPlainStringChars = [] {
   std::array<bool, 256> chars{};
-  for (int c = 0; c < 256; ++c) chars[static_cast<size_t>(c)] = test(static_cast<uint8_t>(c));
+  chars.fill(true);
+  chars[kQuote] = chars[kCR] = false;
   return chars;
-}
-const std::array<bool, 256> kIdentChars =
-    CharsWhere([](uint8_t c) { return IsLetter(c) || IsDigit(c); });
-const std::array<bool, 256> kDigitChars = CharsWhere(IsDigit);
-const std::array<bool, 256> kStringChars = CharsWhere(IsStringChar);
-// In a lexis without escapes every character but the quote and CR.
-const std::array<bool, 256> kPlainStringChars =
-    CharsWhere([](uint8_t c) { return c != kQuote && c != kCR; });
+}();
 
 }  // namespace
 
@@ -180,7 +174,7 @@ void TDLGDefScanner::ScanToken(int32_t& sym) {
   RunAutomaton(BeginToken(), sEndOfText, sym, [this, &L](int32_t& state, uint8_t c, int32_t& sym) {
     switch (state) {
       case sIdent:
-        if (IsLetter(c) || IsDigit(c)) { SkipInToken(kIdentChars); break; }
+        if (IsLetter(c) || IsDigit(c)) { SkipInToken(kLetterOrDigitChars); break; }
         sym = L.Identifier;
         CheckKeyword(sym);
         return true;
