@@ -6,16 +6,15 @@ void TDisplayObj::PrintLine(const std::string& line) { *out_ << line << std::end
 
 void TDisplayObj::ShowParseError(ddf::TCocoRGrammar* Sender, const ddf::TCocoError& Error) {
   (void)Sender;
-  // The loop reads the whole buffer; the final read that meets its end counts as a line too, so
-  // an error just after a final line break echoes an empty line.
-  int32_t position = 0;
-  int32_t lineNumber = 0;
-  bool atEnd = false;
-  std::string line;
-  while (!atEnd) {
+  // The lines as a read of the whole buffer gives them; the final read that meets its end counts
+  // as a line too, so an error just after a final line break echoes an empty line.
+  IndexLines();
+  if (Error.Line >= 1 && static_cast<size_t>(Error.Line) <= lineStarts_.size()) {
+    int32_t position = lineStarts_[static_cast<size_t>(Error.Line) - 1];
+    bool atEnd = false;
+    std::string line;
     grammar_->GetSourceLine(position, line, atEnd);
-    ++lineNumber;
-    if (lineNumber == Error.Line) PrintLine(line);
+    PrintLine(line);
   }
   std::string text = grammar_->ErrorMessage(Error.ErrorCode, Error.Data);
   if (!Error.Data.empty()) text += " (" + Error.Data + ")";
@@ -31,13 +30,39 @@ std::string TDisplayObj::CustomErrorText(ddf::TCocoRGrammar* Sender, int32_t Err
 
 void TDisplayObj::ShowParseSuccess(ddf::TCocoRGrammar* Sender) {
   (void)Sender;
+  errorCount_ = SIZE_MAX;  // the run is over: its index holds no more
   PrintLine(grammar_->SourceFileName + ": no errors.");
 }
 
 void TDisplayObj::ShowParseFailure(ddf::TCocoRGrammar* Sender, int32_t NumErrors) {
   (void)Sender;
+  errorCount_ = SIZE_MAX;  // the run is over: its index holds no more
   PrintLine("Compile completed with " + std::to_string(NumErrors) + " error" +
             (NumErrors == 1 ? "" : "s"));
+}
+
+void TDisplayObj::IndexLines() {
+  const std::string& buffer = grammar_->Scanner->SourceStream.Bytes;
+  const size_t errors = grammar_->Errors.size();
+  const bool sameRun = errors > errorCount_ && indexedBuffer_ == buffer.data() &&
+                       indexedSize_ == buffer.size();
+  errorCount_ = errors;
+  if (sameRun) {
+    // Reading the lines sets the listing's line-end correction; the index keeps what it set.
+    if (lineEndAdjust_ == 0) grammar_->LineEndAdjust = 0;
+    return;
+  }
+  lineStarts_.clear();
+  int32_t position = 0;
+  bool atEnd = false;
+  std::string line;
+  while (!atEnd) {
+    lineStarts_.push_back(position);
+    grammar_->GetSourceLine(position, line, atEnd);
+  }
+  lineEndAdjust_ = grammar_->LineEndAdjust;
+  indexedBuffer_ = buffer.data();
+  indexedSize_ = buffer.size();
 }
 
 void TDisplayObj::WireTo(ddf::TCocoRGrammar& Grammar) {

@@ -3,9 +3,11 @@
 // error line with its position, at the end the success line or the error count. Its four methods
 // are the grammar's OnError, OnCustomError, OnSuccess and OnFailure handlers; they ignore the
 // sender and read the grammar they were made for.
+#include <cstddef>
 #include <cstdint>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "ddf/CocoBase.h"
 
@@ -30,9 +32,19 @@ class TDisplayObj {
 
  private:
   void PrintLine(const std::string& line);
+  // Where each source line starts, as GetSourceLine reads the buffer from its start, made once
+  // per run so that many errors never read the whole text once each.
+  void IndexLines();
 
   ddf::TCocoRGrammar* grammar_;
   std::ostream* out_;
+  // The index holds for the errors of one run: each stored error raises the grammar's count of
+  // errors, and a new run starts it anew.
+  std::vector<int32_t> lineStarts_;      // position of line k + 1; the last read, at the end, too
+  const char* indexedBuffer_ = nullptr;  // the buffer the index was made of, with its size
+  size_t indexedSize_ = 0;
+  size_t errorCount_ = SIZE_MAX;         // the grammar's number of errors at the last use
+  int32_t lineEndAdjust_ = 1;            // the grammar's LineEndAdjust after the read
 };
 
 }  // namespace compiler

@@ -86,3 +86,63 @@ TEST_F(DisplayObjTest, VerdictLines) {
 
 }  // namespace
 }  // namespace compiler
+
+namespace compiler {
+namespace {
+
+// The line that a read of the whole buffer gives as line k, and the line-end correction after it.
+std::pair<std::string, int32_t> LineOfWholeRead(const std::string& source, int32_t k) {
+  ddf::TDLGDef g;
+  g.Scanner->SourceStream.Bytes = source;
+  g.Scanner->Reset();
+  g.LineEndAdjust = 1;
+  int32_t position = 0, number = 0;
+  bool atEnd = false;
+  std::string line, found = "(none)";
+  while (!atEnd) {
+    g.GetSourceLine(position, line, atEnd);
+    if (++number == k) found = line;
+  }
+  return {found, g.LineEndAdjust};
+}
+
+// Errors stored by runs, as a grammar stores them: the echoed lines are those of each run's own
+// text, however many errors a run stores and in whichever order of lines, and the listing's
+// line-end correction is left as a whole read of the text leaves it.
+TEST(DisplayObjRuns, EchoesTheLinesOfEachRun) {
+  const std::string sources[] = {
+      "first\r\nsecond\r\n\r\nfourth",
+      "a\nb\n\nd\n",
+      "a\rb\r\x1A" "after\n",
+      "one line only",
+      "x\r\ny\r\n",
+  };
+  ddf::TDLGDef grammar;
+  std::ostringstream out;
+  TDisplayObj display(grammar, out);
+  display.WireTo(grammar);
+  for (const std::string& source : sources) {
+    grammar.ClearErrors();
+    grammar.LineEndAdjust = 1;
+    grammar.Scanner->SourceStream.Bytes = source;
+    grammar.Scanner->Reset();
+    for (int32_t line : {2, 1, 4, 3, 9, 2, 5}) {
+      out.str("");
+      ddf::TSymbolPosition at;
+      at.Line = line;
+      at.Col = 1;
+      grammar.StoreError(16, &at, "", 0);
+      const auto [expectedLine, expectedAdjust] = LineOfWholeRead(source, line);
+      const std::string printed = out.str();
+      const std::string position = "\";\" expected at line " + std::to_string(line) + " column 1\n";
+      EXPECT_EQ(printed, (expectedLine == "(none)" ? "" : expectedLine + "\n") + position)
+          << source << " line " << line;
+      EXPECT_EQ(grammar.LineEndAdjust, expectedAdjust) << source;
+    }
+    out.str("");
+    grammar.OnFailure(&grammar, static_cast<int32_t>(grammar.Errors.size()));
+  }
+}
+
+}  // namespace
+}  // namespace compiler

@@ -2,6 +2,8 @@
 // with a message that names the trouble and its exit code (1 unless the text is still valid),
 // never with a crash or a hang, and leaves exactly the files listed. A writer that fails keeps
 // what it wrote up to then, the temporary files included.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -46,6 +48,7 @@ class HostileTest : public ZormakeTest {
   std::string& Root() { return root_; }
   void WriteWork(const std::string& name, const std::string& bytes) { WriteFileBytes(Work(name), bytes); }
   void MakeFolder(const std::string& name) { fs::create_directories(Work(name)); }
+  void MakeFifo(const std::string& name) { ASSERT_EQ(::mkfifo(Work(name).c_str(), 0644), 0); }
 };
 
 // A ".zor" input with an install folder holding conditions.ini and the basic template.
@@ -61,6 +64,34 @@ const std::string kMegaLine(1 << 20, 'x');
 
 const std::vector<THostileCase>& Cases() {
   static const std::vector<THostileCase> cases = {
+      {"RegistryWithBrokenLinesAroundTheKey",
+       [](HostileTest& t) {
+         ConfigureZor(t);
+         t.CopyFixture("hello.zor");
+         WriteFileBytes(t.Root() + "/config/zor/registry.ini",
+                        std::string("garbage\n=\n[\n[]\n\x01\x02\0\xff\n", 16) + kMegaLine +
+                            "\n[Software\\ZOR Dialogue Tool]\nno equals sign\ninstallpath=" + t.Install() +
+                            "\n" + kMegaLine + "=x\n");
+       },
+       {"hello.zor"}, "hello.ddf: no errors.",
+       {"hello.ddf", "hello.lst", "hello.msg", "hello.ssl", "hello.zor"}, 0},
+      // A text of garbage: every error is reported, the run stays linear and ends.
+      {"DdfHundredThousandErrors",
+       [](HostileTest& t) {
+         t.CopyFixture("hello.tpl");
+         std::string junk;
+         for (int i = 0; i < 100000; ++i) junk += "x :\n";
+         t.WriteWork("hello.ddf", kHelloHeader + ReplaceAll(kHelloBody, "Node1 :", junk + "Node1 :"));
+       },
+       {"hello.ddf"}, "Compile completed with 100000 errors",
+       {"hello.ddf", "hello.lst", "hello.msg", "hello.ssl", "hello.tpl"}},
+      {"DdfMegabyteOfStrayCharacters",
+       [](HostileTest& t) {
+         t.CopyFixture("hello.tpl");
+         t.WriteWork("hello.ddf", kHelloHeader + ReplaceAll(kHelloBody, "\"Hello there.\"",
+                                                            std::string(1 << 20, '?') + "\"Hi.\""));
+       },
+       {"hello.ddf"}, "Compile completed with", {"hello.ddf", "hello.lst", "hello.msg", "hello.ssl", "hello.tpl"}},
       {"InputIsAFolder", [](HostileTest& t) { t.MakeFolder("dir.ddf"); }, {"dir.ddf"},
        "dir.ddf", {"dir.ddf"}},
       {"TemplateMissing", [](HostileTest& t) { t.CopyFixture("hello.ddf"); }, {"hello.ddf"},
@@ -71,8 +102,23 @@ const std::vector<THostileCase>& Cases() {
          t.CopyFixture("hello.ddf");
          t.MakeFolder("hello.tpl");
        },
-       {"hello.ddf"}, "Cannot read file \"hello.tpl\". Is a directory",
+       {"hello.ddf"}, "Cannot read file \"hello.tpl\". It is a folder.",
        {"hello.ddf", "hello.msg", "hello.tpl", "temp_code.tmp", "temp_procnames.tmp"}},
+      // A named pipe never makes the run wait: nobody writes into it, nobody reads from it.
+      {"TemplateIsANamedPipe",
+       [](HostileTest& t) {
+         t.CopyFixture("hello.ddf");
+         t.MakeFifo("hello.tpl");
+       },
+       {"hello.ddf"}, "Cannot read file \"hello.tpl\". It is not a regular file.",
+       {"hello.ddf", "hello.msg", "hello.tpl", "temp_code.tmp", "temp_procnames.tmp"}},
+      {"TemporaryFileIsANamedPipe",
+       [](HostileTest& t) {
+         t.CopyHello();
+         t.MakeFifo("temp_procnames.tmp");
+       },
+       {"hello.ddf"}, "Cannot create file \"temp_procnames.tmp\". No such device or address",
+       {"hello.ddf", "hello.msg", "hello.tpl", "temp_procnames.tmp"}},
       {"TemplateIsNotText",
        [](HostileTest& t) {
          t.CopyFixture("hello.ddf");

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -130,8 +131,18 @@ class ZormakeTest : public ::testing::Test {
       ADD_FAILURE() << "cannot start " << argv[0];
       return result;
     }
+    // A run that has not ended after two minutes hangs: it is ended and the test fails.
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    for (int waited = 0;; ++waited) {
+      const pid_t done = ::waitpid(pid, &status, WNOHANG);
+      if (done == pid || (done < 0 && errno != EINTR)) break;
+      if (waited == 120 * 100) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        ADD_FAILURE() << "zormake did not end";
+        break;
+      }
+      ::usleep(10000);
     }
     result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.out = ReadFileBytes(outFile);

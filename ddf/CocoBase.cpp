@@ -36,12 +36,29 @@ bool IsLetter(uint8_t c) {
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 bool IsStringChar(uint8_t c) { return c != kCR && c != '"' && c != '\\'; }
 
+namespace {
+
+std::array<bool, 256> CharsWhere(bool (*test)(uint8_t)) {
+  std::array<bool, 256> chars{};
+  for (int c = 0; c < 256; ++c) chars[static_cast<size_t>(c)] = test(static_cast<uint8_t>(c));
+  return chars;
+}
+
+}  // namespace
+
+const std::array<bool, 256> kLetterOrDigitChars =
+    CharsWhere([](uint8_t c) { return IsLetter(c) || IsDigit(c); });
+const std::array<bool, 256> kDigitChars = CharsWhere(IsDigit);
+const std::array<bool, 256> kStringChars = CharsWhere(IsStringChar);
+
 void TCocoRScanner::AddKeywords(const char* const* names, int32_t first, int32_t last) {
   for (int32_t t = first; t <= last; ++t) {
     const std::string_view name = names[t];
     if (name.size() < 3 || name.front() != '"' || name.back() != '"') continue;
     const std::string_view text = name.substr(1, name.size() - 2);
-    if (IsLetter(static_cast<uint8_t>(text[0]))) Keywords.emplace(std::string(text), t);
+    if (!IsLetter(static_cast<uint8_t>(text[0]))) continue;
+    Keywords.emplace(std::string(text), t);
+    if (text.size() < 64) KeywordShapes[static_cast<uint8_t>(text[0])] |= uint64_t{1} << text.size();
   }
 }
 
@@ -55,23 +72,38 @@ void TCocoRScanner::FillStartStates(int32_t otherState, int32_t letterState, int
   for (const auto& [c, state] : states) StartState[c] = state;
 }
 
-uint8_t TCocoRScanner::ReadChar(int32_t position) const {
-  // The size check keeps a buffer emptied after Reset from being read past its end.
-  if (position < 0 || position >= BufferLength || position >= SourceStream.Size()) return 0;
-  const uint8_t c = static_cast<uint8_t>(SourceStream.Bytes[static_cast<size_t>(position)]);
-  return c == kCtrlZ ? 0 : c;
+namespace {
+
+std::array<uint8_t, 256> CharMap(bool upper) {
+  std::array<uint8_t, 256> map{};
+  for (int c = 0; c < 256; ++c) {
+    map[static_cast<size_t>(c)] = static_cast<uint8_t>(c);
+    if (upper && c >= 'a' && c <= 'z') map[static_cast<size_t>(c)] = static_cast<uint8_t>(c - 'a' + 'A');
+  }
+  map[kCtrlZ] = 0;
+  return map;
 }
 
-uint8_t TCocoRScanner::ReadCharUpper(int32_t position) const {
-  const uint8_t c = ReadChar(position);
-  return (c >= 'a' && c <= 'z') ? static_cast<uint8_t>(c - 'a' + 'A') : c;
-}
+}  // namespace
+
+const std::array<uint8_t, 256> TCocoRScanner::kPlainChars = CharMap(false);
+const std::array<uint8_t, 256> TCocoRScanner::kUpperChars = CharMap(true);
 
 std::string TCocoRScanner::SymbolText(const TSymbolPosition& position) const {
   return SymbolText(position, &TCocoRScanner::ReadChar);
 }
 
 std::string TCocoRScanner::SymbolText(const TSymbolPosition& position, TCharReader reader) const {
+  const bool plain = reader == &TCocoRScanner::ReadChar;
+  if ((plain || reader == &TCocoRScanner::ReadCharUpper) && position.Pos >= 0 && position.Len > 0 &&
+      static_cast<int64_t>(position.Pos) + position.Len <= std::min(BufferLength, SourceStream.Size())) {
+    // Inside the buffer: the bytes at once, then mapped as the reader maps them.
+    std::string text = SourceStream.Bytes.substr(static_cast<size_t>(position.Pos),
+                                                 static_cast<size_t>(position.Len));
+    const std::array<uint8_t, 256>& map = plain ? kPlainChars : kUpperChars;
+    for (char& c : text) c = static_cast<char>(map[static_cast<uint8_t>(c)]);
+    return text;
+  }
   std::string text;
   text.reserve(position.Len > 0 ? static_cast<size_t>(position.Len) : 0);
   for (int32_t i = 0; i < position.Len; ++i)
@@ -90,18 +122,7 @@ void TCocoRScanner::Reset() {
   BufferPos = -1;
   CurrentSymbol.Clear();
   NextSymbol.Clear();
-  NextChar();
-}
-
-void TCocoRScanner::NextChar() {
-  LastChar = CurrentChar;
-  ++BufferPos;
-  CurrentChar = ReadCurrent(BufferPos);
-  if (CurrentChar == kCR || (CurrentChar == kLF && LastChar != kCR)) {
-    ++CurrentLine;
-    NotifyNewLine();
-    LineStart = BufferPos;
-  }
+  StepChar();
 }
 
 void TCocoRScanner::NotifyNewLine() {
@@ -116,7 +137,12 @@ std::string TCocoRScanner::UpperTokenText() const {
 
 void TCocoRScanner::CheckKeyword(int32_t& sym) const {
   // The table holds capitals; the text is folded with the capitals reader, so case never counts.
-  const auto found = Keywords.find(platform::UpperCase(UpperTokenText()));
+  const int32_t length = NextSymbol.Len;
+  const uint8_t first = kUpperChars[ReadCurrent(TokenStart)];
+  if (length <= 0 || length >= 64 || !((KeywordShapes[first] >> length) & 1)) return;
+  char text[64];
+  for (int32_t i = 0; i < length; ++i) text[i] = static_cast<char>(kUpperChars[ReadCurrent(TokenStart + i)]);
+  const auto found = Keywords.find(std::string_view(text, static_cast<size_t>(length)));
   if (found != Keywords.end()) sym = found->second;
 }
 
@@ -132,32 +158,32 @@ void TCocoRScanner::StepBackOverSlash(int32_t savedLineStart) {
 bool TCocoRScanner::SkipComment() {
   const int32_t startLine = CurrentLine;
   const int32_t savedLineStart = LineStart;
-  NextChar();
+  StepChar();
   if (CurrentChar == '/') {
     // A line comment ends only at a CR, which it consumes.
-    NextChar();
-    while (CurrentChar != kCR && CurrentChar != 0) NextChar();
+    StepChar();
+    while (CurrentChar != kCR && CurrentChar != 0) StepChar();
     if (CurrentChar == 0) return false;
-    NextChar();
+    StepChar();
     LineCommentEnded(startLine);
     return true;
   }
   StepBackOverSlash(savedLineStart);
-  NextChar();
+  StepChar();
   if (CurrentChar == '*') {
     // Block comments do not nest: the first '*' '/' ends it.
-    NextChar();
+    StepChar();
     for (;;) {
       if (CurrentChar == '*') {
-        NextChar();
+        StepChar();
         if (CurrentChar == '/') {
-          NextChar();
+          StepChar();
           return true;
         }
       } else if (CurrentChar == 0) {
         return false;
       } else {
-        NextChar();
+        StepChar();
       }
     }
   }
@@ -167,7 +193,7 @@ bool TCocoRScanner::SkipComment() {
 
 int32_t TCocoRScanner::BeginToken() {
   for (;;) {
-    while (CurrentChar >= 1 && CurrentChar <= 32) NextChar();
+    while (CurrentChar >= 1 && CurrentChar <= 32) StepChar();
     if (CurrentChar == '/' && SkipComment()) continue;
     break;
   }
@@ -180,15 +206,29 @@ int32_t TCocoRScanner::BeginToken() {
   return StartState[CurrentChar];
 }
 
-bool TCocoRScanner::AdvanceInToken() {
-  NextChar();
-  ++NextSymbol.Len;
-  if (BufferPos > SourceStream.Size()) {
-    CurrentChar = 0;
-    --BufferPos;
-    return false;
+void TCocoRScanner::SkipInToken(const std::array<bool, 256>& keep) {
+  const std::array<uint8_t, 256>* map = nullptr;
+  if (CharReader == &TCocoRScanner::ReadCharUpper) map = &kUpperChars;
+  if (CharReader == &TCocoRScanner::ReadChar) map = &kPlainChars;
+  if (!map) return;
+  const int32_t limit = std::min(BufferLength, SourceStream.Size());
+  const char* bytes = SourceStream.Bytes.data();
+  int32_t pos = BufferPos + 1;
+  uint8_t last = CurrentChar;
+  uint8_t c = 0;
+  while (pos < limit) {
+    c = (*map)[static_cast<uint8_t>(bytes[pos])];
+    if (!keep[c] || c == kCR || c == kLF) break;
+    last = c;
+    ++pos;
   }
-  return true;
+  const int32_t steps = pos - (BufferPos + 1);
+  if (steps == 0) return;
+  // The state after the steps: the last character skipped is current, the one before it last.
+  LastChar = steps == 1 ? CurrentChar : static_cast<uint8_t>((*map)[static_cast<uint8_t>(bytes[pos - 2])]);
+  CurrentChar = last;
+  BufferPos = pos - 1;
+  NextSymbol.Len += steps;
 }
 
 void TCocoRScanner::HoldAtEndOfText() {
@@ -268,10 +308,17 @@ void TCocoRGrammar::PrintError(const std::string& sourceLine, int32_t ErrorCode,
 void TCocoRGrammar::GenerateListing() {
   if (BeforeGenList) BeforeGenList(this);
   int32_t printed = 0;
+  // The errors by line, each line's in the order stored, so that a listing of many lines with
+  // many errors never looks through all errors for every line. Lines are listed in rising order.
+  std::vector<size_t> byLine(Errors.size());
+  for (size_t i = 0; i < byLine.size(); ++i) byLine[i] = i;
+  std::stable_sort(byLine.begin(), byLine.end(),
+                   [this](size_t a, size_t b) { return Errors[a].Line < Errors[b].Line; });
+  size_t next = 0;
   const auto printErrorsOf = [&](int32_t lineNumber, const std::string& text) {
-    for (size_t i = 0; i < Errors.size(); ++i) {
-      if (Errors[i].Line != lineNumber) continue;
-      const TCocoError error = Errors[i];
+    while (next < byLine.size() && Errors[byLine[next]].Line < lineNumber) ++next;
+    for (; next < byLine.size() && Errors[byLine[next]].Line == lineNumber; ++next) {
+      const TCocoError error = Errors[byLine[next]];
       PrintError(text, error.ErrorCode, error.Col, error.Data);
       ++printed;
     }

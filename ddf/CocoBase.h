@@ -80,6 +80,10 @@ bool IsLetter(uint8_t c);
 bool IsDigit(uint8_t c);
 // Any character that may stand in a string as it is: all but CR, quote and backslash.
 bool IsStringChar(uint8_t c);
+// The same classes as tables, for stepping over runs of such characters at once (SkipInToken).
+extern const std::array<bool, 256> kLetterOrDigitChars;
+extern const std::array<bool, 256> kDigitChars;
+extern const std::array<bool, 256> kStringChars;
 
 // Base of every generated scanner. Besides the buffer bookkeeping it carries what all
 // generated scanners of this system share (owner, keyword table, line counting, comments, the
@@ -103,7 +107,16 @@ class TCocoRScanner {
   int32_t LineStart = 0;               // position of the last line end read; -2 after Reset
   std::array<int32_t, 256> StartState{};  // automaton start state by first character
   TCocoRGrammar* Owner = nullptr;      // the grammar; Sender of the line notifications
-  std::unordered_map<std::string, int32_t> Keywords;  // keyword text in capitals -> token
+  // Hash of a keyword text, for look-ups with a view of the token's text.
+  struct TKeywordHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+  };
+  // keyword text in capitals -> token
+  std::unordered_map<std::string, int32_t, TKeywordHash, std::equal_to<>> Keywords;
+  // For each first character, bit n set when a keyword of n characters starts with it (n < 64),
+  // so that most identifiers are told from keywords without a look in the table.
+  std::array<uint64_t, 256> KeywordShapes{};
 
   TCocoRScanner() = default;
   TCocoRScanner(const TCocoRScanner&) = delete;
@@ -113,14 +126,17 @@ class TCocoRScanner {
   // Reads the next token and returns its number through sym.
   virtual void ScanToken(int32_t& sym) = 0;
   // Advances by one character and counts lines: a CR, or an LF not after a CR, starts a line.
-  virtual void NextChar();
+  // The runtime's own steps (white space, comments, tokens) call this class's NextChar directly,
+  // one call per character of the text; a scanner changes what a new line does through
+  // NotifyNewLine.
+  virtual void NextChar() { StepChar(); }
   // Appends the 0 byte, rewinds and reads the first character.
   virtual void Reset();
 
   // The byte at position, Ctrl-Z delivered as 0; 0 outside the buffer.
-  uint8_t ReadChar(int32_t position) const;
+  uint8_t ReadChar(int32_t position) const { return ReadMapped(position, kPlainChars); }
   // ReadChar with 'a' to 'z' folded to capitals.
-  uint8_t ReadCharUpper(int32_t position) const;
+  uint8_t ReadCharUpper(int32_t position) const { return ReadMapped(position, kUpperChars); }
   // The token's characters in their case in the source.
   std::string SymbolText(const TSymbolPosition& position) const;
   std::string SymbolText(const TSymbolPosition& position, TCharReader reader) const;
@@ -134,13 +150,51 @@ class TCocoRScanner {
   bool SkipComment();
 
  protected:
-  uint8_t ReadCurrent(int32_t position) const { return (this->*CharReader)(position); }
+  // What ReadChar and ReadCharUpper deliver for each byte of the buffer.
+  static const std::array<uint8_t, 256> kPlainChars;
+  static const std::array<uint8_t, 256> kUpperChars;
+
+  uint8_t ReadMapped(int32_t position, const std::array<uint8_t, 256>& map) const {
+    // The size check keeps a buffer emptied after Reset from being read past its end.
+    if (position < 0 || position >= BufferLength || position >= SourceStream.Size()) return 0;
+    return map[static_cast<uint8_t>(SourceStream.Bytes[static_cast<size_t>(position)])];
+  }
+  // CharReader, without the call through the pointer for the two readers of the runtime.
+  uint8_t ReadCurrent(int32_t position) const {
+    if (CharReader == &TCocoRScanner::ReadCharUpper) return ReadCharUpper(position);
+    if (CharReader == &TCocoRScanner::ReadChar) return ReadChar(position);
+    return (this->*CharReader)(position);
+  }
+  // NextChar's work.
+  void StepChar() {
+    LastChar = CurrentChar;
+    ++BufferPos;
+    CurrentChar = ReadCurrent(BufferPos);
+    if (CurrentChar == 13 || (CurrentChar == 10 && LastChar != 13)) {
+      ++CurrentLine;
+      NotifyNewLine();
+      LineStart = BufferPos;
+    }
+  }
   // The steps before a token's automaton: white space (codes 1 to 32) and comments skipped, the
   // positions shifted, TokenStart set. Returns the start state of the current character.
   int32_t BeginToken();
   // One step inside a token: NextChar and one more character counted. False at the guard past
   // the end of the buffer: the scanner then stays on the end and the token is the end of text.
-  bool AdvanceInToken();
+  bool AdvanceInToken() {
+    StepChar();
+    ++NextSymbol.Len;
+    if (BufferPos > SourceStream.Size()) {
+      CurrentChar = 0;
+      --BufferPos;
+      return false;
+    }
+    return true;
+  }
+  // Steps over the characters after CurrentChar for which keep holds, exactly as that many
+  // AdvanceInToken calls would whose characters leave the token's state as it is. It stops before
+  // a line end and before the end of the buffer, where AdvanceInToken takes over again.
+  void SkipInToken(const std::array<bool, 256>& keep);
   // The start state of the 0 byte: one character long, the scanner stays on the 0 byte.
   void HoldAtEndOfText();
   // Called by NextChar at every new line: OnStatusUpdate(Owner, line in decimal, line).
@@ -222,6 +276,7 @@ class TCocoRGrammar {
   void Expect(int32_t sym);
   // Stores error n at the lookahead when at least two tokens were read since the last one.
   void SyntaxError(int32_t n);
+  // Stores an error and calls OnError for it.
   void StoreError(int32_t ErrorCode, const TSymbolPosition* position, const std::string& Data,
                   int32_t ErrorType);
   bool Successful() const { return Errors.empty(); }

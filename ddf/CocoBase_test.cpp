@@ -127,6 +127,25 @@ TEST(Listing, ErrorsOfNoListedLineAreNeitherListedNorCounted) {
   EXPECT_EQ(g.Errors.size(), 2u);
 }
 
+TEST(Listing, ErrorsStoredOutOfLineOrderStandUnderTheirLinesInStoredOrder) {
+  TestGrammar g;
+  g.GenListWhen = glAlways;
+  g.Goal = [](TestGrammar& t) {
+    for (const auto& [code, line] :
+         {std::pair{301, 3}, {302, 1}, {303, 3}, {304, 2}, {305, 4}, {306, 1}, {307, 0}}) {
+      TSymbolPosition at;
+      at.Line = line;
+      at.Col = 2;
+      t.StoreError(code, &at, "", 0);
+    }
+  };
+  EXPECT_EQ(g.Run("a\r\nb\r\nc\r\n"),
+            "    1  a\r\n*****  ^ Error: 302\r\n*****  ^ Error: 306\r\n"
+            "    2  b\r\n*****  ^ Error: 304\r\n"
+            "    3  c\r\n*****  ^ Error: 301\r\n*****  ^ Error: 303\r\n"
+            "*****  ^ Error: 305\r\n\r\n    6 errors\r\n");
+}
+
 TEST(Listing, AfterGenListSuppressesTheSummary) {
   TestGrammar g;
   g.Goal = FlagUnknowns;

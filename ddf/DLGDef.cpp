@@ -1,5 +1,6 @@
 #include "ddf/DLGDef.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "platform/convert.h"
@@ -114,6 +115,8 @@ std::string TDLGDef::StringLines() {
 // DdfFile = Main { Main } .   The model is reset first; the writer runs last, in every case.
 void TDLGDef::DdfFile() {
   Model.ResetDdfModel();
+  // A message takes some 16 bytes of text at the least; a larger table grows as it needs.
+  Model.ReserveMessages(std::min<size_t>(65535, Scanner->SourceStream.Bytes.size() / 16));
   OutputStream.Clear();
   Main();
   while (InSymbolSet(ssSectionStart, CurrentInputSymbol)) Main();

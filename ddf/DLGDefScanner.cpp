@@ -141,6 +141,18 @@ enum : int32_t {
 
 }  // namespace
 
+namespace {
+
+// In a lexis without escapes every character but the quote and CR stands in a string as it is.
+const std::array<bool, 256> kPlainStringChars = [] {
+  std::array<bool, 256> chars{};
+  chars.fill(true);
+  chars[kQuote] = chars[kCR] = false;
+  return chars;
+}();
+
+}  // namespace
+
 TDLGDefScanner::TDLGDefScanner() : TDLGDefScanner(DdfLexis) {}
 
 TDLGDefScanner::TDLGDefScanner(const TDdfLexis& lexis) : Lexis_(lexis) {
@@ -162,7 +174,7 @@ void TDLGDefScanner::ScanToken(int32_t& sym) {
   RunAutomaton(BeginToken(), sEndOfText, sym, [this, &L](int32_t& state, uint8_t c, int32_t& sym) {
     switch (state) {
       case sIdent:
-        if (IsLetter(c) || IsDigit(c)) break;
+        if (IsLetter(c) || IsDigit(c)) { SkipInToken(kLetterOrDigitChars); break; }
         sym = L.Identifier;
         CheckKeyword(sym);
         return true;
@@ -171,7 +183,7 @@ void TDLGDefScanner::ScanToken(int32_t& sym) {
         sym = L.Plus;
         return true;
       case sPlusDigits:
-        if (IsDigit(c)) break;
+        if (IsDigit(c)) { SkipInToken(kDigitChars); break; }
         sym = L.Integer;
         return true;
       case sPoint:
@@ -179,7 +191,7 @@ void TDLGDefScanner::ScanToken(int32_t& sym) {
         sym = L.NoToken;
         return true;
       case sFraction:
-        if (IsDigit(c)) break;
+        if (IsDigit(c)) { SkipInToken(kDigitChars); break; }
         if (c == 'F') { state = sFloatF; break; }
         sym = L.Float;
         return true;
@@ -192,11 +204,11 @@ void TDLGDefScanner::ScanToken(int32_t& sym) {
         if (!L.StringEscapes) {
           // Every character but CR belongs to the string; the next quote ends it.
           if (c == kQuote) { state = sStringClosed; break; }
-          if (c != kCR) break;
+          if (c != kCR) { SkipInToken(kPlainStringChars); break; }
           sym = L.NoToken;
           return true;
         }
-        if (IsStringChar(c)) { state = sString; break; }
+        if (IsStringChar(c)) { state = sString; SkipInToken(kStringChars); break; }
         if (c == kQuote) { state = state == sStringBackslash ? sStringEscQuote : sStringClosed; break; }
         if (c == kBackslash) { state = sStringBackslash; break; }
         sym = state == sStringEscQuote ? L.String : L.NoToken;  // a CR
@@ -209,7 +221,7 @@ void TDLGDefScanner::ScanToken(int32_t& sym) {
         sym = L.HexLiteral;
         return true;
       case sDigits:
-        if (IsDigit(c)) break;
+        if (IsDigit(c)) { SkipInToken(kDigitChars); break; }
         if (c == '.') { state = sPoint; break; }
         sym = L.Integer;
         return true;
@@ -266,14 +278,23 @@ std::string Unquote(const std::string& text, bool escapes) {
   const size_t quote = text.find('"');
   size_t i = quote == std::string::npos ? 0 : quote + 1;
   std::string result;
-  while (i < text.size() && text[i] != '"') {
-    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
-    if (escapes && text[i] == '\\' && (next == '"' || next == '\\' || next == 'n')) {
-      result += next == 'n' ? std::string("\r\n") : std::string(1, next);
-      i += 2;
+  result.reserve(text.size() - i);
+  while (i < text.size()) {
+    // The characters up to the next quote (or backslash, with escapes) stand as they are.
+    size_t stop = i;
+    while (stop < text.size() && text[stop] != '"' && !(escapes && text[stop] == '\\')) ++stop;
+    result.append(text, i, stop - i);
+    if (stop == text.size() || text[stop] == '"') break;
+    const char next = stop + 1 < text.size() ? text[stop + 1] : '\0';
+    if (next == '"' || next == '\\') {
+      result.push_back(next);
+      i = stop + 2;
+    } else if (next == 'n') {
+      result += "\r\n";
+      i = stop + 2;
     } else {
-      result.push_back(text[i]);
-      ++i;
+      result.push_back('\\');  // any other backslash stays
+      i = stop + 1;
     }
   }
   return result;

@@ -20,19 +20,28 @@ std::ostream& operator<<(std::ostream& os, const Token& t) {
             << t.len << "}";
 }
 
+// Scans source and calls each(sym) after every token up to and including the first end of text
+// (at most guard tokens, so that a scanner that never ends cannot hang the test).
+template <class Each>
+void ScanEach(TDLGDefScanner& scanner, const std::string& source, int guard, Each each) {
+  scanner.SourceStream.Bytes = source;
+  scanner.Reset();
+  for (int i = 0; i < guard; ++i) {
+    int32_t sym = -1;
+    scanner.ScanToken(sym);
+    each(sym);
+    if (sym == tkEOF) break;
+  }
+}
+
 // Every token up to and including the first end of text, as the lookahead position gives it.
 std::vector<Token> Scan(const std::string& source) {
   TDLGDefScanner scanner;
-  scanner.SourceStream.Bytes = source;
-  scanner.Reset();
   std::vector<Token> tokens;
-  for (int guard = 0; guard < 1000; ++guard) {
-    int32_t sym = -1;
-    scanner.ScanToken(sym);
+  ScanEach(scanner, source, 1000, [&](int32_t sym) {
     const TSymbolPosition& p = scanner.NextSymbol;
     tokens.push_back({sym, scanner.SymbolText(p), p.Line, p.Col, p.Len});
-    if (sym == tkEOF) break;
-  }
+  });
   return tokens;
 }
 
@@ -235,6 +244,72 @@ TEST(UnquoteDdfString, Escapes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(UnquoteDdfString(c.text), c.value);
+  }
+}
+
+}  // namespace
+}  // namespace ddf
+
+namespace ddf {
+namespace {
+
+// The scanner with a character reader of its own: the runtime knows only its two readers by
+// name, so every character goes through the reader one at a time and no run of characters is
+// stepped over at once.
+class TOneByOneScanner : public TDLGDefScanner {
+ public:
+  TOneByOneScanner() { CharReader = static_cast<TCharReader>(&TOneByOneScanner::ReadOneUpper); }
+  uint8_t ReadOneUpper(int32_t position) const { return ReadCharUpper(position); }
+};
+
+struct TScanState {
+  int32_t sym, line, col, len, pos, currentLine, bufferPos, lineStart;
+  uint8_t currentChar, lastChar;
+  std::string text;
+  bool operator==(const TScanState&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const TScanState& s) {
+  return os << "{" << s.sym << " \"" << s.text << "\" " << s.line << ":" << s.col << "+" << s.len
+            << " @" << s.pos << " cur " << s.currentLine << "/" << s.bufferPos << "/"
+            << s.lineStart << " chars " << int(s.currentChar) << "," << int(s.lastChar) << "}";
+}
+
+std::vector<TScanState> ScanStates(TDLGDefScanner& scanner, const std::string& source) {
+  std::vector<int32_t> lines;
+  scanner.OnStatusUpdate = [&lines](TCocoRGrammar*, const std::string&, int32_t line) {
+    lines.push_back(line);
+  };
+  std::vector<TScanState> states;
+  ScanEach(scanner, source, 10000, [&](int32_t sym) {
+    const TSymbolPosition& p = scanner.NextSymbol;
+    states.push_back({sym, p.Line, p.Col, p.Len, p.Pos, scanner.CurrentLine, scanner.BufferPos,
+                      scanner.LineStart, scanner.CurrentChar, scanner.LastChar,
+                      scanner.SymbolText(p)});
+  });
+  states.push_back({static_cast<int32_t>(lines.size()), 0, 0, 0, 0, 0, 0, 0, 0, 0, ""});
+  return states;
+}
+
+// Stepping over runs of token characters gives exactly the tokens, positions and scanner state
+// of reading them one by one.
+TEST(DLGDefScanner, RunsOfCharactersScanAsOneByOne) {
+  const std::string texts[] = {
+      "Node1 NODE1 node_2x Begin ENDCASE endcase ADD_NEW_PROC",
+      "\"plain text\" \"with \\\" quote\" \"a\\\\\" \"x\\ny\" \"tab\there\"",
+      "\"line\nbreak\" \"cr\rends\" \"ends with \\\"\r\nnext",
+      "12 +34 -56 7.25 .5F 1.f 123456789012345 $ab12",
+      std::string("\"zero\0inside\" word\0after", 25),
+      "\"ctrl-z\x1Ainside\" ident\x1Atail",
+      "a\xC4\xD6\xE4 b\xE9 \"\xFF\xFE\" // comment\r\nx /* block */ y",
+      "\"unterminated string",
+      "ident",
+      "",
+  };
+  for (const std::string& text : texts) {
+    TDLGDefScanner fast;
+    TOneByOneScanner slow;
+    EXPECT_EQ(ScanStates(fast, text), ScanStates(slow, text)) << text;
   }
 }
 

@@ -1,5 +1,7 @@
 #include "ddf/DdfModel.h"
 
+#include <functional>
+
 #include "platform/convert.h"
 
 namespace ddf {
@@ -22,29 +24,63 @@ std::string Dec(int64_t n) { return platform::IntToStr(n); }
 
 void TDdfModel::ResetDdfModel() { *this = TDdfModel(); }
 
+uint32_t TDdfModel::TextHash(std::string_view Text) {
+  const uint64_t h = std::hash<std::string_view>()(Text);
+  return static_cast<uint32_t>(h ^ (h >> 32));
+}
+
+size_t TDdfModel::FindSlot(std::string_view Text, uint32_t Hash) const {
+  const size_t mask = IndexSlots_.size() - 1;
+  for (size_t slot = Hash & mask;; slot = (slot + 1) & mask) {
+    const TIndexSlot& s = IndexSlots_[slot];
+    if (s.Entry == 0) return slot;
+    if (s.Hash == Hash && DdfMessages_[s.Entry - 1].Text == Text) return slot;
+  }
+}
+
+void TDdfModel::GrowIndex() {
+  std::vector<TIndexSlot> slots(IndexSlots_.empty() ? 1024 : IndexSlots_.size() * 2);
+  const size_t mask = slots.size() - 1;
+  for (const TIndexSlot& s : IndexSlots_) {
+    if (s.Entry == 0) continue;
+    size_t slot = s.Hash & mask;
+    while (slots[slot].Entry != 0) slot = (slot + 1) & mask;
+    slots[slot] = s;
+  }
+  IndexSlots_.swap(slots);
+}
+
 bool TDdfModel::MessageTextExists(const std::string& Text) const {
-  return MessageIndex_.count(Text) != 0;
+  if (IndexSlots_.empty()) return false;
+  return IndexSlots_[FindSlot(Text, TextHash(Text))].Entry != 0;
 }
 
 int32_t TDdfModel::MessageNumberOfText(const std::string& Text) const {
-  auto it = MessageIndex_.find(Text);
-  return it == MessageIndex_.end() ? 0 : DdfMessages_[it->second].Number;
+  if (IndexSlots_.empty()) return 0;
+  const uint32_t entry = IndexSlots_[FindSlot(Text, TextHash(Text))].Entry;
+  return entry == 0 ? 0 : DdfMessages_[entry - 1].Number;
 }
 
 int32_t TDdfModel::RegisterMessage(int32_t ProposedNumber, const std::string& Text,
                                    std::string& Comment, bool& Existed) {
+  if (2 * (DdfMessages_.size() + 1) > IndexSlots_.size()) GrowIndex();
+  const uint32_t hash = TextHash(Text);
+  TIndexSlot& slot = IndexSlots_[FindSlot(Text, hash)];
   int32_t n;
-  auto it = MessageIndex_.find(Text);
-  if (it != MessageIndex_.end()) {
+  if (slot.Entry != 0) {
     Existed = true;
-    n = DdfMessages_[it->second].Number;
+    n = DdfMessages_[slot.Entry - 1].Number;
   } else {
     Existed = false;
     n = ProposedNumber;
-    MessageIndex_.emplace(Text, DdfMessages_.size());
     DdfMessages_.push_back(msgdata{"", n, Text});
+    slot = {hash, static_cast<uint32_t>(DdfMessages_.size())};
   }
-  Comment += " [" + Dec(n) + "] \"" + Text + "\"";
+  Comment += " [";
+  Comment += Dec(n);
+  Comment += "] \"";
+  Comment += Text;
+  Comment += '"';
   return n;
 }
 
@@ -70,7 +106,9 @@ void TDdfModel::BeginStringdata() {
 
 void TDdfModel::StringdataVariable(const std::string& Name) {
   CurrentMessageExpr += Name;
-  CurrentMessageComment += "  [variable:  " + Name + "]";
+  CurrentMessageComment += "  [variable:  ";
+  CurrentMessageComment += Name;
+  CurrentMessageComment += ']';
 }
 
 void TDdfModel::StringdataString(const std::string& Text) {

@@ -6,7 +6,7 @@
 // with the input.
 #include <cstdint>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -144,6 +144,9 @@ class TDdfModel {
   // the index from text to entry stays true.
   const std::vector<msgdata>& DdfMessages() const { return DdfMessages_; }
 
+  // Room for about this many messages, so that a large text does not move the table as it grows.
+  void ReserveMessages(size_t Count) { DdfMessages_.reserve(Count); }
+
   // Prepares the model for a parse. Unlike a single process-wide model, an object is cleared
   // completely: a second parse sees nothing of the first.
   void ResetDdfModel();
@@ -178,9 +181,23 @@ class TDdfModel {
     return static_cast<int32_t>(table.size());
   }
 
+  // The entry of Text in the index: the slot that holds its message, or the free slot where it
+  // would go.
+  size_t FindSlot(std::string_view Text, uint32_t Hash) const;
+  static uint32_t TextHash(std::string_view Text);
+  void GrowIndex();
+
+  // One slot of the index: 32 bits of the text's hash and the entry's index + 1 (0: free).
+  struct TIndexSlot {
+    uint32_t Hash = 0;
+    uint32_t Entry = 0;
+  };
+
   std::vector<msgdata> DdfMessages_;
-  // Text to the index of the first entry with that text, so that a lookup never scans the table.
-  std::unordered_map<std::string, size_t> MessageIndex_;
+  // Open-addressed index from a text to its entry, so that a lookup never scans the table and
+  // the texts are not held twice; there are at least twice as many slots as entries, a power of
+  // two, and a slot is placed by its hash bits.
+  std::vector<TIndexSlot> IndexSlots_;
   bool FirstItemIsString_ = false;  // the current Stringdata began with a string
 };
 

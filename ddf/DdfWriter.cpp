@@ -1,5 +1,8 @@
 #include "ddf/DdfWriter.h"
 
+#include <string_view>
+#include <unordered_set>
+
 #include "platform/clock.h"
 #include "platform/convert.h"
 #include "platform/errors.h"
@@ -99,18 +102,13 @@ void AddNpcLines(TLines& out, const dialoguenode& node, bool refs, const std::st
 
 void AddOptionLines(TLines& out, const poption& option, bool refs) {
   if (!option.Notes.empty())
-    out.Add("// NOTE: " + platform::ReplaceAll(option.Notes, "\r\n", "\r\n//"));
-  out.AddIf(refs, "// " + option.Comment);
+    out.Add("// NOTE: ", platform::ReplaceAll(option.Notes, "\r\n", "\r\n//"));
+  out.AddIf(refs, "// ", option.Comment);
   AddOptionCallLines(out, option.ConditionText, option.Reaction, option.Message, option.LinkTo,
                      option.Intelligence);
 }
 
 }  // namespace
-
-void TLines::Add(const std::string& line) {
-  text_ += line;
-  text_ += kCrLf;
-}
 
 StringList LoadList(const std::string& path) {
   return platform::SplitLines(platform::ReadFileBytes(path));
@@ -118,14 +116,67 @@ StringList LoadList(const std::string& path) {
 
 namespace {
 
-// The script template as a line list. A 0 byte shows a file that is no text (a binary named by
-// mistake), whose bytes would otherwise end up in the script.
-StringList LoadTemplateList(const std::string& path) {
-  std::string bytes = platform::ReadFileBytes(path);
-  if (bytes.find('\0') != std::string::npos)
-    throw platform::FileError("Script template \"" + path + "\" is not a text file.");
-  return platform::SplitLines(bytes);
+// Whether text holds a CR that is not followed by an LF or an LF that does not follow a CR.
+bool HasLoneLineEnd(std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r') {
+      if (i + 1 >= text.size() || text[i + 1] != '\n') return true;
+      ++i;
+    } else if (text[i] == '\n') {
+      return true;
+    }
+  }
+  return false;
 }
+
+// The text of a string list whose text was set to text: split at CR LF, lone CR and lone LF,
+// each line followed by CR LF. A text that has only CR LF line ends and ends with one already is
+// that text.
+std::string ListText(std::string text) {
+  if (HasLoneLineEnd(text)) return platform::JoinLines(platform::SplitLines(text));
+  if (!text.empty() && text.back() != '\n') text += kCrLf;
+  return text;
+}
+
+// A file's text as a string list gives it back: its lines, each ended by CR LF.
+std::string LoadListText(const std::string& path) { return ListText(platform::ReadFileBytes(path)); }
+
+// The script template's whole text, as its string list gives it. After every replacement the
+// list's text is set anew, so the text is again what ListText makes of it. In such a text no CR
+// stands before a placeholder and no LF after one (placeholders hold no line end), so the same
+// text comes out when the replacement's own lone CRs and LFs become CR LF before it goes in, and
+// the rest of the text need not be split again after each replacement.
+class TScriptText {
+ public:
+  // A 0 byte shows a file that is no text (a binary named by mistake), whose bytes would
+  // otherwise end up in the script.
+  explicit TScriptText(const std::string& path) {
+    std::string bytes = platform::ReadFileBytes(path);
+    if (bytes.find('\0') != std::string::npos)
+      throw platform::FileError("Script template \"" + path + "\" is not a text file.");
+    text_ = ListText(std::move(bytes));
+  }
+
+  void Replace(std::string_view what, std::string_view with, bool every) {
+    std::string crLf;
+    if (HasLoneLineEnd(with)) {
+      // Every lone CR and lone LF made CR LF; no line end added at the end.
+      crLf = platform::JoinLines(platform::SplitLines(with));
+      if (with.back() != '\r' && with.back() != '\n') crLf.resize(crLf.size() - 2);
+      with = crLf;
+    }
+    const size_t at = text_.find(what);
+    if (at == std::string::npos) return;
+    if (every)
+      text_ = platform::ReplaceAll(text_, what, with);
+    else
+      text_.replace(at, what.size(), with);
+  }
+  const std::string& Text() const { return text_; }
+
+ private:
+  std::string text_;
+};
 
 }  // namespace
 
@@ -139,39 +190,42 @@ void ReplaceInList(StringList& list, const std::string& what, const std::string&
 std::string MessageFileText(const std::string& ScriptPath, int32_t NodeCount,
                             std::span<const msgdata> Messages) {
   TLines out;
-  out.Add("# Message file for " + platform::ExtractFileName(ScriptPath) + " ");
-  out.Add("# Number of nodes: " + Dec(NodeCount));
+  size_t bytes = 128 + ScriptPath.size();
+  for (const msgdata& m : Messages) bytes += m.Text.size() + m.Comment.size() + 24;
+  out.Reserve(bytes);
+  out.Add("# Message file for ", platform::ExtractFileName(ScriptPath), " ");
+  out.Add("# Number of nodes: ", Dec(NodeCount));
   out.Add("");
   for (const msgdata& m : Messages) {
     if (!m.Comment.empty()) {
       out.Add("");
-      out.Add("# " + m.Comment);
+      out.Add("# ", m.Comment);
     }
-    out.Add("{" + Dec(m.Number) + "}{}{" + m.Text + "}");
+    out.Add("{", Dec(m.Number), "}{}{", m.Text, "}");
   }
-  return out.Text();
+  return out.Take();
 }
 
 void AddNpcCallLines(TLines& out, const std::string& call, const std::string& npc,
                      const std::string& female, const std::string* npcComment,
                      const std::string* femaleComment) {
-  if (npcComment) out.Add("// " + *npcComment);
+  if (npcComment) out.Add("// ", *npcComment);
   if (female.empty()) {
-    out.Add(call + "(" + npc + ");");
+    out.Add(call, "(", npc, ");");
     return;
   }
-  out.Add("if (dude_is_male) then " + call + "(" + npc + "); else");
-  if (femaleComment) out.Add("// " + *femaleComment);
-  out.Add("if (dude_is_female) then " + call + "(" + female + ");");
+  out.Add("if (dude_is_male) then ", call, "(", npc, "); else");
+  if (femaleComment) out.Add("// ", *femaleComment);
+  out.Add("if (dude_is_female) then ", call, "(", female, ");");
 }
 
 void AddOptionCallLines(TLines& out, const std::string& condition, int32_t reaction,
                         const std::string& message, const std::string& link,
                         int32_t intelligence) {
-  if (!condition.empty()) out.Add("if " + condition + " then ");
+  if (!condition.empty()) out.Add("if ", condition, " then ");
   static const char* const kCalls[] = {"NOption(", "GOption(", "BOption("};
   if (reaction >= 1 && reaction <= 3)
-    out.Add(kCalls[reaction - 1] + message + "," + link + "," + Dec(intelligence) + ");");
+    out.Add(kCalls[reaction - 1], message, ",", link, ",", Dec(intelligence), ");");
 }
 
 std::string TDdfWriter::ErrorText(int32_t ErrorCode, const std::string& Data) {
@@ -191,11 +245,16 @@ std::string TDdfWriter::BuildTalkProcText(const TDdfModel& Model) {
   static const std::string kClosing = "       gSay_End;\r\n       end_dialogue;\r\n";
   std::string text;
   const auto& entries = Model.DdfStartNodes;
+  // The names of the random-float nodes, so that many start entries never walk all nodes each.
+  std::unordered_set<std::string_view> floatNodes;
+  if (!entries.empty())
+    for (const dialoguenode& node : Model.DdfNodes)
+      if (node.IsRandomFloats) floatNodes.insert(node.Name);
   for (size_t i = 0; i < entries.size(); ++i) {
     const std::string& target = entries[i].TargetNode;
     std::string condition = entries[i].ConditionText;
     if (condition == "(default)") condition.clear();
-    if (Model.IsRandomFloatNode(target)) {
+    if (floatNodes.count(target)) {  // the model's IsRandomFloatNode
       if (!condition.empty())
         text += "if " + condition + " then call " + target + ";" + kCrLf;
       else
@@ -222,6 +281,17 @@ std::string TDdfWriter::NodeHeadersText(const TDdfModel& Model) {
 
 std::string TDdfWriter::NodeProcsText(const TDdfModel& Model) const {
   TLines out;
+  // About the size of the text, so that it is not copied as it grows.
+  size_t bytes = 2;
+  for (const dialoguenode& node : Model.DdfNodes) {
+    bytes += 96 + 2 * node.Name.size() + node.Notes.size() + node.CustomCode.size() +
+             node.NPCMessage.size() + node.FemaleMessage.size() +
+             (WriteMsgRefs ? node.NPCComment.size() + node.FemaleComment.size() : 0);
+    for (const poption& o : node.Options)
+      bytes += 48 + o.Message.size() + o.LinkTo.size() + o.ConditionText.size() + o.Notes.size() +
+               (WriteMsgRefs ? o.Comment.size() : 0);
+  }
+  out.Reserve(bytes);
   out.Add("");
   for (const dialoguenode& node : Model.DdfNodes) {
     if (!node.Notes.empty()) {
@@ -230,19 +300,19 @@ std::string TDdfWriter::NodeProcsText(const TDdfModel& Model) const {
             node.Notes, std::string(), std::string("*/"), std::string()})
         out.Add(line);
     }
-    out.Add("procedure " + node.Name);
+    out.Add("procedure ", node.Name);
     out.Add("begin");
-    out.AddIf(DebugNodes, "debug_msg(\"Current node == " + node.Name + "\");");
+    out.AddIf(DebugNodes, "debug_msg(\"Current node == ", node.Name, "\");");
     out.AddIf(!node.CustomCode.empty(), node.CustomCode);
     if (node.IsRandomFloats) {
-      out.Add("floater_rand(" + Dec(node.FirstFloatMsg) + "," + Dec(node.LastFloatMsg) + ");");
+      out.Add("floater_rand(", Dec(node.FirstFloatMsg), ",", Dec(node.LastFloatMsg), ");");
     } else if (node.OptionCount() > 0) {
       AddNpcLines(out, node, WriteMsgRefs, "Reply");
       for (const poption& option : node.Options) AddOptionLines(out, option, WriteMsgRefs);
     } else {
       if (!node.FemaleMessage.empty()) {
-        out.AddIf(WriteMsgRefs, "// Male NPC      : " + node.NPCComment);
-        out.AddIf(WriteMsgRefs, "// Female NPC    : " + node.FemaleComment);
+        out.AddIf(WriteMsgRefs, "// Male NPC      : ", node.NPCComment);
+        out.AddIf(WriteMsgRefs, "// Female NPC    : ", node.FemaleComment);
         AddNpcCallLines(out, "NMessage", node.NPCMessage, node.FemaleMessage);
       } else {
         AddNpcLines(out, node, WriteMsgRefs, "NMessage");
@@ -252,7 +322,7 @@ std::string TDdfWriter::NodeProcsText(const TDdfModel& Model) const {
     out.Add("end");
     out.Add("");
   }
-  return out.Text();
+  return out.Take();
 }
 
 std::string TDdfWriter::SkillCheckProcsText(const TDdfModel& Model, const TWriterHost& Host) const {
@@ -325,33 +395,33 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Model, const TWriterHos
   platform::WriteFileBytes(kTempCodeFile, NodeProcsText(Model));
 
   // Step 5: the template and the two temporary files as line lists.
-  StringList script = LoadTemplateList(Model.DdfScriptTemplate);
-  StringList nodeHeaders = LoadList(kTempProcNamesFile);
-  StringList nodeProcs = LoadList(kTempCodeFile);
+  TScriptText script(Model.DdfScriptTemplate);
+  const std::string nodeHeaders = LoadListText(kTempProcNamesFile);
+  const std::string nodeProcs = LoadListText(kTempCodeFile);
 
   // Step 6: the placeholders, in this order; true replaces every occurrence.
-  ReplaceInList(script, "##VARIABLES##", VariablesText(Model), false);
-  ReplaceInList(script, "##SKILLCHECKHEADERS##", ProcedureHeaders(Model.DdfSkillChecks), false);
-  ReplaceInList(script, "##CUSTOMPROCHEADERS##", ProcedureHeaders(Model.DdfNewProcs), false);
-  ReplaceInList(script, "##CUSTOMPROCS##", CustomProcsText(Model), false);
+  script.Replace("##VARIABLES##", VariablesText(Model), false);
+  script.Replace("##SKILLCHECKHEADERS##", ProcedureHeaders(Model.DdfSkillChecks), false);
+  script.Replace("##CUSTOMPROCHEADERS##", ProcedureHeaders(Model.DdfNewProcs), false);
+  script.Replace("##CUSTOMPROCS##", CustomProcsText(Model), false);
   std::string skillCheckProcs = SkillCheckProcsText(Model, Host);
-  ReplaceInList(script, "##LOCALVARDEBUG##", LocalVarDebugText(Model), true);
-  ReplaceInList(script, "##SKILLCHECKPROCS##", skillCheckProcs, true);
-  ReplaceInList(script, "##NODEHEADERS##", platform::JoinLines(nodeHeaders), false);
-  ReplaceInList(script, "##NODEPROCS##", platform::JoinLines(nodeProcs), false);
-  ReplaceInList(script, "##SCRNUM##", Model.DdfScriptID, true);
-  ReplaceInList(script, "##TALKPROCCODE##", TalkProcText, false);
-  ReplaceInList(script, "##NAME##", Model.DdfNPCName, false);
-  ReplaceInList(script, "##HEADERS_PATH##", HeadersPath, true);
-  ReplaceInList(script, "##LOCATION##", Model.DdfLocation, false);
-  ReplaceInList(script, "##DESCRIPTION##", Model.DdfDescription, false);
-  ReplaceInList(script, "##CREATIONDATE##", platform::LocalDateTimeText(), false);
-  ReplaceInList(script, "##TIMED_EVENT_DEFINES##", TimedEventDefinesText(Model), false);
-  ReplaceInList(script, "##FIRST_TIMED_EVENT##", FirstTimedEventText(Model, Host), false);
-  ReplaceInList(script, "##TIMED_EVENT_CODE##", TimedEventCodeText(Model), false);
+  script.Replace("##LOCALVARDEBUG##", LocalVarDebugText(Model), true);
+  script.Replace("##SKILLCHECKPROCS##", skillCheckProcs, true);
+  script.Replace("##NODEHEADERS##", nodeHeaders, false);
+  script.Replace("##NODEPROCS##", nodeProcs, false);
+  script.Replace("##SCRNUM##", Model.DdfScriptID, true);
+  script.Replace("##TALKPROCCODE##", TalkProcText, false);
+  script.Replace("##NAME##", Model.DdfNPCName, false);
+  script.Replace("##HEADERS_PATH##", HeadersPath, true);
+  script.Replace("##LOCATION##", Model.DdfLocation, false);
+  script.Replace("##DESCRIPTION##", Model.DdfDescription, false);
+  script.Replace("##CREATIONDATE##", platform::LocalDateTimeText(), false);
+  script.Replace("##TIMED_EVENT_DEFINES##", TimedEventDefinesText(Model), false);
+  script.Replace("##FIRST_TIMED_EVENT##", FirstTimedEventText(Model, Host), false);
+  script.Replace("##TIMED_EVENT_CODE##", TimedEventCodeText(Model), false);
 
   // Step 7: the script source.
-  platform::WriteFileBytes(Model.DdfSCROutputName, platform::JoinLines(script));
+  platform::WriteFileBytes(Model.DdfSCROutputName, script.Text());
 
   // Step 8: the compiled script, when asked for and a compiler is installed.
   if (CompileToInt && CompileScript) CompileScript(Model.DdfSCROutputName);

@@ -8,6 +8,8 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "ddf/DdfModel.h"
 #include "platform/strings.h"
@@ -34,14 +36,22 @@ extern const char* const kTempCodeFile;       // "temp_code.tmp"
 
 // Pieces of the writer that the export plug-in's older writer uses as well.
 
-// Collects lines, each ended by CR LF.
+// Collects lines, each ended by CR LF; a line is given as the pieces it is made of, so that no
+// line is built as a text of its own first.
 class TLines {
  public:
-  void Add(const std::string& line);
-  void AddIf(bool condition, const std::string& line) {
-    if (condition) Add(line);
+  template <class... Pieces>
+  void Add(const Pieces&... pieces) {
+    (text_.append(std::string_view(pieces)), ...);
+    text_ += "\r\n";
   }
+  template <class... Pieces>
+  void AddIf(bool condition, const Pieces&... pieces) {
+    if (condition) Add(pieces...);
+  }
+  void Reserve(size_t bytes) { text_.reserve(bytes); }
   const std::string& Text() const { return text_; }
+  std::string Take() { return std::move(text_); }
 
  private:
   std::string text_;

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "ddf/test_support.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/strings.h"
 
 namespace ddf {
 namespace {
@@ -391,6 +394,50 @@ TEST(DdfWriterTest, PlaceholderInsideAnEarlierTextIsReplacedThere) {
             "procedure P begin\r\ndisplay_msg(\"Bob\");\r\n\r\nend\r\n\r\n\r\n// ##NAME##\r\n");
 }
 
+// The template as a string list that is split anew after every replacement: the reference for
+// texts whose line ends are lone CRs or LFs.
+std::string SplitAfterEveryReplacement(
+    const std::string& tpl, const std::vector<std::tuple<std::string, std::string, bool>>& steps) {
+  platform::StringList list = platform::SplitLines(tpl);
+  for (const auto& [what, with, every] : steps) {
+    const std::string text = platform::JoinLines(list);
+    list = platform::SplitLines(every ? platform::ReplaceAll(text, what, with)
+                                      : platform::ReplaceFirst(text, what, with));
+  }
+  return platform::JoinLines(list);
+}
+
+TEST(DdfWriterTest, LoneLineEndsInReplacementsComeOutAsAfterASplitAfterEveryReplacement) {
+  const std::string tpl =
+      "<##SCRNUM##>##NAME####HEADERS_PATH##\n##LOCATION##\r##DESCRIPTION##|##SCRNUM####NAME##";
+  const std::vector<std::vector<std::string>> cases = {
+      // script ID, NPC name, headers path, location, description
+      {"a", "b", "c", "d", "e"},
+      {"a\rb", "\nname", "path\r", "\r\n", "x\n\ry"},
+      {"\r", "\n", "\r", "\n", "\r\r\n\n"},
+      {"id\r\n", "##LOCATION##\r", "\n##DESCRIPTION##", "lo\rc", ""},
+      {"", "", "", "", "\n"},
+  };
+  for (const auto& c : cases) {
+    TTempFolder tmp;
+    TDdfModel m;
+    m.DdfScriptID = c[0];
+    m.DdfNPCName = c[1];
+    m.DdfLocation = c[3];
+    m.DdfDescription = c[4];
+    TDdfWriter w;
+    w.HeadersPath = c[2];
+    TRecordingHost rec;
+    const std::string expected = SplitAfterEveryReplacement(
+        tpl, {{"##SCRNUM##", c[0], true},
+              {"##NAME##", c[1], false},
+              {"##HEADERS_PATH##", c[2], true},
+              {"##LOCATION##", c[3], false},
+              {"##DESCRIPTION##", c[4], false}});
+    EXPECT_EQ(RunWithTemplate(m, w, tpl, rec), expected) << c[0] << "|" << c[1];
+  }
+}
+
 TEST(DdfWriterTest, TemplateWithoutPlaceholdersGetsCrLfLineEnds) {
   TTempFolder tmp;
   TDdfModel m;
@@ -430,25 +477,39 @@ TEST(DdfWriterTest, RunWritesFilesRemovesTemporariesAndCallsTheHooks) {
   RunWithTemplate(m, w, "x", rec);
 }
 
-TEST(DdfWriterTest, MissingTemplateRaisesWithItsPathAndKeepsWhatWasWritten) {
-  TTempFolder tmp;
-  TDdfModel m;
-  m.DdfMSGOutputName = "out.msg";
-  m.DdfSCROutputName = "out.ssl";
-  m.DdfScriptTemplate = "missing\\basic.tpl";
-  TDdfWriter w;
-  TRecordingHost rec;
-  try {
-    w.WriteScriptAndMessages(m, rec.Host());
-    FAIL() << "no error";
-  } catch (const platform::FileError& e) {
-    EXPECT_NE(std::string(e.what()).find("missing\\basic.tpl"), std::string::npos) << e.what();
+TEST(DdfWriterTest, TemplateThatCannotBeUsedRaisesWithItsPathAndKeepsWhatWasWritten) {
+  struct Case {
+    std::string path;
+    const char* bytes;  // null: no such file
+    size_t size;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"missing\\basic.tpl", nullptr, 0, "Cannot open file \"missing\\basic.tpl\""},
+      {"bin.tpl", "##NAME##\0\x01\xff", 11,
+       "Script template \"bin.tpl\" is not a text file."},
+  };
+  for (const Case& c : cases) {
+    TTempFolder tmp;
+    TDdfModel m;
+    m.DdfMSGOutputName = "out.msg";
+    m.DdfSCROutputName = "out.ssl";
+    m.DdfScriptTemplate = c.path;
+    if (c.bytes) platform::WriteFileBytes(c.path, std::string(c.bytes, c.size));
+    TDdfWriter w;
+    TRecordingHost rec;
+    try {
+      w.WriteScriptAndMessages(m, rec.Host());
+      ADD_FAILURE() << "no error";
+    } catch (const platform::FileError& e) {
+      EXPECT_EQ(std::string(e.what()).find(c.message), 0u) << e.what();
+    }
+    EXPECT_TRUE(platform::FileExists("out.msg"));
+    EXPECT_TRUE(platform::FileExists(kTempProcNamesFile));
+    EXPECT_TRUE(platform::FileExists(kTempCodeFile));
+    EXPECT_FALSE(platform::FileExists("out.ssl"));
+    EXPECT_EQ(rec.copies, 0);
   }
-  EXPECT_TRUE(platform::FileExists("out.msg"));
-  EXPECT_TRUE(platform::FileExists(kTempProcNamesFile));
-  EXPECT_TRUE(platform::FileExists(kTempCodeFile));
-  EXPECT_FALSE(platform::FileExists("out.ssl"));
-  EXPECT_EQ(rec.copies, 0);
 }
 
 TEST(DdfWriterTest, UnwritableMessageFileRaises) {

@@ -1,6 +1,8 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -27,24 +29,62 @@ size_t NameStart(const std::string& path) {
 }  // namespace
 
 std::string ReadFileBytes(const std::string& path) {
-  std::FILE* f = std::fopen(NativePath(path).c_str(), "rb");
-  if (!f) throw FileError("Cannot open file \"" + path + "\". " + Reason());
+  // Opened without waiting, so that a named pipe in place of a file cannot stop the run; only
+  // regular files are read, since a device or pipe may never end.
+  const int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) throw FileError("Cannot open file \"" + path + "\". " + Reason());
+  struct stat st;
+  const bool known = ::fstat(fd, &st) == 0;
+  if (!known || !S_ISREG(st.st_mode)) {
+    const std::string why = !known                 ? Reason()
+                            : S_ISDIR(st.st_mode) ? "It is a folder."
+                                                  : "It is not a regular file.";
+    ::close(fd);
+    throw FileError("Cannot read file \"" + path + "\". " + why);
+  }
+  // The buffer gets the file's size at once, with room for one more byte, which the scanners
+  // append; a file that grows meanwhile is read to its end all the same.
   std::string data;
+  data.reserve(static_cast<size_t>(st.st_size) + 1);
   char buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) data.append(buf, n);
-  bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) throw FileError("Cannot read file \"" + path + "\". " + Reason());
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n > 0) {
+      data.append(buf, static_cast<size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      const std::string why = Reason();
+      ::close(fd);
+      throw FileError("Cannot read file \"" + path + "\". " + why);
+    }
+  }
+  ::close(fd);
   return data;
 }
 
 void WriteFileBytes(const std::string& path, const std::string& bytes) {
-  std::FILE* f = std::fopen(NativePath(path).c_str(), "wb");
-  if (!f) throw FileError("Cannot create file \"" + path + "\". " + Reason());
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = (std::fclose(f) == 0) && ok;
-  if (!ok) throw FileError("Cannot write file \"" + path + "\". " + Reason());
+  // Opened without waiting: a named pipe that nobody reads fails here instead of stopping the
+  // run; once open, the file is written as usual.
+  const int fd = ::open(NativePath(path).c_str(),
+                        O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
+  if (fd < 0) throw FileError("Cannot create file \"" + path + "\". " + Reason());
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) {
+      done += static_cast<size_t>(n);
+    } else if (n < 0 && errno == EINTR) {
+      continue;
+    } else {
+      const std::string why = n < 0 ? Reason() : "Nothing was written.";
+      ::close(fd);
+      throw FileError("Cannot write file \"" + path + "\". " + why);
+    }
+  }
+  if (::close(fd) != 0) throw FileError("Cannot write file \"" + path + "\". " + Reason());
 }
 
 bool FileExists(const std::string& path) {

@@ -258,3 +258,24 @@ TEST_F(Lookups, CustomProcExists) {
 
 }  // namespace
 }  // namespace zor
+
+namespace zor {
+namespace {
+
+TEST(Records, ReleaseRecordsEmptiesTheDialogue) {
+  CurrentDialog.NPCName = "Ann";
+  dlgnode* node = NewRecordAt(CurrentDialog.Nodes, CurrentDialog.NodeCount);
+  ASSERT_NE(node, nullptr);
+  node->Name = "Start";
+  ASSERT_TRUE(CountRecord(CurrentDialog.Nodes, CurrentDialog.NodeCount));
+  ReleaseRecords();
+  EXPECT_EQ(CurrentDialog.NodeCount, 0);
+  EXPECT_EQ(CurrentDialog.Nodes[0], nullptr);
+  EXPECT_TRUE(CurrentDialog.NPCName.Empty());
+  // Records made afterwards are kept as before.
+  EXPECT_NE(NewRecordAt(CurrentDialog.Nodes, CurrentDialog.NodeCount), nullptr);
+  ReleaseRecords();
+}
+
+}  // namespace
+}  // namespace zor

@@ -151,7 +151,7 @@ void TZORScanner::ScanToken(int32_t& sym) {
   RunAutomaton(BeginToken(), sEndOfText, sym, [this](int32_t& state, uint8_t c, int32_t& sym) {
     switch (state) {
       case sIdent:
-        if (IsLetter(c) || IsDigit(c)) break;
+        if (IsLetter(c) || IsDigit(c)) { SkipInToken(ddf::kLetterOrDigitChars); break; }
         sym = zkIdentifier;
         CheckKeyword(sym);
         return true;
@@ -160,7 +160,7 @@ void TZORScanner::ScanToken(int32_t& sym) {
         sym = zkNoToken;
         return true;
       case sPlusDigits:
-        if (IsDigit(c)) break;
+        if (IsDigit(c)) { SkipInToken(ddf::kDigitChars); break; }
         sym = zkInteger;
         return true;
       case sPoint:
@@ -168,7 +168,7 @@ void TZORScanner::ScanToken(int32_t& sym) {
         sym = zkNoToken;
         return true;
       case sFraction:
-        if (IsDigit(c)) break;
+        if (IsDigit(c)) { SkipInToken(ddf::kDigitChars); break; }
         if (c == 'F') { state = sFloatSuffix; break; }
         sym = zkFloat;
         return true;
@@ -178,7 +178,7 @@ void TZORScanner::ScanToken(int32_t& sym) {
       case sString:
       case sStringBackslash:
       case sStringEscapedQuote:
-        if (IsStringChar(c)) { state = sString; break; }
+        if (IsStringChar(c)) { state = sString; SkipInToken(ddf::kStringChars); break; }
         if (c == kQuote) { state = state == sStringBackslash ? sStringEscapedQuote : sStringEnd; break; }
         if (c == kBackslash) { state = sStringBackslash; break; }
         sym = state == sStringEscapedQuote ? zkString : zkNoToken;  // a CR
@@ -194,7 +194,7 @@ void TZORScanner::ScanToken(int32_t& sym) {
         if (c == kCR) { sym = zkPragma; return true; }
         break;
       case sDigits:
-        if (IsDigit(c)) break;
+        if (IsDigit(c)) { SkipInToken(ddf::kDigitChars); break; }
         if (c == '.') { state = sPoint; break; }
         sym = zkInteger;
         return true;

@@ -184,3 +184,51 @@ TEST(ZorScanner, UnquoteZorString) {
 
 }  // namespace
 }  // namespace zor
+
+namespace zor {
+namespace {
+
+// The scanner with a character reader of its own, which the runtime does not know: every
+// character goes through it one at a time and no run of characters is stepped over at once.
+class TOneByOneScanner : public TZORScanner {
+ public:
+  TOneByOneScanner() { CharReader = static_cast<TCharReader>(&TOneByOneScanner::ReadOneUpper); }
+  uint8_t ReadOneUpper(int32_t position) const { return ReadCharUpper(position); }
+};
+
+// Tokens, positions and the scanner's state after each token.
+std::vector<std::string> States(TZORScanner& scanner, const std::string& source) {
+  scanner.SourceStream.Bytes = source;
+  scanner.Reset();
+  std::vector<std::string> states;
+  for (int guard = 0; guard < 10000; ++guard) {
+    int32_t sym = -1;
+    scanner.ScanToken(sym);
+    const TSymbolPosition& p = scanner.NextSymbol;
+    states.push_back(std::to_string(sym) + " " + scanner.SymbolText(p) + " " +
+                     std::to_string(p.Line) + ":" + std::to_string(p.Col) + "+" +
+                     std::to_string(p.Len) + " " + std::to_string(scanner.CurrentLine) + "/" +
+                     std::to_string(scanner.BufferPos) + "/" + std::to_string(scanner.LineStart));
+    if (sym == zkEOF) break;
+  }
+  return states;
+}
+
+TEST(ZORScanner, RunsOfCharactersScanAsOneByOne) {
+  const std::string texts[] = {
+      "NODE \"Start\" NOTES \"a \\\"quoted\\\" note\" node_1 X9 OPTIONS { INT = 12 -34 +5 1.25F }",
+      "\"line\nbreak\" \"cr\rends\" # pragma line\r\nNPCTEXT \"x\" // comment\r\n/* block */ y",
+      std::string("\"zero\0inside\" word\0after", 25),
+      "\"ctrl-z\x1Ainside\" ident\x1Atail",
+      "\"unterminated string",
+      "",
+  };
+  for (const std::string& text : texts) {
+    TZORScanner fast;
+    TOneByOneScanner slow;
+    EXPECT_EQ(States(fast, text), States(slow, text)) << text;
+  }
+}
+
+}  // namespace
+}  // namespace zor
