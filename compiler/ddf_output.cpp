@@ -48,12 +48,34 @@ std::string RewriteNpcText(std::string_view text) {
   return RewritePlayerName(RewriteVariables(out));
 }
 
+// Appends text with each quote escaped and each CR LF written as "\n": what EscapeQuotes and
+// EscapeLineBreaks give one after the other, in either order, in one pass and without a copy.
+void AppendEscaped(std::string& out, std::string_view text) {
+  size_t start = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '"') {
+      out.append(text, start, i - start);
+      out += "\\\"";
+      start = i + 1;
+    } else if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      out.append(text, start, i - start);
+      out += "\\n";
+      start = i + 2;
+      ++i;
+    }
+  }
+  out.append(text, start, text.size() - start);
+}
+
 // Player texts keep "|"; the other speech rewritings apply only when the text uses them.
-std::string RewritePlayerText(std::string_view text) {
-  std::string out = EscapeQuotesAndLineBreaks(text);
-  if (text.find("${") != std::string_view::npos) out = RewriteVariables(out);
-  if (text.find("<PC>") != std::string_view::npos) out = RewritePlayerName(out);
-  return out;
+void AppendPlayerText(std::string& out, std::string_view text) {
+  const bool variables = text.find("${") != std::string_view::npos;
+  const bool playerName = text.find("<PC>") != std::string_view::npos;
+  if (!variables && !playerName) return AppendEscaped(out, text);
+  std::string rewritten = EscapeQuotesAndLineBreaks(text);
+  if (variables) rewritten = RewriteVariables(rewritten);
+  if (playerName) rewritten = RewritePlayerName(rewritten);
+  out += rewritten;
 }
 
 // A path in a DDF string: the reader resolves backslash escapes, so a backslash is doubled to
@@ -118,7 +140,10 @@ class TDdfConverter {
   std::string Convert();
 
  private:
-  void Add(std::string line) { lines_.push_back(std::move(line)); }
+  void Add(std::string_view line) {
+    text_ += line;
+    text_ += CrLf;
+  }
   // Quoted lines, each ended by a comma but the last: indent, quote, text, quote.
   template <class Texts>
   void AddQuotedLines(const std::string& indent, const Texts& texts) {
@@ -141,11 +166,15 @@ class TDdfConverter {
 
   const zor::dialog& dlg_;
   std::ostream& console_;
-  platform::StringList lines_;
+  std::string text_;  // the DDF text, line by line, each ended by CR LF
   int32_t startNumber_ = 200;
 };
 
 std::string TDdfConverter::Convert() {
+  // Some 160 bytes of text per option: the text grows without copying itself over and over.
+  int64_t options = 0;
+  for (int32_t i = 0; i < dlg_.NodeCount; ++i) options += dlg_.Nodes[i]->OptionCount;
+  text_.reserve(static_cast<size_t>(4096 + 160 * options));
   CommentBlock();
   Header();
   DescProc();
@@ -154,7 +183,7 @@ std::string TDdfConverter::Convert() {
   TimedEvents();
   DialogueSection();
   std::string ddfName = platform::ChangeFileExt(dlg_.FileName.Str(), ".ddf");
-  platform::WriteFileBytes(ddfName, platform::JoinLines(lines_));
+  platform::WriteFileBytes(ddfName, text_);
   return ddfName;
 }
 
@@ -355,34 +384,52 @@ void TDdfConverter::NpcLine(const zor::dlgnode& node) {
 }
 
 void TDdfConverter::PlayerLine(const zor::option& opt) {
-  std::string text = RewritePlayerText(opt.PlayerText.View());
   const char* reaction = opt.Reaction >= 0 && opt.Reaction <= 2 ? ReactionWords[opt.Reaction] : "NEUTRAL";
-  std::string condition;
-  for (int32_t k = 0; k < opt.ConditionCount; ++k) {
-    const zor::condition& cond = *opt.Conditions[k];
-    condition += "(" + cond.SSLText.Str() + ")";
-    if (k + 1 == opt.ConditionCount) break;
-    switch (cond.LinkNext) {
-      case 0: condition += " "; break;
-      case 1: condition += " and "; break;
-      case 2: condition += " or "; break;
-      default: break;
+  const bool hasGender = opt.Gender == 1 || opt.Gender == 2;
+  // Written piece by piece into the text: this line stands once for every option.
+  std::string& out = text_;
+  out += "    Player [int=";
+  out += platform::IntToStr(opt.Intelligence);
+  out += "] [reaction=";
+  out += reaction;
+  if (opt.ConditionCount == 0 && !hasGender) {
+    out += "]: \"";
+  } else {
+    out += "] condition: ";
+    for (int32_t k = 0; k < opt.ConditionCount; ++k) {
+      const zor::condition& cond = *opt.Conditions[k];
+      out += '(';
+      out += cond.SSLText.View();
+      out += ')';
+      if (k + 1 == opt.ConditionCount) break;
+      switch (cond.LinkNext) {
+        case 0: out += ' '; break;
+        case 1: out += " and "; break;
+        case 2: out += " or "; break;
+        default: break;
+      }
     }
+    if (hasGender) {
+      if (opt.ConditionCount > 0) out += " and ";
+      out += opt.Gender == 2 ? "(dude_is_female)" : "(dude_is_male)";
+    }
+    out += ": \"";
   }
-  bool hasGender = opt.Gender == 1 || opt.Gender == 2;
-  if (hasGender) {
-    std::string genderTerm = opt.Gender == 2 ? "(dude_is_female)" : "(dude_is_male)";
-    condition = opt.ConditionCount > 0 ? condition + " and " + genderTerm : genderTerm;
-  }
-  std::string target = opt.LinkTo == "done" ? "Node999" : opt.LinkTo == "combat" ? "Node998" : opt.LinkTo.Str();
-  std::string line = "    Player [int=" + platform::IntToStr(opt.Intelligence) + "] [reaction=" + reaction;
-  if (opt.ConditionCount == 0 && !hasGender)
-    line += "]: \"";
+  AppendPlayerText(out, opt.PlayerText.View());
+  out += "\", Goto=>";
+  if (opt.LinkTo == "done")
+    out += "Node999";
+  else if (opt.LinkTo == "combat")
+    out += "Node998";
   else
-    line += "] condition: " + condition + ": \"";
-  line += text + "\", Goto=>" + target;
-  if (!opt.Notes.Empty()) line += " notes \"" + EscapeQuotes(EscapeLineBreaks(opt.Notes.View())) + "\"";
-  Add(line + ";");
+    out += opt.LinkTo.View();
+  if (!opt.Notes.Empty()) {
+    out += " notes \"";
+    AppendEscaped(out, opt.Notes.View());
+    out += '"';
+  }
+  out += ";";
+  out += CrLf;
 }
 
 }  // namespace

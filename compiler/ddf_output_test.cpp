@@ -343,6 +343,9 @@ TEST_F(Converter, PlayerLines) {
        "    Player [int=4] [reaction=NEUTRAL]: \"a|b \"+dude_name+\"\", Goto=>Node998;"},
       {"{a}", "Done", 0, {}, "", "    Player [int=4] [reaction=NEUTRAL]: \"{a}\", Goto=>Done;"},
       {"Say \"x\"\r\nok", "N", 0, {}, "", "    Player [int=4] [reaction=NEUTRAL]: \"Say \\\"x\\\"\\nok\", Goto=>N;"},
+      // Only a CR before an LF makes a line break; a lone CR stays as it is.
+      {"a\r\r\n\"\r", "N", 0, {}, "x\r\n\"\r\n\r",
+       "    Player [int=4] [reaction=NEUTRAL]: \"a\r\\n\\\"\r\", Goto=>N notes \"x\\n\\\"\\n\r\";"},
       {"F", "N", 2, {}, "", "    Player [int=4] [reaction=NEUTRAL] condition: (dude_is_female): \"F\", Goto=>N;"},
       {"M", "N", 1, {}, "", "    Player [int=4] [reaction=NEUTRAL] condition: (dude_is_male): \"M\", Goto=>N;"},
       {"G", "N", 3, {}, "", "    Player [int=4] [reaction=NEUTRAL]: \"G\", Goto=>N;"},

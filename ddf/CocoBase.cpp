@@ -59,6 +59,7 @@ void TCocoRScanner::AddKeywords(const char* const* names, int32_t first, int32_t
     if (!IsLetter(static_cast<uint8_t>(text[0]))) continue;
     Keywords.emplace(std::string(text), t);
     if (text.size() < 64) KeywordShapes[static_cast<uint8_t>(text[0])] |= uint64_t{1} << text.size();
+    KeywordsByFirst[static_cast<uint8_t>(text[0])].emplace_back(std::string(text), t);
   }
 }
 
@@ -141,9 +142,22 @@ void TCocoRScanner::CheckKeyword(int32_t& sym) const {
   const uint8_t first = kUpperChars[ReadCurrent(TokenStart)];
   if (length <= 0 || length >= 64 || !((KeywordShapes[first] >> length) & 1)) return;
   char text[64];
-  for (int32_t i = 0; i < length; ++i) text[i] = static_cast<char>(kUpperChars[ReadCurrent(TokenStart + i)]);
-  const auto found = Keywords.find(std::string_view(text, static_cast<size_t>(length)));
-  if (found != Keywords.end()) sym = found->second;
+  // The runtime's two readers differ from the capitals map only in case, so the token's bytes are
+  // folded in place; an own reader is asked for every character.
+  const bool known = CharReader == &TCocoRScanner::ReadCharUpper || CharReader == &TCocoRScanner::ReadChar;
+  if (known && TokenStart >= 0 && TokenStart + length <= std::min(BufferLength, SourceStream.Size())) {
+    const char* bytes = SourceStream.Bytes.data() + TokenStart;
+    for (int32_t i = 0; i < length; ++i) text[i] = static_cast<char>(kUpperChars[static_cast<uint8_t>(bytes[i])]);
+  } else {
+    for (int32_t i = 0; i < length; ++i) text[i] = static_cast<char>(kUpperChars[ReadCurrent(TokenStart + i)]);
+  }
+  const std::string_view token(text, static_cast<size_t>(length));
+  for (const auto& [word, t] : KeywordsByFirst[first]) {
+    if (word == token) {
+      sym = t;
+      return;
+    }
+  }
 }
 
 void TCocoRScanner::StepBackOverSlash(int32_t savedLineStart) {

@@ -117,6 +117,9 @@ class TCocoRScanner {
   // For each first character, bit n set when a keyword of n characters starts with it (n < 64),
   // so that most identifiers are told from keywords without a look in the table.
   std::array<uint64_t, 256> KeywordShapes{};
+  // The same keywords by first character, for CheckKeyword: a handful each, compared in place
+  // with the token's bytes, which is cheaper than hashing a copy of the token.
+  std::array<std::vector<std::pair<std::string, int32_t>>, 256> KeywordsByFirst;
 
   TCocoRScanner() = default;
   TCocoRScanner(const TCocoRScanner&) = delete;
