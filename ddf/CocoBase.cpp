@@ -36,20 +36,30 @@ bool IsLetter(uint8_t c) {
 bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 bool IsStringChar(uint8_t c) { return c != kCR && c != '"' && c != '\\'; }
 
-namespace {
-
-std::array<bool, 256> CharsWhere(bool (*test)(uint8_t)) {
-  std::array<bool, 256> chars{};
-  for (int c = 0; c < 256; ++c) chars[static_cast<size_t>(c)] = test(static_cast<uint8_t>(c));
-  return chars;
+TRunChars RunCharsWhere(bool (*test)(uint8_t)) {
+  // The readers' mapping is spelt out here rather than taken from their tables, so that tables of
+  // other files can be made from this before those tables exist.
+  TRunChars run;
+  for (int b = 0; b < 256; ++b) {
+    const uint8_t plain = b == kCtrlZ ? 0 : static_cast<uint8_t>(b);
+    const uint8_t upper = plain >= 'a' && plain <= 'z' ? static_cast<uint8_t>(plain - 'a' + 'A') : plain;
+    const auto continues = [test](uint8_t c) { return c != kCR && c != kLF && test(c); };
+    run.plain[static_cast<size_t>(b)] = continues(plain);
+    run.upper[static_cast<size_t>(b)] = continues(upper);
+  }
+  return run;
 }
 
-}  // namespace
+const TRunChars kLetterOrDigitChars = RunCharsWhere([](uint8_t c) { return IsLetter(c) || IsDigit(c); });
+const TRunChars kDigitChars = RunCharsWhere(IsDigit);
+const TRunChars kStringChars = RunCharsWhere(IsStringChar);
 
-const std::array<bool, 256> kLetterOrDigitChars =
-    CharsWhere([](uint8_t c) { return IsLetter(c) || IsDigit(c); });
-const std::array<bool, 256> kDigitChars = CharsWhere(IsDigit);
-const std::array<bool, 256> kStringChars = CharsWhere(IsStringChar);
+namespace {
+
+// White space as the scanners skip it between tokens: codes 1 to 32.
+const TRunChars kBlankChars = RunCharsWhere([](uint8_t c) { return c >= 1 && c <= 32; });
+
+}  // namespace
 
 void TCocoRScanner::AddKeywords(const char* const* names, int32_t first, int32_t last) {
   for (int32_t t = first; t <= last; ++t) {
@@ -101,6 +111,8 @@ std::string TCocoRScanner::SymbolText(const TSymbolPosition& position, TCharRead
     // Inside the buffer: the bytes at once, then mapped as the reader maps them.
     std::string text = SourceStream.Bytes.substr(static_cast<size_t>(position.Pos),
                                                  static_cast<size_t>(position.Len));
+    // The plain reader changes nothing but Ctrl-Z, which most tokens do not hold.
+    if (plain && text.find(static_cast<char>(kCtrlZ)) == std::string::npos) return text;
     const std::array<uint8_t, 256>& map = plain ? kPlainChars : kUpperChars;
     for (char& c : text) c = static_cast<char>(map[static_cast<uint8_t>(c)]);
     return text;
@@ -207,7 +219,11 @@ bool TCocoRScanner::SkipComment() {
 
 int32_t TCocoRScanner::BeginToken() {
   for (;;) {
-    while (CurrentChar >= 1 && CurrentChar <= 32) StepChar();
+    // Blanks within a line are stepped over in runs; each line end takes its own step.
+    while (CurrentChar >= 1 && CurrentChar <= 32) {
+      StepOverRun(kBlankChars);
+      StepChar();
+    }
     if (CurrentChar == '/' && SkipComment()) continue;
     break;
   }
@@ -220,29 +236,24 @@ int32_t TCocoRScanner::BeginToken() {
   return StartState[CurrentChar];
 }
 
-void TCocoRScanner::SkipInToken(const std::array<bool, 256>& keep) {
-  const std::array<uint8_t, 256>* map = nullptr;
-  if (CharReader == &TCocoRScanner::ReadCharUpper) map = &kUpperChars;
-  if (CharReader == &TCocoRScanner::ReadChar) map = &kPlainChars;
-  if (!map) return;
+void TCocoRScanner::SkipInToken(const TRunChars& keep) { NextSymbol.Len += StepOverRun(keep); }
+
+int32_t TCocoRScanner::StepOverRun(const TRunChars& keep) {
+  const bool upper = CharReader == &TCocoRScanner::ReadCharUpper;
+  if (!upper && CharReader != &TCocoRScanner::ReadChar) return 0;
+  const std::array<bool, 256>& run = upper ? keep.upper : keep.plain;
   const int32_t limit = std::min(BufferLength, SourceStream.Size());
   const char* bytes = SourceStream.Bytes.data();
   int32_t pos = BufferPos + 1;
-  uint8_t last = CurrentChar;
-  uint8_t c = 0;
-  while (pos < limit) {
-    c = (*map)[static_cast<uint8_t>(bytes[pos])];
-    if (!keep[c] || c == kCR || c == kLF) break;
-    last = c;
-    ++pos;
-  }
+  while (pos < limit && run[static_cast<uint8_t>(bytes[pos])]) ++pos;
   const int32_t steps = pos - (BufferPos + 1);
-  if (steps == 0) return;
+  if (steps == 0) return 0;
   // The state after the steps: the last character skipped is current, the one before it last.
-  LastChar = steps == 1 ? CurrentChar : static_cast<uint8_t>((*map)[static_cast<uint8_t>(bytes[pos - 2])]);
-  CurrentChar = last;
+  const std::array<uint8_t, 256>& map = upper ? kUpperChars : kPlainChars;
+  LastChar = steps == 1 ? CurrentChar : map[static_cast<uint8_t>(bytes[pos - 2])];
+  CurrentChar = map[static_cast<uint8_t>(bytes[pos - 1])];
   BufferPos = pos - 1;
-  NextSymbol.Len += steps;
+  return steps;
 }
 
 void TCocoRScanner::HoldAtEndOfText() {

@@ -80,10 +80,17 @@ bool IsLetter(uint8_t c);
 bool IsDigit(uint8_t c);
 // Any character that may stand in a string as it is: all but CR, quote and backslash.
 bool IsStringChar(uint8_t c);
-// The same classes as tables, for stepping over runs of such characters at once (SkipInToken).
-extern const std::array<bool, 256> kLetterOrDigitChars;
-extern const std::array<bool, 256> kDigitChars;
-extern const std::array<bool, 256> kStringChars;
+// A class of characters for stepping over runs of them at once (SkipInToken), by the raw byte of
+// the buffer: one table for each of the runtime's two readers, which deliver Ctrl-Z as 0 and one
+// of them 'a' to 'z' as capitals. Line ends never belong to a run, since each must be counted.
+struct TRunChars {
+  std::array<bool, 256> plain{};
+  std::array<bool, 256> upper{};
+};
+TRunChars RunCharsWhere(bool (*test)(uint8_t));
+extern const TRunChars kLetterOrDigitChars;
+extern const TRunChars kDigitChars;
+extern const TRunChars kStringChars;
 
 // Base of every generated scanner. Besides the buffer bookkeeping it carries what all
 // generated scanners of this system share (owner, keyword table, line counting, comments, the
@@ -197,7 +204,9 @@ class TCocoRScanner {
   // Steps over the characters after CurrentChar for which keep holds, exactly as that many
   // AdvanceInToken calls would whose characters leave the token's state as it is. It stops before
   // a line end and before the end of the buffer, where AdvanceInToken takes over again.
-  void SkipInToken(const std::array<bool, 256>& keep);
+  void SkipInToken(const TRunChars& keep);
+  // The steps of SkipInToken without counting them into the token; the number of steps.
+  int32_t StepOverRun(const TRunChars& keep);
   // The start state of the 0 byte: one character long, the scanner stays on the 0 byte.
   void HoldAtEndOfText();
   // Called by NextChar at every new line: OnStatusUpdate(Owner, line in decimal, line).

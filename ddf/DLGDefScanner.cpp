@@ -144,12 +144,7 @@ enum : int32_t {
 namespace {
 
 // In a lexis without escapes every character but the quote and CR stands in a string as it is.
-const std::array<bool, 256> kPlainStringChars = [] {
-  std::array<bool, 256> chars{};
-  chars.fill(true);
-  chars[kQuote] = chars[kCR] = false;
-  return chars;
-}();
+const TRunChars kPlainStringChars = RunCharsWhere([](uint8_t c) { return c != kQuote && c != kCR; });
 
 }  // namespace
 

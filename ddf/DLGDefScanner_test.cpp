@@ -302,6 +302,8 @@ TEST(DLGDefScanner, RunsOfCharactersScanAsOneByOne) {
       std::string("\"zero\0inside\" word\0after", 25),
       "\"ctrl-z\x1Ainside\" ident\x1Atail",
       "a\xC4\xD6\xE4 b\xE9 \"\xFF\xFE\" // comment\r\nx /* block */ y",
+      "  \t\x01 a \r\n\t\n\r  b\x1f c   \r\r\n\n   ",
+      std::string("x \x1a  y", 7),
       "\"unterminated string",
       "ident",
       "",

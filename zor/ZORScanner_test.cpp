@@ -220,6 +220,8 @@ TEST(ZORScanner, RunsOfCharactersScanAsOneByOne) {
       "\"line\nbreak\" \"cr\rends\" # pragma line\r\nNPCTEXT \"x\" // comment\r\n/* block */ y",
       std::string("\"zero\0inside\" word\0after", 25),
       "\"ctrl-z\x1Ainside\" ident\x1Atail",
+      "  \t\x01 a \r\n\t\n\r  b\x1f c   \r\r\n\n   ",
+      std::string("x \x1a  y", 7),
       "\"unterminated string",
       "",
   };
