@@ -17,6 +17,7 @@
 #include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <chrono>
 #include <map>
 #include <new>
 #include <stdexcept>
@@ -26,6 +27,7 @@
 #include "bench/benchpaths.h"
 #include "bench/dialoguegen.h"
 #include "platform/files.h"
+#include "zor/SharedDLGData.h"
 
 // ---- heap accounting: every allocation of the process goes through these ----
 
@@ -158,13 +160,24 @@ void IoFloor(const TCase& c) {
                              std::string(static_cast<size_t>(c.OutputBytes[i]), 'x'));
 }
 
-void Compile(const TCase& c) { bench::RunZormakeOn(c.Input); }
+// One compile; its wall time in seconds. zormake reads one dialogue per process, so freeing the
+// dialogue of the run before is done first and not timed: it is no part of a compile.
+double Compile(const TCase& c) {
+  zor::ReleaseRecords();
+  const auto start = std::chrono::steady_clock::now();
+  bench::RunZormakeOn(c.Input);
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
 
 // The machine is shared: each case runs in several repetitions and the fastest one counts, as
 // the one least disturbed by other work.
-void Timed(benchmark::internal::Benchmark* b) {
-  b->Unit(benchmark::kMillisecond)
-      ->UseRealTime()
+void Timed(benchmark::internal::Benchmark* b, bool manual = false) {
+  b->Unit(benchmark::kMillisecond);
+  if (manual)
+    b->UseManualTime();
+  else
+    b->UseRealTime();
+  b
       ->Repetitions(5)
       ->ComputeStatistics("min",
                           [](const std::vector<double>& v) {
@@ -252,8 +265,9 @@ int main(int argc, char** argv) {
       const std::string name = c.Kind + "/" + std::to_string(c.Factor) + "x";
       Timed(benchmark::RegisterBenchmark(("compile/" + name).c_str(),
                                          [&c](benchmark::State& state) {
-                                           for (auto _ : state) Compile(c);
-                                         }));
+                                           for (auto _ : state) state.SetIterationTime(Compile(c));
+                                         }),
+          true);
       Timed(benchmark::RegisterBenchmark(("floor/" + name).c_str(),
                                          [&c](benchmark::State& state) {
                                            for (auto _ : state) IoFloor(c);

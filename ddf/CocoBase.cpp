@@ -302,6 +302,18 @@ std::string TCocoRGrammar::CurrentTokenText() const {
   return Scanner->SymbolText(Scanner->CurrentSymbol);
 }
 
+std::string_view TCocoRGrammar::CurrentTokenView(std::string& scratch) const {
+  const TSymbolPosition& token = Scanner->CurrentSymbol;
+  const TCocoRScanner& s = *Scanner;
+  if (token.Pos >= 0 && token.Len > 0 &&
+      static_cast<int64_t>(token.Pos) + token.Len <= std::min(s.BufferLength, s.SourceStream.Size())) {
+    const std::string_view view(s.SourceStream.Bytes.data() + token.Pos, static_cast<size_t>(token.Len));
+    if (view.find(static_cast<char>(kCtrlZ)) == std::string_view::npos) return view;
+  }
+  scratch = CurrentTokenText();
+  return scratch;
+}
+
 void TCocoRGrammar::GetSourceLine(int32_t& position, std::string& line, bool& atEnd) {
   atEnd = false;
   line.clear();

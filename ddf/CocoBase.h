@@ -294,6 +294,9 @@ class TCocoRGrammar {
   bool Successful() const { return Errors.empty(); }
   // The text of the token accepted last, in its case in the source.
   std::string CurrentTokenText() const;
+  // The same text without a copy where the buffer holds it as it reads (no Ctrl-Z in it); else
+  // CurrentTokenText, kept in scratch. Valid while the buffer and scratch are.
+  std::string_view CurrentTokenView(std::string& scratch) const;
   // Reads one source line from position on (without its line end) and moves position past it.
   void GetSourceLine(int32_t& position, std::string& line, bool& atEnd);
   void GenerateListing();

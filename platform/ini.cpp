@@ -1,5 +1,7 @@
 #include "platform/ini.h"
 
+#include <atomic>
+
 #include "platform/files.h"
 #include "platform/strings.h"
 
@@ -15,7 +17,13 @@ IniFile IniFile::FromText(const std::string& text) {
   return ini;
 }
 
+uint64_t IniFile::NewRevision() {
+  static std::atomic<uint64_t> last{0};
+  return ++last;
+}
+
 void IniFile::Load(const std::string& text) {
+  revision_ = NewRevision();
   Section* current = nullptr;
   for (const std::string& raw : SplitLines(text)) {
     std::string line = Trim(raw);
@@ -76,6 +84,7 @@ std::string IniFile::ReadString(const std::string& section, const std::string& k
 }
 
 void IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+  revision_ = NewRevision();
   Section* s = Find(section);
   if (!s) {
     sections_.push_back({section, {}});

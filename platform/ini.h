@@ -1,6 +1,7 @@
 #pragma once
 // Ini files: "[section]" lines and "key=value" lines; sections and keys compare without regard to
 // case. A missing file reads as empty. Lines that are neither are kept out of the model.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,9 @@ class IniFile {
   static IniFile FromText(const std::string& text);
 
   const std::string& FileName() const { return path_; }
+  // Tells contents apart: two inis of one revision hold the same sections and values (a copy
+  // keeps the revision of its original); every change gives a revision no ini had before.
+  uint64_t Revision() const { return revision_; }
   bool SectionExists(const std::string& section) const;
   bool ValueExists(const std::string& section, const std::string& key) const;
   std::string ReadString(const std::string& section, const std::string& key,
@@ -38,6 +42,8 @@ class IniFile {
 
   std::string path_;
   std::vector<Section> sections_;
+  uint64_t revision_ = NewRevision();
+  static uint64_t NewRevision();
 };
 
 }  // namespace platform

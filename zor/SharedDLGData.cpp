@@ -1,6 +1,8 @@
 #include "zor/SharedDLGData.h"
 
 #include <cstdlib>
+#include <map>
+#include <unordered_map>
 #include <cstring>
 #include <new>
 #include <ostream>
@@ -91,15 +93,51 @@ bool CustomProcExists(std::string_view name) {
   return false;
 }
 
+namespace {
+
+// What ConditionToSSL looks up in the ini, kept for its revision: a dialogue has many conditions
+// of a few kinds, and each kind's section and values are found once.
+struct TConditionLookups {
+  uint64_t Revision = 0;  // no ini has revision 0
+  std::unordered_map<int32_t, std::pair<std::string, std::string>> Checks;  // section, SSLCommand
+  std::map<std::pair<int32_t, int32_t>, std::string> Items;  // by check type and field number
+
+  const std::pair<std::string, std::string>& Check(const platform::IniFile& ini, int32_t checkType) {
+    if (Revision != ini.Revision()) {
+      Checks.clear();
+      Items.clear();
+      Revision = ini.Revision();
+    }
+    auto found = Checks.find(checkType);
+    if (found != Checks.end()) return found->second;
+    std::string section = ini.ReadString("Main", "CheckType" + std::to_string(checkType), "");
+    std::string expression = ini.ReadString(section, "SSLCommand", "");
+    return Checks.emplace(checkType, std::pair{std::move(section), std::move(expression)}).first->second;
+  }
+
+  // Valid after Check for the same ini and check type.
+  const std::string& Item(const platform::IniFile& ini, int32_t checkType, const std::string& section,
+                          int32_t field) {
+    auto found = Items.find({checkType, field});
+    if (found != Items.end()) return found->second;
+    return Items.emplace(std::pair{checkType, field},
+                         ini.ReadString(section, "Item" + std::to_string(field) + "SSLEnum", ""))
+        .first->second;
+  }
+};
+
+}  // namespace
+
 std::string ConditionToSSL(const condition& cond) {
   // Without the ini there are no templates, so there is nothing to build.
   if (!ConditionsIni) return {};
   const platform::IniFile& ini = *ConditionsIni;
-  const std::string section = ini.ReadString("Main", "CheckType" + std::to_string(cond.CheckType), "");
-  std::string expression = ini.ReadString(section, "SSLCommand", "");
+  thread_local TConditionLookups lookups;
+  const auto& [section, command] = lookups.Check(ini, cond.CheckType);
+  std::string expression = command;
   try {
     std::string item = cond.VarName.Str();
-    if (item.empty()) item = ini.ReadString(section, "Item" + std::to_string(cond.FieldNumber) + "SSLEnum", "");
+    if (item.empty()) item = lookups.Item(ini, cond.CheckType, section, cond.FieldNumber);
     std::string operatorText;
     ComparisonOperatorText(cond.Operator, operatorText);
     expression = platform::ReplaceFirst(expression, "%eval%", operatorText);

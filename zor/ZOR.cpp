@@ -136,7 +136,8 @@ void TZOR::Parse() {
 
 std::string TZOR::ExpectString() {
   Expect(zkString);
-  return UnquoteZorString(CurrentTokenText());
+  std::string scratch;
+  return UnquoteZorString(CurrentTokenView(scratch));
 }
 
 bool TZOR::IntegerOfToken(int32_t& value) {

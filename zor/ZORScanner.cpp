@@ -235,18 +235,24 @@ void TZORScanner::ScanToken(int32_t& sym) {
   });
 }
 
-std::string UnquoteZorString(const std::string& text) {
+std::string UnquoteZorString(std::string_view text) {
   const size_t quote = text.find('"');
-  size_t i = quote == std::string::npos ? 0 : quote + 1;
+  size_t i = quote == std::string_view::npos ? 0 : quote + 1;
   std::string result;
-  while (i < text.size() && text[i] != '"') {
-    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
-    if (text[i] == '\\' && (next == '"' || next == 't' || next == 'n')) {
-      result += next == 'n' ? std::string("\r\n") : std::string(1, next == 't' ? '\t' : '"');
-      i += 2;
+  result.reserve(text.size() - i);
+  // Plain characters are copied in runs up to the next quote, which ends the text, or backslash.
+  while (i < text.size()) {
+    size_t stop = i;
+    while (stop < text.size() && text[stop] != '"' && text[stop] != '\\') ++stop;
+    result.append(text.substr(i, stop - i));
+    if (stop == text.size() || text[stop] == '"') break;
+    const char next = stop + 1 < text.size() ? text[stop + 1] : '\0';
+    if (next == '"' || next == 't' || next == 'n') {
+      result += next == 'n' ? "\r\n" : next == 't' ? "\t" : "\"";
+      i = stop + 2;
     } else {
-      result.push_back(text[i]);
-      ++i;
+      result.push_back('\\');  // a backslash that escapes nothing stands for itself
+      i = stop + 1;
     }
   }
   return result;

@@ -117,6 +117,6 @@ class TZORScanner : public TCocoRScanner {
 // The value of a ZOR string token: from after the first quote (from the first character when
 // there is none) up to the next unescaped quote or the end; backslash escapes quote, t (TAB) and
 // n (CR LF); any other backslash stays and the character after it is read normally.
-std::string UnquoteZorString(const std::string& text);
+std::string UnquoteZorString(std::string_view text);
 
 }  // namespace zor

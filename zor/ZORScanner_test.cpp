@@ -178,6 +178,7 @@ TEST(ZorScanner, UnquoteZorString) {
       {"no quote", "no quote"},
       {"\"stop\" here", "stop"},
       {"\"end\\", "end\\"},
+      {"\"a\\\"", "a\""},
   };
   for (const Case& c : cases) EXPECT_EQ(UnquoteZorString(c.token), c.value) << c.token;
 }

@@ -169,6 +169,26 @@ TEST_F(ConditionBuilder, PercentSignsThatFormSlotsAreFormatted) {
   EXPECT_TRUE(boxes_.empty());
 }
 
+// Each kind's entries are looked up once per ini contents: a change to the ini is seen at once.
+TEST_F(ConditionBuilder, AChangedIniGivesTheNewTemplates) {
+  Add("CHECK_STAT", "strength", "==", "1");
+  EXPECT_EQ(Last().SSLText, "stat(ST) == 1");
+  ConditionsIni->WriteString("Stat", "SSLCommand", "st(%s)%eval%%value%");
+  ConditionsIni->WriteString("Stat", "Item1SSLEnum", "STR");
+  Add("CHECK_STAT", "strength", "==", "1");
+  EXPECT_EQ(Last().SSLText, "st(STR)==1");
+  ConditionsIni->WriteString("Main", "CheckType1", "Skill");
+  Add("CHECK_STAT", "luck", "<", "3");
+  EXPECT_EQ(Last().SSLText, "skill(FIRST_AID) < 3");
+  const platform::IniFile copy = *ConditionsIni;
+  ConditionsIni = platform::IniFile::FromText(kTestIni);
+  Add("CHECK_STAT", "luck", "<", "3");
+  EXPECT_EQ(Last().SSLText, "stat(LU) < 3");
+  ConditionsIni = copy;  // the contents of before come back
+  Add("CHECK_STAT", "strength", "==", "1");
+  EXPECT_EQ(Last().SSLText, "skill() == 1");
+}
+
 TEST_F(ConditionBuilder, MissingEntriesGiveEmptyParts) {
   ConditionsIni = platform::IniFile::FromText(
       "[main]\r\ncheckTYPE1=Stat\r\n[STAT]\r\nsslcommand=x(%s)%eval%%value%\r\n");
