@@ -202,6 +202,16 @@ const std::vector<THostileCase>& Cases() {
        },
        {"hello.ddf"}, "hello.ddf: no errors.",
        {"hello.ddf", "hello.lst", "hello.msg", "hello.ssl", "hello.tpl"}, 0},
+      // A megabyte string of escapes: each is unquoted in turn, without a search to the end.
+      {"DdfMegabyteOfEscapes",
+       [](HostileTest& t) {
+         t.CopyFixture("hello.tpl");
+         std::string escapes;
+         for (int i = 0; i < (1 << 19); ++i) escapes += "\\\"";
+         t.WriteWork("hello.ddf", kHelloHeader + ReplaceAll(kHelloBody, "Hello there.", escapes));
+       },
+       {"hello.ddf"}, "hello.ddf: no errors.",
+       {"hello.ddf", "hello.lst", "hello.msg", "hello.ssl", "hello.tpl"}, 0},
       {"DdfMegabyteLines",
        [](HostileTest& t) {
          t.CopyFixture("hello.tpl");

@@ -29,12 +29,6 @@ std::string PadLeft(const std::string& text, char fill, int32_t width) {
 
 // ---- scanner ----
 
-bool IsLetter(uint8_t c) {
-  return (c >= 'A' && c <= 'Z') || c == '_' || c == 196 || c == 197 || c == 214 || c == 228 ||
-         c == 229 || c == 246;
-}
-bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
-bool IsStringChar(uint8_t c) { return c != kCR && c != '"' && c != '\\'; }
 
 TRunChars RunCharsWhere(bool (*test)(uint8_t)) {
   // The readers' mapping is spelt out here rather than taken from their tables, so that tables of
@@ -125,6 +119,7 @@ std::string TCocoRScanner::SymbolText(const TSymbolPosition& position, TCharRead
 }
 
 void TCocoRScanner::Reset() {
+  NoteReaderKind();
   SourceStream.Bytes.push_back('\0');
   SourceStream.Position = 0;
   CurrentChar = 0;
@@ -156,7 +151,7 @@ void TCocoRScanner::CheckKeyword(int32_t& sym) const {
   char text[64];
   // The runtime's two readers differ from the capitals map only in case, so the token's bytes are
   // folded in place; an own reader is asked for every character.
-  const bool known = CharReader == &TCocoRScanner::ReadCharUpper || CharReader == &TCocoRScanner::ReadChar;
+  const bool known = ReaderKind_ != TReaderKind::Own;
   if (known && TokenStart >= 0 && TokenStart + length <= std::min(BufferLength, SourceStream.Size())) {
     const char* bytes = SourceStream.Bytes.data() + TokenStart;
     for (int32_t i = 0; i < length; ++i) text[i] = static_cast<char>(kUpperChars[static_cast<uint8_t>(bytes[i])]);
@@ -239,8 +234,8 @@ int32_t TCocoRScanner::BeginToken() {
 void TCocoRScanner::SkipInToken(const TRunChars& keep) { NextSymbol.Len += StepOverRun(keep); }
 
 int32_t TCocoRScanner::StepOverRun(const TRunChars& keep) {
-  const bool upper = CharReader == &TCocoRScanner::ReadCharUpper;
-  if (!upper && CharReader != &TCocoRScanner::ReadChar) return 0;
+  if (ReaderKind_ == TReaderKind::Own) return 0;
+  const bool upper = ReaderKind_ == TReaderKind::Upper;
   const std::array<bool, 256>& run = upper ? keep.upper : keep.plain;
   const int32_t limit = std::min(BufferLength, SourceStream.Size());
   const char* bytes = SourceStream.Bytes.data();

@@ -76,10 +76,14 @@ std::string PadLeft(const std::string& text, char fill, int32_t width);
 
 // The character classes of the scanners of this system, on folded characters.
 // Letters: 'A' to 'Z', '_' and the Latin-1 codes 196, 197, 214, 228, 229 and 246.
-bool IsLetter(uint8_t c);
-bool IsDigit(uint8_t c);
+// They stand here so that the scanners' steps, which test every character, inline them.
+inline bool IsLetter(uint8_t c) {
+  return (c >= 'A' && c <= 'Z') || c == '_' || c == 196 || c == 197 || c == 214 || c == 228 ||
+         c == 229 || c == 246;
+}
+inline bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 // Any character that may stand in a string as it is: all but CR, quote and backslash.
-bool IsStringChar(uint8_t c);
+inline bool IsStringChar(uint8_t c) { return c != 13 && c != '"' && c != '\\'; }
 // A class of characters for stepping over runs of them at once (SkipInToken), by the raw byte of
 // the buffer: one table for each of the runtime's two readers, which deliver Ctrl-Z as 0 and one
 // of them 'a' to 'z' as capitals. Line ends never belong to a run, since each must be counted.
@@ -169,10 +173,19 @@ class TCocoRScanner {
     if (position < 0 || position >= BufferLength || position >= SourceStream.Size()) return 0;
     return map[static_cast<uint8_t>(SourceStream.Bytes[static_cast<size_t>(position)])];
   }
+  // Which of the runtime's readers CharReader is, noted by Reset: the reader is chosen before a
+  // text is scanned, and comparing pointers to members at every character costs.
+  enum class TReaderKind : uint8_t { Own, Plain, Upper };
+  TReaderKind ReaderKind_ = TReaderKind::Plain;
+  void NoteReaderKind() {
+    ReaderKind_ = CharReader == &TCocoRScanner::ReadCharUpper ? TReaderKind::Upper
+                  : CharReader == &TCocoRScanner::ReadChar    ? TReaderKind::Plain
+                                                              : TReaderKind::Own;
+  }
   // CharReader, without the call through the pointer for the two readers of the runtime.
   uint8_t ReadCurrent(int32_t position) const {
-    if (CharReader == &TCocoRScanner::ReadCharUpper) return ReadCharUpper(position);
-    if (CharReader == &TCocoRScanner::ReadChar) return ReadChar(position);
+    if (ReaderKind_ == TReaderKind::Upper) return ReadCharUpper(position);
+    if (ReaderKind_ == TReaderKind::Plain) return ReadChar(position);
     return (this->*CharReader)(position);
   }
   // NextChar's work.

@@ -77,7 +77,10 @@ void TDLGDef::Parse() {
   DdfFile();
 }
 
-std::string TDLGDef::StringText() const { return UnquoteDdfString(CurrentTokenText()); }
+std::string TDLGDef::StringText() const {
+  std::string scratch;
+  return UnquoteDdfString(CurrentTokenView(scratch));
+}
 
 TSourcePos TDLGDef::CurrentPos() const {
   return {Scanner->CurrentSymbol.Line, Scanner->CurrentSymbol.Col};

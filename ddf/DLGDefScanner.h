@@ -136,8 +136,8 @@ class TDLGDefScanner : public TCocoRScanner {
 // The value of a DDF string token: from after the first quote (from the first character when
 // there is none) up to the next unescaped quote or the end; backslash escapes quote, backslash
 // and n (CR LF); any other backslash stays.
-std::string UnquoteDdfString(const std::string& text);
+std::string UnquoteDdfString(std::string_view text);
 // The same without escapes: up to the next quote, every character as it stands.
-std::string UnquoteDdfStringVerbatim(const std::string& text);
+std::string UnquoteDdfStringVerbatim(std::string_view text);
 
 }  // namespace ddf

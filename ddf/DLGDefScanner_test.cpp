@@ -238,6 +238,7 @@ TEST(UnquoteDdfString, Escapes) {
       {"\"\"", ""},
       {"\"a\\", "a\\"},
       {"x\"ab\"", "ab"},
+      {"\"a\\\"b\\\\c\\\"d\" e\"", "a\"b\\c\"d"},  // escaped quotes before the closing one
       {"name", "name"},            // a token that is no string
       {"", ""},
   };

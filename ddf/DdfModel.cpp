@@ -1,6 +1,7 @@
 #include "ddf/DdfModel.h"
 
 #include <functional>
+#include <utility>
 
 #include "platform/convert.h"
 
@@ -111,8 +112,8 @@ void TDdfModel::StringdataVariable(const std::string& Name) {
   CurrentMessageComment += ']';
 }
 
-void TDdfModel::StringdataString(const std::string& Text) {
-  CurrentMessageText = Text;
+void TDdfModel::StringdataString(std::string Text) {
+  CurrentMessageText = std::move(Text);
   int32_t n = RegisterMessage(MessageCounter, CurrentMessageText, CurrentMessageComment,
                               MessageExisted);
   if (!MessageExisted) ++MessageCounter;

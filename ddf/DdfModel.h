@@ -167,7 +167,7 @@ class TDdfModel {
   // nor a string adds nothing.
   void BeginStringdata();
   void StringdataVariable(const std::string& Name);
-  void StringdataString(const std::string& Text);
+  void StringdataString(std::string Text);
   void StringdataPlus();
 
   // Gives the first new message of the last Stringdata the comment of the node at NodeIndex: its

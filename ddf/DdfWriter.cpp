@@ -118,14 +118,12 @@ namespace {
 
 // Whether text holds a CR that is not followed by an LF or an LF that does not follow a CR.
 bool HasLoneLineEnd(std::string_view text) {
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\r') {
-      if (i + 1 >= text.size() || text[i + 1] != '\n') return true;
-      ++i;
-    } else if (text[i] == '\n') {
-      return true;
-    }
-  }
+  // Every LF must follow a CR and every CR be followed by an LF; the searches run over the text
+  // in large steps, since a text of many lines is mostly neither.
+  for (size_t lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n', lf + 1))
+    if (lf == 0 || text[lf - 1] != '\r') return true;
+  for (size_t cr = text.find('\r'); cr != std::string_view::npos; cr = text.find('\r', cr + 1))
+    if (cr + 1 >= text.size() || text[cr + 1] != '\n') return true;
   return false;
 }
 

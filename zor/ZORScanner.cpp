@@ -241,9 +241,12 @@ std::string UnquoteZorString(std::string_view text) {
   std::string result;
   result.reserve(text.size() - i);
   // Plain characters are copied in runs up to the next quote, which ends the text, or backslash.
+  size_t closing = text.find('"', i);  // searched again only once the text is past it
   while (i < text.size()) {
-    size_t stop = i;
-    while (stop < text.size() && text[stop] != '"' && text[stop] != '\\') ++stop;
+    if (closing < i) closing = text.find('"', i);
+    const size_t end = closing == std::string_view::npos ? text.size() : closing;
+    const size_t backslash = text.substr(0, end).find('\\', i);
+    const size_t stop = backslash == std::string_view::npos ? end : backslash;
     result.append(text.substr(i, stop - i));
     if (stop == text.size() || text[stop] == '"') break;
     const char next = stop + 1 < text.size() ? text[stop + 1] : '\0';

@@ -179,6 +179,7 @@ TEST(ZorScanner, UnquoteZorString) {
       {"\"stop\" here", "stop"},
       {"\"end\\", "end\\"},
       {"\"a\\\"", "a\""},
+      {"\"a\\\"b\\tc\\\"d\" e\"", "a\"b\tc\"d"},
   };
   for (const Case& c : cases) EXPECT_EQ(UnquoteZorString(c.token), c.value) << c.token;
 }
