@@ -90,8 +90,8 @@ struct TCase {
   int Factor = 1;
   std::string Input;                  // file name in the work folder
   int64_t InputBytes = 0;
-  std::vector<std::string> Outputs;   // files the compile writes
-  std::vector<int64_t> OutputBytes;   // their sizes after the first compile
+  std::vector<std::string> Outputs;   // files the compile writes, its temporary files included
+  std::vector<int64_t> OutputBytes;   // their sizes in the first compile
   std::string Detail;                 // what the input holds
   int64_t PeakHeap = 0;               // peak heap of one compile
 };
@@ -105,9 +105,28 @@ std::string MakeWorkFolder() {
   return pattern;
 }
 
+// The DDF compile writes two temporary files and deletes them at its end. Each is made first and
+// given a second name, which keeps what the compile writes into it (the file is written in place
+// and only its own name is removed), so that its size can be read afterwards.
+const char* const kTemporaries[] = {"temp_procnames.tmp", "temp_code.tmp"};
+
+std::string KeptName(const std::string& temporary) { return "kept_" + temporary; }
+
+void KeepTemporaries() {
+  for (const char* t : kTemporaries) {
+    platform::WriteFileBytes(t, "");
+    std::filesystem::remove(KeptName(t));
+    std::filesystem::create_hard_link(t, KeptName(t));
+  }
+}
+
 void MeasureOutputs(TCase& c) {
   c.OutputBytes.clear();
-  for (const std::string& f : c.Outputs) c.OutputBytes.push_back(platform::GetFileInfo(f).size);
+  for (const std::string& f : c.Outputs) {
+    const bool temporary = std::find(std::begin(kTemporaries), std::end(kTemporaries), f) != std::end(kTemporaries);
+    c.OutputBytes.push_back(platform::GetFileInfo(temporary ? KeptName(f) : f).size);
+  }
+  for (const char* t : kTemporaries) std::filesystem::remove(KeptName(t));
 }
 
 // A case of one input file: generated, compiled once for its peak heap and the sizes of what
@@ -121,6 +140,8 @@ TCase MakeCase(const std::string& kind, int factor, const std::string& text,
   platform::WriteFileBytes(c.Input, text);
   c.InputBytes = static_cast<int64_t>(text.size());
   c.Outputs = outputs;
+  c.Outputs.insert(c.Outputs.end(), std::begin(kTemporaries), std::end(kTemporaries));
+  KeepTemporaries();
   c.Detail = detail;
   int code = 0;
   c.PeakHeap = PeakHeapOf([&c, &code] { code = bench::RunZormakeOn(c.Input); });
