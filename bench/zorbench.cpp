@@ -199,7 +199,7 @@ void Timed(benchmark::internal::Benchmark* b, bool manual = false) {
   else
     b->UseRealTime();
   b
-      ->Repetitions(5)
+      ->Repetitions(10)
       ->ComputeStatistics("min",
                           [](const std::vector<double>& v) {
                             return *std::min_element(v.begin(), v.end());
@@ -269,7 +269,15 @@ bool PrintSummary(const std::map<std::string, TResult>& results) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
+  // The repetitions of all cases run in a random order, so that a slow spell of the shared machine
+  // falls on compiles and floors alike rather than on one case; a flag given wins.
+  std::vector<char*> args(argv, argv + argc);
+  char interleave[] = "--benchmark_enable_random_interleaving=true";
+  args.insert(args.begin() + 1, interleave);
+  int count = static_cast<int>(args.size());
+  benchmark::Initialize(&count, args.data());
+  argc = count;
+  argv = args.data();
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
   char cwd[PATH_MAX];
