@@ -2,20 +2,13 @@
 
 #include <algorithm>
 
+#include "ddf/DdfModel.h"
+
 namespace bench {
 
 namespace {
 
 const char kCrLf[] = "\r\n";
-
-const char* const kSkillFields[] = {
-    "CHECK_FIELD_SKILL_SMALLGUNS", "CHECK_FIELD_SKILL_BIGGUNS",  "CHECK_FIELD_SKILL_ENERGYWEAPONS",
-    "CHECK_FIELD_SKILL_UNARMED",   "CHECK_FIELD_SKILL_MELEE",    "CHECK_FIELD_SKILL_THROWING",
-    "CHECK_FIELD_SKILL_FIRSTAID",  "CHECK_FIELD_SKILL_DOCTOR",   "CHECK_FIELD_SKILL_SNEAK",
-    "CHECK_FIELD_SKILL_LOCKPICK",  "CHECK_FIELD_SKILL_STEAL",    "CHECK_FIELD_SKILL_TRAPS",
-    "CHECK_FIELD_SKILL_SCIENCE",   "CHECK_FIELD_SKILL_REPAIR",   "CHECK_FIELD_SKILL_SPEECH",
-    "CHECK_FIELD_SKILL_BARTER",    "CHECK_FIELD_SKILL_GAMBLING", "CHECK_FIELD_SKILL_OUTDOORSMAN",
-};
 
 // Phrases that make the texts read like dialogue and vary their lengths.
 const char* const kPhrases[] = {
@@ -168,8 +161,8 @@ void AppendNode(std::string& out, const TDdfShape& shape, int32_t i, int32_t& pr
   out += kCrLf;
   const int32_t check = SkillCheckAt(shape, i);
   if (check >= 0) {
-    out += "    addskillcheck Check" + Num(check) + " { field = " + kSkillFields[check % 18] +
-           " modifier = " + Num(check % 7 * 5 - 15) + " onsuccess => " +
+    out += "    addskillcheck Check" + Num(check) +
+           " { field = " + ddf::TDdfModel::SkillFieldWord(check % 18 + 1) + " modifier = " + Num(check % 7 * 5 - 15) + " onsuccess => " +
            NodeName((i + 1) % shape.Nodes) + " onfailure => Node999 }";
     out += kCrLf;
   }

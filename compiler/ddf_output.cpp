@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ddf/DdfModel.h"
 #include "platform/convert.h"
 #include "platform/files.h"
 #include "platform/strings.h"
@@ -13,43 +14,17 @@ TDdfOutputSettings DdfOutputSettings;
 
 namespace {
 
-const char* const SkillFieldWords[] = {
-    "CHECK_FIELD_SKILL_SMALLGUNS",     "CHECK_FIELD_SKILL_BIGGUNS",  "CHECK_FIELD_SKILL_ENERGYWEAPONS",
-    "CHECK_FIELD_SKILL_UNARMED",       "CHECK_FIELD_SKILL_MELEE",    "CHECK_FIELD_SKILL_THROWING",
-    "CHECK_FIELD_SKILL_FIRSTAID",      "CHECK_FIELD_SKILL_DOCTOR",   "CHECK_FIELD_SKILL_SNEAK",
-    "CHECK_FIELD_SKILL_LOCKPICK",      "CHECK_FIELD_SKILL_STEAL",    "CHECK_FIELD_SKILL_TRAPS",
-    "CHECK_FIELD_SKILL_SCIENCE",       "CHECK_FIELD_SKILL_REPAIR",   "CHECK_FIELD_SKILL_SPEECH",
-    "CHECK_FIELD_SKILL_BARTER",        "CHECK_FIELD_SKILL_GAMBLING", "CHECK_FIELD_SKILL_OUTDOORSMAN",
-};
-
 const char* const ReactionWords[] = {"NEUTRAL", "GOOD", "BAD"};
 
 const char* const VariableKindTexts[] = {" ", " import ", " export ", " local "};
 
 constexpr std::string_view CrLf = "\r\n";
 
-// The three rewritings of texts that go between DDF double quotes.
+// The rewritings of texts that go between DDF double quotes.
 std::string EscapeQuotes(std::string_view text) { return platform::ReplaceAll(text, "\"", "\\\""); }
 std::string EscapeLineBreaks(std::string_view text) { return platform::ReplaceAll(text, CrLf, "\\n"); }
-std::string EscapeQuotesAndLineBreaks(std::string_view text) {
-  return EscapeLineBreaks(EscapeQuotes(text));
-}
-std::string RewriteVariables(std::string_view text) {
-  return platform::ReplaceAll(platform::ReplaceAll(text, "${", "\"+"), "}", "+\"");
-}
-std::string RewritePlayerName(std::string_view text) {
-  return platform::ReplaceAll(text, "<PC>", "\"+dude_name+\"");
-}
-
-// NPC speech: "|" joins two texts, "${name}" inserts a script variable, "<PC>" the player's name.
-std::string RewriteNpcText(std::string_view text) {
-  std::string out = EscapeQuotesAndLineBreaks(text);
-  out = platform::ReplaceAll(out, "|", "\"+\"");
-  return RewritePlayerName(RewriteVariables(out));
-}
-
 // Appends text with each quote escaped and each CR LF written as "\n": what EscapeQuotes and
-// EscapeLineBreaks give one after the other, in either order, in one pass and without a copy.
+// EscapeLineBreaks give one after the other, in either order, in one pass.
 void AppendEscaped(std::string& out, std::string_view text) {
   size_t start = 0;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -66,6 +41,25 @@ void AppendEscaped(std::string& out, std::string_view text) {
   }
   out.append(text, start, text.size() - start);
 }
+std::string EscapeQuotesAndLineBreaks(std::string_view text) {
+  std::string out;
+  AppendEscaped(out, text);
+  return out;
+}
+std::string RewriteVariables(std::string_view text) {
+  return platform::ReplaceAll(platform::ReplaceAll(text, "${", "\"+"), "}", "+\"");
+}
+std::string RewritePlayerName(std::string_view text) {
+  return platform::ReplaceAll(text, "<PC>", "\"+dude_name+\"");
+}
+
+// NPC speech: "|" joins two texts, "${name}" inserts a script variable, "<PC>" the player's name.
+std::string RewriteNpcText(std::string_view text) {
+  std::string out = EscapeQuotesAndLineBreaks(text);
+  out = platform::ReplaceAll(out, "|", "\"+\"");
+  return RewritePlayerName(RewriteVariables(out));
+}
+
 
 // Player texts keep "|"; the other speech rewritings apply only when the text uses them.
 void AppendPlayerText(std::string& out, std::string_view text) {
@@ -438,10 +432,7 @@ std::string ConvertDialogToDdf(const zor::dialog& dialogue, std::ostream& consol
   return TDdfConverter(dialogue, console).Convert();
 }
 
-std::string SkillNumberToField(int32_t skillNum) {
-  if (skillNum < 1 || skillNum > 18) return "";
-  return SkillFieldWords[skillNum - 1];
-}
+std::string SkillNumberToField(int32_t skillNum) { return ddf::TDdfModel::SkillFieldWord(skillNum); }
 
 std::string StartConditionText(const zor::starting_condition& entry) {
   std::string text;

@@ -1,6 +1,8 @@
 #include "ddf/CocoBase.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <utility>
 
 #include "platform/files.h"
 #include "platform/strings.h"
@@ -25,6 +27,32 @@ void TMemoryStream::Write(std::string_view text) {
 std::string PadLeft(const std::string& text, char fill, int32_t width) {
   if (static_cast<int32_t>(text.size()) >= width) return text;
   return std::string(static_cast<size_t>(width) - text.size(), fill) + text;
+}
+
+std::string UnquoteString(std::string_view text, TStringEscape escape) {
+  const size_t quote = text.find('"');
+  size_t i = quote == std::string_view::npos ? 0 : quote + 1;
+  std::string result;
+  result.reserve(text.size() - i);
+  size_t closing = text.find('"', i);  // searched again only once the text is past it
+  while (i < text.size()) {
+    // The characters up to the next quote (or backslash, with escapes) stand as they are.
+    if (closing < i) closing = text.find('"', i);
+    const size_t end = closing == std::string_view::npos ? text.size() : closing;
+    const size_t backslash = escape ? text.substr(0, end).find('\\', i) : std::string_view::npos;
+    const size_t stop = backslash == std::string_view::npos ? end : backslash;
+    result.append(text.substr(i, stop - i));
+    if (stop == text.size() || text[stop] == '"') break;
+    const std::optional<std::string_view> escaped = escape(stop + 1 < text.size() ? text[stop + 1] : '\0');
+    if (escaped) {
+      result += *escaped;
+      i = stop + 2;
+    } else {
+      result.push_back('\\');
+      i = stop + 1;
+    }
+  }
+  return result;
 }
 
 // ---- scanner ----
@@ -55,6 +83,27 @@ const TRunChars kBlankChars = RunCharsWhere([](uint8_t c) { return c >= 1 && c <
 
 }  // namespace
 
+void TKeywordTable::emplace(std::string word, int32_t token) {
+  if (word.empty() || Find(word)) return;
+  const uint8_t first = static_cast<uint8_t>(word[0]);
+  if (word.size() < 64) shapes_[first] |= uint64_t{1} << word.size();
+  byFirst_[first].emplace_back(std::move(word), token);
+  ++size_;
+}
+
+const int32_t* TKeywordTable::Find(std::string_view word) const {
+  if (word.empty()) return nullptr;
+  for (const auto& [text, token] : byFirst_[static_cast<uint8_t>(word[0])])
+    if (text == word) return &token;
+  return nullptr;
+}
+
+int32_t TKeywordTable::at(std::string_view word) const {
+  const int32_t* token = Find(word);
+  if (!token) throw std::out_of_range("no keyword " + std::string(word));
+  return *token;
+}
+
 void TCocoRScanner::AddKeywords(const char* const* names, int32_t first, int32_t last) {
   for (int32_t t = first; t <= last; ++t) {
     const std::string_view name = names[t];
@@ -62,8 +111,6 @@ void TCocoRScanner::AddKeywords(const char* const* names, int32_t first, int32_t
     const std::string_view text = name.substr(1, name.size() - 2);
     if (!IsLetter(static_cast<uint8_t>(text[0]))) continue;
     Keywords.emplace(std::string(text), t);
-    if (text.size() < 64) KeywordShapes[static_cast<uint8_t>(text[0])] |= uint64_t{1} << text.size();
-    KeywordsByFirst[static_cast<uint8_t>(text[0])].emplace_back(std::string(text), t);
   }
 }
 
@@ -100,22 +147,27 @@ std::string TCocoRScanner::SymbolText(const TSymbolPosition& position) const {
 
 std::string TCocoRScanner::SymbolText(const TSymbolPosition& position, TCharReader reader) const {
   const bool plain = reader == &TCocoRScanner::ReadChar;
-  if ((plain || reader == &TCocoRScanner::ReadCharUpper) && position.Pos >= 0 && position.Len > 0 &&
-      static_cast<int64_t>(position.Pos) + position.Len <= std::min(BufferLength, SourceStream.Size())) {
+  if (plain || reader == &TCocoRScanner::ReadCharUpper) {
     // Inside the buffer: the bytes at once, then mapped as the reader maps them.
-    std::string text = SourceStream.Bytes.substr(static_cast<size_t>(position.Pos),
-                                                 static_cast<size_t>(position.Len));
-    // The plain reader changes nothing but Ctrl-Z, which most tokens do not hold.
-    if (plain && text.find(static_cast<char>(kCtrlZ)) == std::string::npos) return text;
-    const std::array<uint8_t, 256>& map = plain ? kPlainChars : kUpperChars;
-    for (char& c : text) c = static_cast<char>(map[static_cast<uint8_t>(c)]);
-    return text;
+    if (const auto bytes = BufferSpan(position.Pos, position.Len)) {
+      std::string text(*bytes);
+      // The plain reader changes nothing but Ctrl-Z, which most tokens do not hold.
+      if (plain && text.find(static_cast<char>(kCtrlZ)) == std::string::npos) return text;
+      const std::array<uint8_t, 256>& map = plain ? kPlainChars : kUpperChars;
+      for (char& c : text) c = static_cast<char>(map[static_cast<uint8_t>(c)]);
+      return text;
+    }
   }
   std::string text;
   text.reserve(position.Len > 0 ? static_cast<size_t>(position.Len) : 0);
   for (int32_t i = 0; i < position.Len; ++i)
     text.push_back(static_cast<char>((this->*reader)(position.Pos + i)));
   return text;
+}
+
+std::optional<std::string_view> TCocoRScanner::BufferSpan(int64_t pos, int32_t len) const {
+  if (pos < 0 || len <= 0 || pos + len > std::min(BufferLength, SourceStream.Size())) return std::nullopt;
+  return std::string_view(SourceStream.Bytes.data() + pos, static_cast<size_t>(len));
 }
 
 void TCocoRScanner::Reset() {
@@ -147,24 +199,17 @@ void TCocoRScanner::CheckKeyword(int32_t& sym) const {
   // The table holds capitals; the text is folded with the capitals reader, so case never counts.
   const int32_t length = NextSymbol.Len;
   const uint8_t first = kUpperChars[ReadCurrent(TokenStart)];
-  if (length <= 0 || length >= 64 || !((KeywordShapes[first] >> length) & 1)) return;
+  if (length >= 64 || !Keywords.MayHold(first, length)) return;
   char text[64];
   // The runtime's two readers differ from the capitals map only in case, so the token's bytes are
   // folded in place; an own reader is asked for every character.
-  const bool known = ReaderKind_ != TReaderKind::Own;
-  if (known && TokenStart >= 0 && TokenStart + length <= std::min(BufferLength, SourceStream.Size())) {
-    const char* bytes = SourceStream.Bytes.data() + TokenStart;
-    for (int32_t i = 0; i < length; ++i) text[i] = static_cast<char>(kUpperChars[static_cast<uint8_t>(bytes[i])]);
+  const auto bytes = ReaderKind_ != TReaderKind::Own ? BufferSpan(TokenStart, length) : std::nullopt;
+  if (bytes) {
+    for (int32_t i = 0; i < length; ++i) text[i] = static_cast<char>(kUpperChars[static_cast<uint8_t>((*bytes)[i])]);
   } else {
     for (int32_t i = 0; i < length; ++i) text[i] = static_cast<char>(kUpperChars[ReadCurrent(TokenStart + i)]);
   }
-  const std::string_view token(text, static_cast<size_t>(length));
-  for (const auto& [word, t] : KeywordsByFirst[first]) {
-    if (word == token) {
-      sym = t;
-      return;
-    }
-  }
+  if (const int32_t* token = Keywords.Find(std::string_view(text, static_cast<size_t>(length)))) sym = *token;
 }
 
 void TCocoRScanner::StepBackOverSlash(int32_t savedLineStart) {
@@ -299,12 +344,8 @@ std::string TCocoRGrammar::CurrentTokenText() const {
 
 std::string_view TCocoRGrammar::CurrentTokenView(std::string& scratch) const {
   const TSymbolPosition& token = Scanner->CurrentSymbol;
-  const TCocoRScanner& s = *Scanner;
-  if (token.Pos >= 0 && token.Len > 0 &&
-      static_cast<int64_t>(token.Pos) + token.Len <= std::min(s.BufferLength, s.SourceStream.Size())) {
-    const std::string_view view(s.SourceStream.Bytes.data() + token.Pos, static_cast<size_t>(token.Len));
-    if (view.find(static_cast<char>(kCtrlZ)) == std::string_view::npos) return view;
-  }
+  if (const auto bytes = Scanner->BufferSpan(token.Pos, token.Len))
+    if (bytes->find(static_cast<char>(kCtrlZ)) == std::string_view::npos) return *bytes;
   scratch = CurrentTokenText();
   return scratch;
 }

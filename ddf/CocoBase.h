@@ -12,9 +12,9 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace ddf {
@@ -74,6 +74,14 @@ using TStoreErrorProc = std::function<void(int32_t ErrorCode, const TSymbolPosit
 // Puts fill characters in front of text until it is width characters long.
 std::string PadLeft(const std::string& text, char fill, int32_t width);
 
+// What a backslash and the character after it stand for in a string: the replacement, or nothing
+// when the backslash stands for itself and the character after it is read on its own.
+using TStringEscape = std::optional<std::string_view> (*)(char next);
+// The value of a string token: from after its first double quote (from its start, without one)
+// up to the next double quote that no escape takes, escapes resolved through escape; with no
+// escape (nullptr) a backslash is a character like any other.
+std::string UnquoteString(std::string_view text, TStringEscape escape);
+
 // The character classes of the scanners of this system, on folded characters.
 // Letters: 'A' to 'Z', '_' and the Latin-1 codes 196, 197, 214, 228, 229 and 246.
 // They stand here so that the scanners' steps, which test every character, inline them.
@@ -95,6 +103,30 @@ TRunChars RunCharsWhere(bool (*test)(uint8_t));
 extern const TRunChars kLetterOrDigitChars;
 extern const TRunChars kDigitChars;
 extern const TRunChars kStringChars;
+
+// Keyword texts and their tokens, kept by first character (a handful each), so that a look-up
+// compares a token with a few words instead of hashing it. Named like a standard map's members,
+// which it stands in for.
+class TKeywordTable {
+ public:
+  // Adds word with its token; a word that is there already keeps its first token.
+  void emplace(std::string word, int32_t token);
+  size_t size() const { return size_; }
+  size_t count(std::string_view word) const { return Find(word) ? 1 : 0; }
+  int32_t at(std::string_view word) const;  // std::out_of_range for a word that is not there
+  // The token of word; nullptr when it is no keyword.
+  const int32_t* Find(std::string_view word) const;
+  // False when no keyword of length characters starts with first, which most identifiers are
+  // told by without reading them.
+  bool MayHold(uint8_t first, int32_t length) const {
+    return length > 0 && (length >= 64 || ((shapes_[first] >> length) & 1));
+  }
+
+ private:
+  std::array<std::vector<std::pair<std::string, int32_t>>, 256> byFirst_;
+  std::array<uint64_t, 256> shapes_{};  // bit n: a keyword of n characters (n < 64)
+  size_t size_ = 0;
+};
 
 // Base of every generated scanner. Besides the buffer bookkeeping it carries what all
 // generated scanners of this system share (owner, keyword table, line counting, comments, the
@@ -118,19 +150,7 @@ class TCocoRScanner {
   int32_t LineStart = 0;               // position of the last line end read; -2 after Reset
   std::array<int32_t, 256> StartState{};  // automaton start state by first character
   TCocoRGrammar* Owner = nullptr;      // the grammar; Sender of the line notifications
-  // Hash of a keyword text, for look-ups with a view of the token's text.
-  struct TKeywordHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
-  };
-  // keyword text in capitals -> token
-  std::unordered_map<std::string, int32_t, TKeywordHash, std::equal_to<>> Keywords;
-  // For each first character, bit n set when a keyword of n characters starts with it (n < 64),
-  // so that most identifiers are told from keywords without a look in the table.
-  std::array<uint64_t, 256> KeywordShapes{};
-  // The same keywords by first character, for CheckKeyword: a handful each, compared in place
-  // with the token's bytes, which is cheaper than hashing a copy of the token.
-  std::array<std::vector<std::pair<std::string, int32_t>>, 256> KeywordsByFirst;
+  TKeywordTable Keywords;              // keyword text in capitals -> token
 
   TCocoRScanner() = default;
   TCocoRScanner(const TCocoRScanner&) = delete;
@@ -154,6 +174,8 @@ class TCocoRScanner {
   // The token's characters in their case in the source.
   std::string SymbolText(const TSymbolPosition& position) const;
   std::string SymbolText(const TSymbolPosition& position, TCharReader reader) const;
+  // The len bytes from pos on as the buffer holds them, when all of them lie inside it.
+  std::optional<std::string_view> BufferSpan(int64_t pos, int32_t len) const;
   std::array<int32_t, 256>& StartStateTable() { return StartState; }
 
   // The lookahead token's text read through CharReader (capitals with ReadCharUpper).

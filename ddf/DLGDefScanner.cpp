@@ -269,39 +269,19 @@ void TDLGDefScanner::ScanToken(int32_t& sym) {
 
 namespace {
 
-std::string Unquote(std::string_view text, bool escapes) {
-  const size_t quote = text.find('"');
-  size_t i = quote == std::string_view::npos ? 0 : quote + 1;
-  std::string result;
-  result.reserve(text.size() - i);
-  size_t closing = text.find('"', i);  // searched again only once the text is past it
-  while (i < text.size()) {
-    // The characters up to the next quote (or backslash, with escapes) stand as they are.
-    if (closing < i) closing = text.find('"', i);
-    const size_t end = closing == std::string_view::npos ? text.size() : closing;
-    const size_t backslash = escapes ? text.substr(0, end).find('\\', i) : std::string_view::npos;
-    const size_t stop = backslash == std::string_view::npos ? end : backslash;
-    result.append(text.substr(i, stop - i));
-    if (stop == text.size() || text[stop] == '"') break;
-    const char next = stop + 1 < text.size() ? text[stop + 1] : '\0';
-    if (next == '"' || next == '\\') {
-      result.push_back(next);
-      i = stop + 2;
-    } else if (next == 'n') {
-      result += "\r\n";
-      i = stop + 2;
-    } else {
-      result.push_back('\\');  // any other backslash stays
-      i = stop + 1;
-    }
+std::optional<std::string_view> DdfEscape(char next) {
+  switch (next) {
+    case '"': return "\"";
+    case '\\': return "\\";
+    case 'n': return "\r\n";
+    default: return std::nullopt;  // any other backslash stays
   }
-  return result;
 }
 
 }  // namespace
 
-std::string UnquoteDdfString(std::string_view text) { return Unquote(text, true); }
+std::string UnquoteDdfString(std::string_view text) { return UnquoteString(text, DdfEscape); }
 
-std::string UnquoteDdfStringVerbatim(std::string_view text) { return Unquote(text, false); }
+std::string UnquoteDdfStringVerbatim(std::string_view text) { return UnquoteString(text, nullptr); }
 
 }  // namespace ddf

@@ -91,6 +91,10 @@ int32_t TDdfModel::SkillFieldToNumber(const std::string& Word) {
   return 0;
 }
 
+const char* TDdfModel::SkillFieldWord(int32_t Number) {
+  return Number >= 1 && Number <= 18 ? kSkillFieldWords[Number - 1] : "";
+}
+
 bool TDdfModel::IsRandomFloatNode(const std::string& NodeName) const {
   for (const dialoguenode& node : DdfNodes)
     if (node.IsRandomFloats && node.Name == NodeName) return true;

@@ -160,6 +160,8 @@ class TDdfModel {
   int32_t MessageNumberOfText(const std::string& Text) const;
 
   static int32_t SkillFieldToNumber(const std::string& Word);
+  // The other way: the word of skill field 1 to 18; "" for any other number.
+  static const char* SkillFieldWord(int32_t Number);
   bool IsRandomFloatNode(const std::string& NodeName) const;
 
   // The numbering steps of one message text (the Stringdata production): BeginStringdata, one

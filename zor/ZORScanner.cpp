@@ -235,30 +235,19 @@ void TZORScanner::ScanToken(int32_t& sym) {
   });
 }
 
-std::string UnquoteZorString(std::string_view text) {
-  const size_t quote = text.find('"');
-  size_t i = quote == std::string_view::npos ? 0 : quote + 1;
-  std::string result;
-  result.reserve(text.size() - i);
-  // Plain characters are copied in runs up to the next quote, which ends the text, or backslash.
-  size_t closing = text.find('"', i);  // searched again only once the text is past it
-  while (i < text.size()) {
-    if (closing < i) closing = text.find('"', i);
-    const size_t end = closing == std::string_view::npos ? text.size() : closing;
-    const size_t backslash = text.substr(0, end).find('\\', i);
-    const size_t stop = backslash == std::string_view::npos ? end : backslash;
-    result.append(text.substr(i, stop - i));
-    if (stop == text.size() || text[stop] == '"') break;
-    const char next = stop + 1 < text.size() ? text[stop + 1] : '\0';
-    if (next == '"' || next == 't' || next == 'n') {
-      result += next == 'n' ? "\r\n" : next == 't' ? "\t" : "\"";
-      i = stop + 2;
-    } else {
-      result.push_back('\\');  // a backslash that escapes nothing stands for itself
-      i = stop + 1;
-    }
+namespace {
+
+std::optional<std::string_view> ZorEscape(char next) {
+  switch (next) {
+    case '"': return "\"";
+    case 't': return "\t";
+    case 'n': return "\r\n";
+    default: return std::nullopt;  // a backslash that escapes nothing stands for itself
   }
-  return result;
 }
+
+}  // namespace
+
+std::string UnquoteZorString(std::string_view text) { return ddf::UnquoteString(text, ZorEscape); }
 
 }  // namespace zor
