@@ -43,15 +43,22 @@ TForm28::TForm28(void* owner) : Form("Form28", "Help window"), Owner(owner) {
   ClientWidth = 520;
   ClientHeight = 344;
   Position = ui::FormPosition::OwnerCenter;
+  Border = ui::FormBorder::Single;
+  BorderIcons = false;  // "Close" is the only way out
+  Color = 0xF0FBFF;     // cream
   ui::Control& title = Add(ui::ControlKind::Label, "Label1", "ZOR Dialogue Tool Online Help System v1.0");
   title.Bold = true;
-  title.Width = 481;
+  title.Alignment = ui::Align::Center;
   ui::Control& page = Add(ui::ControlKind::RichEdit, "Memo1");
   page.ReadOnly = true;
-  page.Width = 505;
-  page.Height = 265;
   page.OnURLClick = [this](const std::string& link) { Memo1URLClick(link); };
   Add(ui::ControlKind::Button, "Button1", "Close").OnClick = [this] { Button1Click(); };
+  // The title centred along the top, the page below it, "Close" centred below the page.
+  LayOut({
+      {"Label1", {19, 8, 481, 16}},
+      {"Memo1", {7, 30, 505, 265}},
+      {"Button1", {222, 308, 75, 25}},
+  });
   FormCreate();
 }
 

@@ -32,6 +32,11 @@ TEST_F(HelpScreenTest, WindowHoldsItsControls) {
   EXPECT_TRUE(form["Memo1"].ReadOnly);
   EXPECT_EQ(form["Button1"].Caption, "Close");
   EXPECT_FALSE(form.Visible());
+  EXPECT_FALSE(form.BorderIcons);
+  EXPECT_EQ(form["Memo1"].Width, 505);
+  EXPECT_EQ(form["Memo1"].Height, 265);
+  EXPECT_EQ(form["Label1"].Width, 481);
+  EXPECT_EQ(ui::LayoutProblems(form), std::vector<std::string>{});
 }
 
 TEST_F(HelpScreenTest, PageThatCannotBeReadKeepsTheOldOne) {

@@ -1,11 +1,19 @@
 #pragma once
-// Windows and controls without a screen. A form holds its controls by name, with what they show
-// (captions, texts, defaults, ranges, sizes, items) as plain data and what they do as handlers,
-// which the form binds to its own methods. Nothing is drawn: a queue of user actions, filled by a
-// test beforehand, stands for the person in front of the screen. Showing a form modally, and the
-// message loop of a plug-in, take the actions one by one and hand each to the form that is shown
-// on top; a loop that waits for the user when the queue is empty fails with UserError instead of
-// hanging. Message boxes (platform::ShowMessageBox) take their answers from the same queue.
+// Windows and controls as data. A form holds its controls by name, with what they show (captions,
+// texts, defaults, ranges, items) and where they sit (positions, sizes, font, groups) as plain
+// data, and what they do as handlers, which the form binds to its own methods.
+//
+// Two backends draw them, chosen by the build. Without a screen (the POSIX build) nothing is
+// drawn: a queue of user actions, filled by a test beforehand, stands for the person in front of
+// the screen; showing a form modally, and the message loop of a plug-in, take the actions one by
+// one and hand each to the form that is shown on top. On Windows each form is a real window of
+// standard and common controls made from the same data; modal forms and the plug-ins' loops run
+// on the thread's message loop, and a queued action is played as the message that the person's
+// input would send to the real control (a click as the control's click, typing as its text and
+// change notification, a choice as its selection and notification). Either way, once a test has
+// taken over the user (queued an action or cleared it), a loop that waits for the user when the
+// queue is empty fails with UserError instead of hanging, and message boxes
+// (platform::ShowMessageBox) take their answers from the same queue.
 //
 // A form:
 //   class TMyForm : public ui::Form {
@@ -72,7 +80,8 @@ enum class ControlKind {
   HotKey,      // a shortcut in its text form ("Alt+W"); empty for none
   FileEdit,    // a file name with a browse button
   ProgressBar,
-  MenuItem,
+  MenuItem,    // an entry of the form's popup menu; one without caption stands for the menu itself
+  GroupBox,    // a frame with a caption around the controls whose Group names it
 };
 const char* ControlKindName(ControlKind kind);
 
@@ -80,6 +89,16 @@ struct Column {
   std::string Caption;
   int Width = 0;
 };
+
+// A rectangle in the form's client area, in pixels.
+struct Box {
+  int Left = 0, Top = 0, Width = 0, Height = 0;
+  int Right() const { return Left + Width; }
+  int Bottom() const { return Top + Height; }
+  bool Empty() const { return Width <= 0 || Height <= 0; }
+};
+
+enum class Align { Left, Center, Right };
 
 // One control. Fields that a kind does not use stay at their defaults.
 struct Control {
@@ -95,9 +114,20 @@ struct Control {
   int ItemIndex = -1;                          // the selected item or row; -1 for none
   int Min = 0, Max = 0, Position = 0;          // up-down, progress bar
   std::string Associate;                       // up-down: name of its edit
-  int Width = 0, Height = 0;
+  // Where it sits; Width and Height alone are a size that the form's automatic layout keeps.
+  int Left = 0, Top = 0, Width = 0, Height = 0;
+  Box LabelBox;                    // where the label beside it sits
+  Align Alignment = Align::Left;   // of a label's text, and of the label beside a control
+  std::string Group;               // the group box it sits in; empty for none
   std::string Hint, Filter, DefaultExt;
   bool Visible = true, Enabled = true, ReadOnly = false, Bold = false;
+  bool WordWrap = false;    // a label whose text breaks into lines within its width
+  bool Markup = false;      // a label whose text holds <b>, <u> and <br> tags
+  bool Borderless = false;  // an edit or memo drawn without frame on the form's colour
+  bool SaveDialog = false;  // a file edit whose browse button asks for a file to write
+  bool QuoteBlanks = false; // a file edit that puts a chosen name with blanks between double quotes
+
+  Box Bounds() const { return {Left, Top, Width, Height}; }
   Result ModalResult = Result::None;  // button: closes a modal form with this result after OnClick
 
   // A click, also a check box toggled or a row or item picked (after the selection changed).
@@ -112,6 +142,18 @@ struct Control {
 
 enum class FormPosition { Designed, ScreenCenter, OwnerCenter };
 
+// The window's frame: a dialog frame, a single fixed one, or one the user can size.
+enum class FormBorder { Dialog, Single, Sizeable };
+
+// One line of a form's layout table: a control, its box and the box of its label.
+struct Placement {
+  const char* Name;
+  Box Bounds;
+  Box Label = {};
+};
+
+class Backend;
+
 class Application;
 
 class Form {
@@ -125,6 +167,12 @@ class Form {
   std::string Caption;
   int ClientWidth = 0, ClientHeight = 0;
   FormPosition Position = FormPosition::Designed;
+  FormBorder Border = FormBorder::Sizeable;
+  bool BorderIcons = true;  // system menu with close box (and minimise box unless a dialog)
+  std::string FontName = "Tahoma";
+  int FontHeight = -11;     // in pixels; negative: the height of the characters without leading
+  int Color = -1;           // background as 0xBBGGRR; -1: the system's dialog colour
+  bool ShowHint = false;    // controls' hints show as tool tips
   // The application window and the skin that the form's library was bound to when it was created.
   WindowHandle OwnerHandle = 0;
   void* SkinManager = nullptr;
@@ -140,6 +188,11 @@ class Form {
   const Control& operator[](std::string_view name) const;
   Control* Find(std::string_view name);
   const std::deque<Control>& Controls() const { return controls_; }
+  // Places the named controls and their labels.
+  void LayOut(std::initializer_list<Placement> placements);
+  // Gives every control without a place one, in a column of labelled rows with the buttons in a
+  // row below, and the form a client size that holds them when it has none.
+  void LayOutUnplaced();
 
   // Makes the form visible and the one on top; runs OnShow.
   void Show();
@@ -151,14 +204,28 @@ class Form {
   // Shows the form and hands it user actions until a result is set or the form is closed, then
   // hides it; the result. A UserError ends it too, the form hidden.
   Result ShowModal();
+  // Brings what the window shows up to date with the controls' data now, for a handler that
+  // changes them during a long task (a transfer's progress); nothing without a screen.
+  void Repaint();
 
  private:
   friend class Application;
+  friend class Backend;
   Application& app_;
   std::deque<Control> controls_;
   bool visible_ = false;
   bool modal_ = false;
+  void* native_ = nullptr;  // the backend's window, if it made one
 };
+
+// What a user would see wrong in the form's layout: a control or label outside the client area
+// or outside its group box, two that overlap, a caption wider than its control (measured with the
+// form's font where the backend has one). Empty when none.
+std::vector<std::string> LayoutProblems(Form& form);
+
+// What the form's window shows in a control: its text or caption, as the real control holds it
+// (the data itself without a screen).
+std::string ShownText(Form& form, std::string_view control);
 
 // The forms of one library, its message loop and its error box.
 class Application {
@@ -190,7 +257,7 @@ class Application {
 
  private:
   friend class Form;
-  void Dispatch(Form& form, const struct UserAction& action);
+  friend class Backend;
   std::vector<Form*> forms_;  // every live form, the one shown last at the end
   std::vector<std::unique_ptr<Form>> owned_;
 };
@@ -240,6 +307,9 @@ class User {
   size_t Pending() const { return actions_.size(); }
   // Forgets the queued actions and what was shown.
   void Clear();
+  // Whether a test has taken over: it queued an action or cleared the user. Until then a real
+  // screen waits for the person.
+  bool Scripted() const { return scripted_; }
 
   // The next action, for `waiting` (who waits, for the error text); UserError when none is left.
   UserAction Next(const std::string& waiting);
@@ -249,6 +319,7 @@ class User {
  private:
   User& Queue(UserAction action);
   std::deque<UserAction> actions_;
+  bool scripted_ = false;
 };
 
 // The program's User when the program exports one as "ZorUiUser", else OwnUser().

@@ -60,6 +60,10 @@ TEST_F(FormsTest, ModalFormTakesTheQueuedActionsInOrder) {
         EXPECT_EQ(f["Edit1"].Text, "Bob");
         EXPECT_TRUE(f["CheckBox1"].Checked);
         EXPECT_EQ(f["ComboBox1"].ItemIndex, -1);
+        // The window shows what the data holds.
+        EXPECT_EQ(ShownText(f, "Edit1"), "Bob");
+        EXPECT_EQ(ShownText(f, "ComboBox1"), "typed");
+        EXPECT_EQ(ShownText(f, "ListView1"), "Node2");
       })
       .Click("Button1");
   EXPECT_EQ(form.ShowModal(), Result::Ok);
@@ -68,6 +72,62 @@ TEST_F(FormsTest, ModalFormTakesTheQueuedActionsInOrder) {
   EXPECT_EQ(form["ComboBox1"].Text, "typed");
   EXPECT_EQ(user.Log, (Strings{"show Demo", "hide Demo"}));
   EXPECT_EQ(user.Pending(), 0u);
+}
+
+TEST_F(FormsTest, WhatHandlersWriteIsWhatTheWindowShows) {
+  TDemo form;
+  form["Button1"].OnClick = [&form] {
+    form["Edit1"].Text = "from the handler";
+    form["Memo1"].Text = "two\r\nlines";
+    form["ComboBox1"].Items = {"x", "y"};
+    form["ComboBox1"].ItemIndex = 1;
+    form["ComboBox1"].Text = "y";
+    form["CheckBox1"].Caption = "Changed";
+    form.Caption = "New caption";
+  };
+  user.Click("Button1")
+      .Inspect([](Form& f) {
+        EXPECT_EQ(ShownText(f, "Edit1"), "from the handler");
+        EXPECT_EQ(ShownText(f, "Memo1"), "two\r\nlines");
+        EXPECT_EQ(ShownText(f, "ComboBox1"), "y");
+        EXPECT_EQ(ShownText(f, "CheckBox1"), "Changed");
+      })
+      .Select("ComboBox1", 0)
+      .Inspect([](Form& f) { EXPECT_EQ(f["ComboBox1"].Text, "x"); })
+      .Close();
+  EXPECT_EQ(form.ShowModal(), Result::Cancel);
+}
+
+TEST_F(FormsTest, AutomaticLayoutGivesEveryControlItsOwnPlace) {
+  TDemo form;
+  form.Add(ControlKind::UpDown, "UpDown1").Associate = "Edit1";
+  form.LayOutUnplaced();
+  EXPECT_EQ(LayoutProblems(form), Strings{});
+  EXPECT_GT(form.ClientWidth, 0);
+  EXPECT_GT(form.ClientHeight, 0);
+  EXPECT_EQ(form["UpDown1"].Left, form["Edit1"].Left + form["Edit1"].Width);
+}
+
+TEST_F(FormsTest, LayoutProblemsNameWhatAUserWouldSeeWrong) {
+  Form form("F", "");
+  form.ClientWidth = 200;
+  form.ClientHeight = 100;
+  form.Add(ControlKind::GroupBox, "Group", "Frame");
+  form.Add(ControlKind::Edit, "InGroup").Group = "Group";
+  form.Add(ControlKind::Edit, "Outside");
+  form.Add(ControlKind::Edit, "Beside").Label = "Label";
+  form.Add(ControlKind::Button, "Hidden").Visible = false;
+  form.Add(ControlKind::Button, "Unplaced");
+  form.LayOut({{"Group", {8, 8, 100, 50}},
+               {"InGroup", {12, 24, 90, 21}},
+               {"Outside", {150, 80, 60, 21}},
+               {"Beside", {60, 52, 40, 21}, {8, 52, 60, 13}},
+               {"Hidden", {12, 24, 90, 21}}});
+  EXPECT_EQ(LayoutProblems(form), (Strings{"Outside (150,80 60x21) lies outside the client area",
+                                           "Unplaced has no place", "Group and Beside overlap",
+                                           "Group and label of Beside overlap", "Beside and label of Beside overlap"}));
+  form["InGroup"].Top = 50;
+  EXPECT_EQ(LayoutProblems(form)[0], "InGroup (12,50 90x21) lies outside its group Group");
 }
 
 TEST_F(FormsTest, ButtonResultOrCloseBoxEndsTheModalLoop) {

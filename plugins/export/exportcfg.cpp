@@ -17,6 +17,7 @@ ui::Control& AddFileEdit(ui::Form& form, const char* name, const char* label, co
                          const char* filter) {
   ui::Control& edit = form.Add(ui::ControlKind::FileEdit, name);
   edit.Label = label;
+  edit.QuoteBlanks = true;
   edit.DefaultExt = ext;
   edit.Filter = filter;
   return edit;
@@ -41,22 +42,33 @@ TForm1::TForm1() : Form("Form1", kCaption) {
   ClientWidth = 738;
   ClientHeight = 496;
   Position = ui::FormPosition::ScreenCenter;
-  AddFileEdit(*this, "LMDFileOpenEdit1", "SSL File", "ssl", kSslFilter);
-  AddFileEdit(*this, "LMDFileOpenEdit2", "MSG File", "msg", kMsgFilter);
-  AddFileEdit(*this, "LMDFileOpenEdit3", "Script Template", "ssl", kSslFilter);
+  Border = ui::FormBorder::Dialog;
+  ShowHint = true;
+  Add(ControlKind::GroupBox, "GroupBox1", "Output filenames");
+  Add(ControlKind::GroupBox, "GroupBox2", "Script Global Data");
+  Add(ControlKind::GroupBox, "GroupBox3", "Descriptions");
+  AddFileEdit(*this, "LMDFileOpenEdit1", "SSL File", "ssl", kSslFilter).Group = "GroupBox1";
+  AddFileEdit(*this, "LMDFileOpenEdit2", "MSG File", "msg", kMsgFilter).Group = "GroupBox1";
+  AddFileEdit(*this, "LMDFileOpenEdit3", "Script Template", "ssl", kSslFilter).Group = "GroupBox2";
   ui::Control& npc = Add(ControlKind::Edit, "Edit1");
   npc.Label = "NPCName";
   npc.OnChange = [this] { Edit1Change(); };
   Add(ControlKind::Memo, "Edit2").Label = "Description";
   Add(ControlKind::Edit, "Edit3").Label = "Location";
-  Add(ControlKind::Edit, "Edit4").Label = "Script ID\r\nConstant";
+  ui::Control& scriptId = Add(ControlKind::Edit, "Edit4");
+  scriptId.Label = "Script ID\r\nConstant";
+  scriptId.Alignment = ui::Align::Right;
   ui::Control& start = Add(ControlKind::ComboBox, "ComboBox1");
   start.Label = "Default start node";
   start.OnClick = [this] { ComboBox1Click(); };
-  Add(ControlKind::Label, "Label13").Bold = true;
+  ui::Control& npcText = Add(ControlKind::Label, "Label13");
+  npcText.Bold = true;
+  npcText.WordWrap = true;
+  for (const char* name : {"Edit1", "Edit2", "Edit3", "Edit4", "ComboBox1", "Label13"}) (*this)[name].Group = "GroupBox2";
   Add(ControlKind::Memo, "Memo1").Label = "Unknown";
   Add(ControlKind::Memo, "Memo2").Label = "Known";
   Add(ControlKind::Memo, "Memo3").Label = "Detailed (glance desc.)";
+  for (const char* name : {"Memo1", "Memo2", "Memo3"}) (*this)[name].Group = "GroupBox3";
   // The doubled ampersand shows as one.
   Add(ControlKind::CheckBox, "CheckBox1", "Output script (SSL && MSG) directly").Checked = true;
   Add(ControlKind::Button, "Button4", "Clear All").OnClick = [this] { Button4Click(); };
@@ -71,6 +83,31 @@ TForm1::TForm1() : Form("Form1", kCaption) {
   updown.Hint = "This value specifies how much to increment the MSG ID number on each node.";
   Add(ControlKind::Button, "Button1", "OK").OnClick = [this] { Button1Click(); };
   Add(ControlKind::Button, "Button2", "Cancel").ModalResult = ui::Result::Cancel;
+  // Output files and the script's data on the left, the three descriptions on the right, the
+  // switches and buttons along the bottom.
+  LayOut({
+      {"GroupBox1", {8, 8, 361, 81}},
+      {"LMDFileOpenEdit1", {104, 28, 253, 21}, {16, 32, 84, 13}},
+      {"LMDFileOpenEdit2", {104, 56, 253, 21}, {16, 60, 84, 13}},
+      {"GroupBox2", {8, 97, 361, 328}},
+      {"LMDFileOpenEdit3", {104, 117, 253, 21}, {16, 121, 84, 13}},
+      {"Edit1", {104, 145, 253, 21}, {16, 149, 84, 13}},
+      {"Edit2", {104, 173, 253, 66}, {16, 177, 84, 13}},
+      {"Edit3", {104, 246, 253, 21}, {16, 250, 84, 13}},
+      {"Edit4", {104, 276, 253, 21}, {16, 274, 80, 26}},
+      {"ComboBox1", {104, 307, 253, 21}, {16, 311, 84, 13}},
+      {"Label13", {104, 335, 253, 82}},
+      {"GroupBox3", {377, 8, 353, 417}},
+      {"Memo1", {389, 44, 329, 105}, {389, 28, 200, 13}},
+      {"Memo2", {389, 173, 329, 105}, {389, 157, 200, 13}},
+      {"Memo3", {389, 302, 329, 113}, {389, 286, 200, 13}},
+      {"CheckBox1", {8, 435, 300, 17}},
+      {"Edit5", {162, 463, 50, 21}, {8, 467, 150, 13}},
+      {"UpDown1", {212, 463, 17, 21}},
+      {"Button4", {489, 461, 75, 25}},
+      {"Button1", {574, 461, 75, 25}},
+      {"Button2", {655, 461, 75, 25}},
+  });
   OnShow = [this] { FormShow(); };
 }
 

@@ -109,5 +109,17 @@ TEST_F(TForm1Test, EmptyDialogueLeavesTheChoiceEmpty) {
   EXPECT_EQ(f.ShowModal(), ui::Result::Ok);
 }
 
+TEST_F(TForm1Test, EveryControlHasItsOwnPlaceInsideItsGroup) {
+  TForm1 f;
+  EXPECT_EQ(ui::LayoutProblems(f), std::vector<std::string>{});
+  EXPECT_EQ(f["LMDFileOpenEdit1"].Group, "GroupBox1");
+  EXPECT_EQ(f["GroupBox1"].Caption, "Output filenames");
+  EXPECT_EQ(f["Memo3"].Group, "GroupBox3");
+  EXPECT_EQ(f["GroupBox3"].Caption, "Descriptions");
+  EXPECT_EQ(f.Border, ui::FormBorder::Dialog);
+  EXPECT_EQ(f.FontName, "Tahoma");
+  EXPECT_EQ(f.FontHeight, -11);
+}
+
 }  // namespace
 }  // namespace osprey

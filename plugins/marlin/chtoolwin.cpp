@@ -212,6 +212,7 @@ TForm1::TForm1(ScannerOutput& out) : Form("Form1", "Skill check scanner"), out_(
   ClientWidth = 616;
   ClientHeight = 411;
   Position = ui::FormPosition::ScreenCenter;
+  Border = ui::FormBorder::Single;
   ui::Control& list = Add(ControlKind::ListView, kListView);
   list.Columns = {{"Node", 120}, {"Option Index", 90}, {"Notes", 387}};
   list.OnClick = [this] { ListView1Click(); };
@@ -237,7 +238,9 @@ TForm1::TForm1(ScannerOutput& out) : Form("Form1", "Skill check scanner"), out_(
   ui::Control& skills = Add(ControlKind::ComboBox, "ComboBox1");
   skills.Label = "Suggested skill:";
   skills.Items.assign(kSkillNames.begin(), kSkillNames.end());
-  Add(ControlKind::Label, "Label6").Bold = true;
+  ui::Control& status = Add(ControlKind::Label, "Label6");
+  status.Bold = true;
+  status.WordWrap = true;
   Add(ControlKind::Button, "Button1", "create skill check").OnClick = [this] { Button1Click(); };
   Add(ControlKind::Button, "Button2", "Generate all").OnClick = [this] { Button2Click(); };
   Add(ControlKind::Button, "Button3", "Close").OnClick = [this] { Button3Click(); };
@@ -246,6 +249,22 @@ TForm1::TForm1(ScannerOutput& out) : Form("Form1", "Skill check scanner"), out_(
   ui::Control& edit = Add(ControlKind::MenuItem, "Editplayeroption1", "Edit player option");
   edit.Visible = false;
   edit.OnClick = [this] { Editplayeroption1Click(); };
+  // The candidates across the top; the option's texts on the left below them, the skill check's
+  // parameters and the status on the right; the buttons along the bottom.
+  LayOut({
+      {"ListView1", {8, 8, 600, 160}},
+      {"Memo2", {8, 192, 296, 70}, {8, 176, 200, 13}},
+      {"Memo1", {8, 286, 296, 80}, {8, 270, 200, 13}},
+      {"Edit1", {456, 180, 152, 21}, {316, 184, 136, 13}},
+      {"Edit2", {456, 207, 152, 21}, {316, 211, 136, 13}},
+      {"Edit3", {456, 234, 60, 21}, {316, 238, 136, 13}},
+      {"UpDown1", {516, 234, 17, 21}},
+      {"ComboBox1", {456, 261, 152, 21}, {316, 265, 136, 13}},
+      {"Label6", {316, 292, 292, 74}},
+      {"Button1", {8, 378, 120, 25}},
+      {"Button2", {136, 378, 100, 25}},
+      {"Button3", {533, 378, 75, 25}},
+  });
   // Runs from the base destructor, when only the Form is left: it must not reach into TForm1.
   OnDestroy = [&out] { FormDestroy(out); };
 }

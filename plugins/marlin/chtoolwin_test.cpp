@@ -231,5 +231,12 @@ TEST_F(Scanner, EditPlayerOptionNeedsASelectedRow) {
   EXPECT_EQ(log.actions, (std::vector<Action>{Script("EditPlayerOption('O''Brien',3);")}));
 }
 
+TEST(ScannerWindow, EveryControlHasItsOwnPlace) {
+  ActionLog log;
+  TForm1 window(log);
+  EXPECT_EQ(ui::LayoutProblems(window), std::vector<std::string>{});
+  EXPECT_EQ(window.Border, ui::FormBorder::Single);
+}
+
 }  // namespace
 }  // namespace marlin

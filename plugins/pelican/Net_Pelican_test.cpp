@@ -2,6 +2,8 @@
 // against a real FTP server on 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include "plugins/pelican/ftpwnd.h"
+
 #include <filesystem>
 
 #include "host/hosttest.h"
@@ -222,6 +224,12 @@ TEST_F(NetPelicanTest, WithoutSettingsTheWindowOpensAndAnUploadReportsWhyItFaile
       .Click("Button1");
   plugin.RunPlugin(basepath_);
   EXPECT_EQ(DebugLogText(), Lines({"Form destroys!"}));
+}
+
+TEST(UploadWindow, EveryControlHasItsOwnPlace) {
+  Tform1 window(PelicanSettings{});
+  EXPECT_EQ(ui::LayoutProblems(window), std::vector<std::string>{});
+  EXPECT_TRUE(window["JvMarkupLabel1"].Markup);
 }
 
 }  // namespace

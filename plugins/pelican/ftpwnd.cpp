@@ -43,9 +43,11 @@ SnapshotTexts ReadSnapshot(const zor::dialog* dlg) {
 Tform1::Tform1(PelicanSettings settings)
     : Form("form1", "Upload current dialogue"), uploader_(std::move(settings), *this) {
   using ui::ControlKind;
-  Add(ControlKind::Label, "JvMarkupLabel1", kInfoTemplate);
+  ui::Control& info = Add(ControlKind::Label, "JvMarkupLabel1", kInfoTemplate);
+  info.Markup = true;
   ui::Control& status = Add(ControlKind::Label, "Label1");
   status.Height = 26;  // two lines of text, whatever the client says
+  status.WordWrap = true;
   Add(ControlKind::ProgressBar, "ProgressBar1");
   Add(ControlKind::Label, "Label2", "Folder to upload the file to:").Bold = true;
   ui::Control& folders = Add(ControlKind::ComboBox, "ComboBox1");
@@ -56,11 +58,31 @@ Tform1::Tform1(PelicanSettings settings)
   }
   folders.OnClick = [this] { ComboBox1Click(); };
   Add(ControlKind::Label, "Label3", "URL:").Bold = true;
-  Add(ControlKind::Memo, "Memo1").ReadOnly = true;  // shows the address to copy, nothing to edit
+  ui::Control& url = Add(ControlKind::Memo, "Memo1");
+  url.ReadOnly = true;  // shows the address to copy, nothing to edit
+  url.Borderless = true;
   Add(ControlKind::Button, "Button2", "Upload").OnClick = [this] { Button2Click(); };
   Add(ControlKind::Button, "Button3", "Remove File").OnClick = [this] { Button3Click(); };
   Add(ControlKind::Button, "Button1", "Close").OnClick = [this] { Button1Click(); };
   OnDestroy = [] { FormDestroy(); };
+  ClientWidth = 440;
+  ClientHeight = 302;
+  Border = ui::FormBorder::Single;
+  Position = ui::FormPosition::ScreenCenter;
+  // The dialogue's information, the client's status and progress, the folder and the address,
+  // the buttons along the bottom.
+  LayOut({
+      {"JvMarkupLabel1", {8, 8, 424, 92}},
+      {"Label1", {8, 106, 424, 26}},
+      {"ProgressBar1", {8, 136, 424, 17}},
+      {"Label2", {8, 163, 424, 13}},
+      {"ComboBox1", {8, 180, 200, 21}},
+      {"Label3", {8, 209, 424, 13}},
+      {"Memo1", {8, 226, 424, 34}},
+      {"Button2", {195, 269, 75, 25}},
+      {"Button3", {276, 269, 75, 25}},
+      {"Button1", {357, 269, 75, 25}},
+  });
   // The client's idle event is left as it is: in this window the user's next action waits for
   // the loop of RunPlugin, so no click can start a transfer inside a running one.
 }
@@ -91,11 +113,18 @@ void Tform1::Button1Click() { Close(); }
 
 void Tform1::FormDestroy() { pluginfunc::SendDebugMSG("Form destroys!"); }
 
-void Tform1::ShowStatus(const std::string& text) { (*this)["Label1"].Caption = text; }
+// The window shows each step of a transfer while it runs.
+void Tform1::ShowStatus(const std::string& text) {
+  (*this)["Label1"].Caption = text;
+  Repaint();
+}
 
 void Tform1::SetProgressMax(int64_t max) { (*this)["ProgressBar1"].Max = ProgressValue(max); }
 
-void Tform1::SetProgressPosition(int64_t position) { (*this)["ProgressBar1"].Position = ProgressValue(position); }
+void Tform1::SetProgressPosition(int64_t position) {
+  (*this)["ProgressBar1"].Position = ProgressValue(position);
+  Repaint();
+}
 
 void Tform1::SendDebug(const std::string& msg) { pluginfunc::SendDebugMSG(msg.c_str()); }
 

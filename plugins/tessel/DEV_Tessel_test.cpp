@@ -1,6 +1,8 @@
 // DEV_Tessel as the editor loads it: its entry points, and its dialog driven by the user.
 #include <gtest/gtest.h>
 
+#include "plugins/tessel/plgwind.h"
+
 #include "platform/files.h"
 #include "plugins/common/testhost.h"
 
@@ -132,6 +134,12 @@ TEST_F(DevTesselTest, BasepathWithBackslashesFindsTheTemplate) {
     if (c == '/') c = '\\';
   plugin.RunPlugin(windowsStyle);
   EXPECT_EQ(platform::ReadFileBytes(Output("A.dpr")), "A\r\n");
+}
+
+TEST(ProjectGeneratorWindow, EveryControlHasItsOwnPlace) {
+  Tplgwnd window;
+  EXPECT_EQ(ui::LayoutProblems(window), std::vector<std::string>{});
+  EXPECT_TRUE(window["output"].SaveDialog);
 }
 
 }  // namespace

@@ -96,8 +96,28 @@ Tplgwnd::Tplgwnd() : Form("plgwnd", "Plugin helper") {
   output.Label = "Output project file";
   output.Filter = "Delphi project files (*.dpr)|*.dpr";
   output.DefaultExt = "dpr";
+  output.SaveDialog = true;
   Add(ControlKind::Button, "Button1", "OK").OnClick = [this] { Button1Click(); };
   Add(ControlKind::Button, "Button2", "Cancel").ModalResult = ui::Result::Cancel;
+  ClientWidth = 520;
+  ClientHeight = 374;
+  Border = ui::FormBorder::Dialog;
+  // The texts in labelled rows, the entry points to tick below them, then shortcut and output.
+  LayOut({
+      {"plgName", {176, 8, 336, 21}, {8, 12, 160, 13}},
+      {"plgdesc", {176, 37, 336, 58}, {8, 41, 160, 26}},
+      {"appdesc", {176, 103, 336, 21}, {8, 101, 160, 26}},
+      {"auth", {176, 135, 336, 21}, {8, 139, 160, 13}},
+      {"CheckBox2", {8, 166, 504, 17}},
+      {"CheckBox3", {8, 187, 504, 17}},
+      {"CheckBox4", {8, 208, 504, 17}},
+      {"CheckBox5", {8, 229, 504, 17}},
+      {"JvHotKey1", {176, 254, 150, 21}, {8, 258, 160, 13}},
+      {"CheckBox1", {8, 283, 504, 17}},
+      {"output", {176, 308, 336, 21}, {8, 312, 160, 13}},
+      {"Button1", {356, 341, 75, 25}},
+      {"Button2", {437, 341, 75, 25}},
+  });
 }
 
 TemplateValues Tplgwnd::Values() {
