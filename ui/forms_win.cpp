@@ -210,8 +210,6 @@ void DrawMarkup(const DRAWITEMSTRUCT& item, const std::string& text, NativeForm&
   DeleteObject(background);
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
-  LOGFONTA base{};
-  GetObjectA(nf.font, sizeof base, &base);
   bool bold = false, underline = false;
   int x = r.left, y = r.top;
   TEXTMETRICA tm{};
@@ -219,11 +217,15 @@ void DrawMarkup(const DRAWITEMSTRUCT& item, const std::string& text, NativeForm&
   GetTextMetricsA(dc, &tm);
   const int lineHeight = tm.tmHeight;
   auto drawWord = [&](const std::string& word) {
-    LOGFONTA lf = base;
-    lf.lfWeight = bold ? FW_BOLD : FW_NORMAL;
-    lf.lfUnderline = underline;
-    HFONT font = CreateFontIndirectA(&lf);
-    HGDIOBJ previous = SelectObject(dc, font);
+    HFONT font = bold ? nf.bold : nf.font;
+    HFONT underlined = nullptr;
+    if (underline) {
+      LOGFONTA lf{};
+      GetObjectA(font, sizeof lf, &lf);
+      lf.lfUnderline = TRUE;
+      font = underlined = CreateFontIndirectA(&lf);
+    }
+    SelectObject(dc, font);
     SIZE size{};
     GetTextExtentPoint32A(dc, word.data(), static_cast<int>(word.size()), &size);
     if (x > r.left && x + size.cx > r.right) {
@@ -232,8 +234,8 @@ void DrawMarkup(const DRAWITEMSTRUCT& item, const std::string& text, NativeForm&
     }
     TextOutA(dc, x, y, word.data(), static_cast<int>(word.size()));
     x += size.cx;
-    SelectObject(dc, previous);
-    DeleteObject(font);
+    SelectObject(dc, nf.font);
+    if (underlined) DeleteObject(underlined);
   };
   std::string word;
   for (size_t i = 0; i < text.size();) {
@@ -342,7 +344,7 @@ void CreateControl(Form& form, NativeForm& nf, size_t index) {
     case K::Memo:
       nc.hwnd = Child(nf, "EDIT", c.Text,
                       common | WS_TABSTOP | ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN |
-                          (c.Borderless ? 0 : WS_VSCROLL) | (c.ReadOnly ? ES_READONLY : 0),
+                          (c.ReadOnly ? ES_READONLY : 0),
                       edge, b, id, font);
       break;
     case K::RichEdit:
@@ -360,8 +362,6 @@ void CreateControl(Form& form, NativeForm& nf, size_t index) {
       break;
     case K::GroupBox:
       nc.hwnd = Child(nf, "BUTTON", c.Caption, common | BS_GROUPBOX, 0, b, id, font);
-      // Beneath the controls it frames, so that it never hides them.
-      SetWindowPos(nc.hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
       break;
     case K::ComboBox:
       b.Height += kComboDropHeight;
@@ -428,7 +428,8 @@ void CreateWindowOf(Form& form) {
   auto* nf = new NativeForm;
   Backend::Native(form) = nf;
   form.LayOutUnplaced();
-  DWORD style = WS_POPUP | WS_CAPTION | WS_CLIPCHILDREN;
+  // Not clipping its children: a group box leaves its inside to the form to paint.
+  DWORD style = WS_POPUP | WS_CAPTION;
   DWORD exStyle = WS_EX_CONTROLPARENT;
   switch (form.Border) {
     case FormBorder::Dialog:
@@ -650,9 +651,15 @@ void SyncForm(Form& form) {
   if (nf->caption != form.Caption) SetWindowTextA(nf->hwnd, form.Caption.c_str());
   nf->caption = form.Caption;
   auto& controls = Backend::ControlsOf(form);
-  while (nf->controls.size() < controls.size()) {
-    nf->controls.emplace_back();
-    CreateControl(form, *nf, nf->controls.size() - 1);
+  if (nf->controls.size() < controls.size()) {
+    while (nf->controls.size() < controls.size()) {
+      nf->controls.emplace_back();
+      CreateControl(form, *nf, nf->controls.size() - 1);
+    }
+    // Group boxes beneath the controls they frame, so that they never hide them.
+    for (size_t i = 0; i < controls.size(); ++i)
+      if (controls[i].Kind == K::GroupBox)
+        SetWindowPos(nf->controls[i].hwnd, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   }
   // Up-downs first: they write into their edits, whose own text then follows.
   for (size_t i = 0; i < controls.size(); ++i)

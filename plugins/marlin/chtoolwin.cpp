@@ -252,7 +252,7 @@ TForm1::TForm1(ScannerOutput& out) : Form("Form1", "Skill check scanner"), out_(
   // The candidates across the top; the option's texts on the left below them, the skill check's
   // parameters and the status on the right; the buttons along the bottom.
   LayOut({
-      {"ListView1", {8, 8, 600, 160}},
+      {"ListView1", {6, 8, 604, 160}},
       {"Memo2", {8, 192, 296, 70}, {8, 176, 200, 13}},
       {"Memo1", {8, 286, 296, 80}, {8, 270, 200, 13}},
       {"Edit1", {456, 180, 152, 21}, {316, 184, 136, 13}},
