@@ -165,6 +165,16 @@ TEST_F(ShippedFilesTest, UnregisteredScriptStopsThePreprocessorWithWhatToAdd) {
       << p.errors;
 }
 
+// With a header folder in zordlg.ini the includes name it, and no include folder is needed.
+TEST_F(ShippedFilesTest, ConfiguredHeaderFolderIsIncludedByItsPath) {
+  const std::string headers = Headers();
+  WriteToolIni("HeadersPath=" + headers + "\nDefaultSSLPath=.\nDefaultMSGPath=.\n");
+  fs::copy_file(kSourceDir + "/examples/guard.zor", Work("guard.zor"));
+  const std::string script = Compile("guard.zor");
+  EXPECT_NE(ReadFileBytes(script).find("#include \"" + headers + "/scripts.h\""), std::string::npos);
+  Check(script, root_ + "/nothing");
+}
+
 // The scripts of the golden fixtures, as their tests expect them to be written.
 TEST_F(ShippedFilesTest, GoldenScriptsPassTheCheck) {
   const std::string headers = Headers({"FULL_GUARD", "ANN"});
