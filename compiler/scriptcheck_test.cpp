@@ -203,6 +203,8 @@ TEST(ScriptCheckTest, FindsWhatTheCompilerWouldRefuse) {
       {"variable random;", {"a name of the compiler declared: random"}},
       {"#define X (1)\n#undef X\n#define x (2)\n", {}},
       {"procedure a begin DISPLAY_MSG(\"\"); END", {}},
+      {"procedure a begin has_item(dude_obj, SKILL_CONVERSANT); end",
+       {"undefined name: has_item", "undefined name: SKILL_CONVERSANT"}},
       // a local variable's bare name is no variable; a procedure before its declaration
       {"#define LVAR_bribes (9)\nprocedure a begin bribes := bribes + 1; end",
        {"undefined name: bribes"}},
