@@ -410,6 +410,12 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Model, const TWriterHos
   script.Replace("##SCRNUM##", Model.DdfScriptID, true);
   script.Replace("##TALKPROCCODE##", TalkProcText, false);
   script.Replace("##NAME##", Model.DdfNPCName, false);
+  if (HeadersPath.empty()) {
+    // No header folder: "##HEADERS_PATH##/define.h" becomes "define.h", which the preprocessor
+    // finds through its own include folders, rather than "/define.h" at the filesystem root.
+    script.Replace("##HEADERS_PATH##/", "", true);
+    script.Replace("##HEADERS_PATH##\\", "", true);
+  }
   script.Replace("##HEADERS_PATH##", HeadersPath, true);
   script.Replace("##LOCATION##", Model.DdfLocation, false);
   script.Replace("##DESCRIPTION##", Model.DdfDescription, false);
