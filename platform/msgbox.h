@@ -21,6 +21,8 @@ using MessageBoxResponder = std::function<MsgResult(const MessageBoxRequest&)>;
 
 MsgResult ShowMessageBox(const std::string& text, const std::string& caption,
                          MsgIcon icon = MsgIcon::None, MsgButtons buttons = MsgButtons::Ok);
+// What a console program does with a box: caption and text on stderr, the default answer.
+MsgResult ConsoleMessageBox(const MessageBoxRequest& request);
 // Installs a responder (an empty one restores the console default); returns the previous one.
 MessageBoxResponder SetMessageBoxResponder(MessageBoxResponder responder);
 

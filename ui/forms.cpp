@@ -572,6 +572,7 @@ UserAction User::Next(const std::string& waiting) {
 platform::MsgResult User::AnswerBox(const platform::MessageBoxRequest& box) {
   Boxes.push_back(box);
   Log.push_back("box " + box.caption + ": " + box.text);
+  if (!scripted_) return platform::ConsoleMessageBox(box);
   const std::string title = "message box " + Quoted(box.text);
   UserAction action = Next(title);
   if (action.Kind != ActionKind::Answer)

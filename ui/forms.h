@@ -313,7 +313,8 @@ class User {
 
   // The next action, for `waiting` (who waits, for the error text); UserError when none is left.
   UserAction Next(const std::string& waiting);
-  // Shows a message box: records it and takes the answer from the queue.
+  // Shows a message box: records it and takes the answer from the queue. A user that no test
+  // took over has no queue: the box goes to the console (stderr) with its default answer.
   platform::MsgResult AnswerBox(const platform::MessageBoxRequest& box);
 
  private:

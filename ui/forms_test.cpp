@@ -172,6 +172,19 @@ TEST_F(FormsTest, MessageBoxesTakeTheirAnswersFromTheQueue) {
   EXPECT_EQ(user.Log, (Strings{"show Demo", "box Demo: Name missing", "box Demo: Name missing", "hide Demo"}));
 }
 
+TEST(UserWithoutTest, MessageBoxesGoToTheConsoleWithTheirDefaultAnswer) {
+  User person;
+  EXPECT_FALSE(person.Scripted());
+  ::testing::internal::CaptureStderr();
+  const MsgResult answer = person.AnswerBox({"Confirm", "Keep it?", platform::MsgIcon::Question, MsgButtons::YesNo});
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[Confirm] Keep it?\n");
+  EXPECT_EQ(answer, MsgResult::Yes);
+  EXPECT_EQ(person.Log, Strings{"box Confirm: Keep it?"});
+  person.Clear();
+  EXPECT_TRUE(person.Scripted());
+  EXPECT_THROW(person.AnswerBox({"Confirm", "Keep it?", platform::MsgIcon::Question, MsgButtons::YesNo}), UserError);
+}
+
 TEST_F(FormsTest, LinkClickHandsTheLinkTextToTheRichEdit) {
   user.ClickLink("RichEdit1", "http://a.example/x").Click("Button2");
   TDemo form;
