@@ -13,6 +13,7 @@
 #include "platform/files.h"
 #include "platform/strings.h"
 #include "zor/testdialog.h"
+#include "platform/testsupport.h"
 
 namespace compiler {
 namespace {
@@ -21,7 +22,7 @@ class TempDir {
  public:
   TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "zorconv.XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
+    path_ = platform::testing::MakeTempFolder(pattern.data());
   }
   ~TempDir() { std::filesystem::remove_all(path_); }
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/testsupport.h"
 
 extern char** environ;
 
@@ -55,7 +56,7 @@ class ZormakeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string pattern = (fs::temp_directory_path() / "zormake_test_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    ASSERT_NE(platform::testing::MakeTempFolder(pattern.data()), nullptr);
     root_ = fs::canonical(pattern).string();
     for (const char* dir : {"config", "install/plugins", "install/ssltemplates", "work",
                             "game/data/scripts", "out"})

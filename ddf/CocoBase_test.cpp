@@ -9,6 +9,7 @@
 #include "ddf/DLGDefScanner.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/testsupport.h"
 
 namespace ddf {
 namespace {
@@ -330,7 +331,7 @@ class TempDir {
  public:
   TempDir() {
     char tmpl[] = "/tmp/ddf_test_XXXXXX";
-    path_ = ::mkdtemp(tmpl);
+    path_ = platform::testing::MakeTempFolder(tmpl);
   }
   ~TempDir() { std::filesystem::remove_all(path_); }
   const std::string& path() const { return path_; }

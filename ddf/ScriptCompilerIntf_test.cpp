@@ -10,6 +10,7 @@
 
 #include "platform/files.h"
 #include "platform/msgbox.h"
+#include "platform/testsupport.h"
 
 namespace ddf {
 namespace {
@@ -27,7 +28,7 @@ class ScriptCompilerTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string pattern = (fs::temp_directory_path() / "zor_bridge_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    ASSERT_NE(platform::testing::MakeTempFolder(pattern.data()), nullptr);
     root_ = fs::canonical(pattern).string();
     fs::create_directories(Plugins());
     fs::create_directories(Scripts());

@@ -3,10 +3,6 @@
 // (the writer uses fixed temporary file names in the current folder), fixture access, the stored
 // errors of a run in short form, and a fixed clock for golden outputs. The export plug-in's
 // older dialect uses them too.
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <climits>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -16,6 +12,7 @@
 #include "ddf/CocoBase.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/testsupport.h"
 
 namespace ddf::test {
 
@@ -23,16 +20,16 @@ class TTempFolder {
  public:
   TTempFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "ddf_test_XXXXXX").string();
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    if (!platform::testing::MakeTempFolder(pattern.data()))
+      throw std::runtime_error("cannot create a temporary folder");
     path_ = pattern;
-    char buf[PATH_MAX];
-    if (!getcwd(buf, sizeof buf)) throw std::runtime_error("getcwd failed");
-    previous_ = buf;
-    if (chdir(path_.c_str()) != 0) throw std::runtime_error("chdir failed");
+    previous_ = std::filesystem::current_path().string();
+    std::filesystem::current_path(path_);
   }
   ~TTempFolder() {
-    if (chdir(previous_.c_str()) != 0) return;
     std::error_code ec;
+    std::filesystem::current_path(previous_, ec);
+    if (ec) return;
     std::filesystem::remove_all(path_, ec);
   }
   TTempFolder(const TTempFolder&) = delete;

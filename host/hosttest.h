@@ -18,6 +18,7 @@
 #include "platform/msgbox.h"
 #include "ui/forms.h"
 #include "zor/SharedDLGData.h"
+#include "platform/testsupport.h"
 
 namespace host::test {
 
@@ -58,7 +59,7 @@ class HostTest : public ::testing::Test {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/zor-host-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    ASSERT_NE(platform::testing::MakeTempFolder(pattern), nullptr);
     folder_ = pattern;
     ResetHostState();
     ui::App();  // made first, so that its own box routing does not replace the one below

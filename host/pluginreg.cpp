@@ -1,8 +1,9 @@
 #include "host/pluginreg.h"
 
-#include <ctime>
+#include <optional>
 
 #include "host/debuglog.h"
+#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/library.h"
@@ -23,11 +24,10 @@ const char* kCaption = "zormake";
 }  // namespace
 
 TDateTime DateTimeFromUnixTime(int64_t seconds) {
-  std::time_t t = static_cast<std::time_t>(seconds);
-  std::tm local{};
-  if (!localtime_r(&t, &local)) return 0;
+  const std::optional<int64_t> offset = platform::LocalTimeOffset(seconds);
+  if (!offset) return 0;
   // 25569 days lie between 30 December 1899 and 1 January 1970.
-  return 25569.0 + static_cast<double>(seconds + local.tm_gmtoff) / 86400.0;
+  return 25569.0 + static_cast<double>(seconds + *offset) / 86400.0;
 }
 
 void SendToDebugIntercepts(const std::string& msg) {

@@ -9,8 +9,10 @@
 #define ZOR_STDCALL
 #endif
 
+// On Windows a module exports exactly the plain names of its .def file (cmake: zor_module_def), so
+// that the 32-bit names carry no decoration of the calling convention.
 #if defined(_WIN32)
-#define ZOR_EXPORT extern "C" __declspec(dllexport)
+#define ZOR_EXPORT extern "C"
 #else
 #define ZOR_EXPORT extern "C" __attribute__((visibility("default")))
 #endif

@@ -18,7 +18,11 @@ bool DeleteFile(const std::string& path);
 // Moves (renames) a file, replacing the target; FileError when that fails.
 void MoveFile(const std::string& from, const std::string& to);
 
-// '\' taken as separator on systems whose separator is '/'.
+// The separator that joining adds: '/' on POSIX, '\' on Windows.
+extern const char kPathDelimiter;
+
+// '\' taken as separator on systems whose separator is '/'; on Windows, where both separate, the
+// path as it stands.
 std::string NativePath(const std::string& path);
 
 // The file-name part: everything after the last '/', '\' or ':'.

@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <filesystem>
 
 #include "platform/errors.h"
 #include "platform/ini.h"
+#include "platform/testsupport.h"
 
 namespace platform {
 namespace {
@@ -17,7 +16,7 @@ class TempDir {
  public:
   TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "zorplat.XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
+    path_ = platform::testing::MakeTempFolder(pattern.data());
   }
   ~TempDir() { std::filesystem::remove_all(path_); }
   std::string operator/(const std::string& name) const { return path_ + "/" + name; }
@@ -104,36 +103,6 @@ TEST(Ini, MissingFileIsEmptyAndSaveRoundTrips) {
   ini.Save();
   IniFile again(dir / "none.ini");
   EXPECT_EQ(again.ReadString("SEC", "k", ""), "w");
-}
-
-}  // namespace
-}  // namespace platform
-
-namespace platform {
-namespace {
-
-// Only regular files are read, and nothing waits for a named pipe: a folder, a pipe or a device
-// in place of a file fails at once with a message that says what it is.
-TEST(Files, ReadsOnlyRegularFilesAndNeverWaitsForAPipe) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "zorplat.XXXXXX").string();
-  const std::string dir = ::mkdtemp(pattern.data());
-  const std::string pipe = dir + "/pipe";
-  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
-  const std::pair<std::string, std::string> reads[] = {
-      {dir, "It is a folder."}, {pipe, "It is not a regular file."}, {"/dev/zero", "It is not a regular file."}};
-  for (const auto& [path, why] : reads) {
-    try {
-      ReadFileBytes(path);
-      ADD_FAILURE() << path;
-    } catch (const FileError& e) {
-      EXPECT_EQ(std::string(e.what()), "Cannot read file \"" + path + "\". " + why);
-    }
-  }
-  // Nobody reads the pipe: it cannot be opened for writing.
-  EXPECT_THROW(WriteFileBytes(pipe, "x"), FileError);
-  EXPECT_THROW(WriteFileBytes(dir, "x"), FileError);
-  WriteFileBytes("/dev/null", "dropped");  // a device that takes everything
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -26,8 +26,12 @@ LibraryHandle FindLoadedLibrary(const std::string& fileName);
 // with, not those loaded later), as an editor offers its host functions to its plug-ins; nullptr
 // when there is none of that name. A program exports its functions only when linked to do so.
 void* FindProgramExport(const std::string& name);
+// The file of the loaded library (or program) that holds this address; empty when none does.
+std::string LibraryFileNameOf(const void* address);
 // Why the last load failed, as the system puts it.
 std::string LastLibraryError();
+// Keeps the reason of a failed load for LastLibraryError (used by the loader itself).
+void NoteLibraryError(const std::string& why);
 
 // The export as a function of the caller's type, or nullptr.
 template <typename Fn>

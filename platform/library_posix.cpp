@@ -3,8 +3,6 @@
 #include <dlfcn.h>
 #include <link.h>
 
-#include <mutex>
-
 #include "platform/files.h"
 #include "platform/strings.h"
 
@@ -12,19 +10,9 @@ namespace platform {
 
 namespace {
 
-std::mutex& ErrorLock() {
-  static std::mutex lock;
-  return lock;
-}
-std::string& LastError() {
-  static std::string text;
-  return text;
-}
-
 void NoteError() {
   const char* why = ::dlerror();
-  std::lock_guard<std::mutex> guard(ErrorLock());
-  LastError() = why ? why : "";
+  NoteLibraryError(why ? why : "");
 }
 
 struct Search {
@@ -78,9 +66,11 @@ void* FindProgramExport(const std::string& name) {
   return found;
 }
 
-std::string LastLibraryError() {
-  std::lock_guard<std::mutex> guard(ErrorLock());
-  return LastError();
+std::string LibraryFileNameOf(const void* address) {
+  Dl_info info{};
+  if (!::dladdr(address, &info) || !info.dli_fname) return {};
+  return info.dli_fname;
 }
+
 
 }  // namespace platform

@@ -21,6 +21,8 @@ void OpenDocument(const std::string& verb, const std::string& target);
 // Whether the system's opener takes the request: verb "open" and a target that cannot pass for
 // one of its options.
 bool PassesToSystemOpener(const OpenRequest& request);
+// The system's opener itself, with no handler asked and no check made.
+void OpenWithSystem(const OpenRequest& request);
 // Installs a handler (an empty one restores the system's opener); returns the previous one.
 OpenHandler SetOpenHandler(OpenHandler handler);
 

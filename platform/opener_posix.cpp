@@ -1,37 +1,14 @@
 #include "platform/opener.h"
-
-#include <utility>
-
 #include "platform/process.h"
 
 namespace platform {
-namespace {
 
-OpenHandler& Handler() {
-  static OpenHandler handler;
-  return handler;
-}
-
-}  // namespace
-
-// Unlike a true shell verb, only "open" has a desktop counterpart here; other verbs do nothing.
-bool PassesToSystemOpener(const OpenRequest& request) {
-  return request.verb == "open" && !request.target.empty() && request.target[0] != '-';
-}
-
-void OpenDocument(const std::string& verb, const std::string& target) {
-  OpenRequest request{verb, target};
-  if (Handler()) {
-    Handler()(request);
-    return;
-  }
-  if (!PassesToSystemOpener(request)) return;
+// The desktop's opener, not waited for; the target is its one argument.
+void OpenWithSystem(const OpenRequest& request) {
   ProcessOptions options;
   options.wait = false;
   options.hidden = true;
-  RunProcess("xdg-open", {target}, options);
+  RunProcess("xdg-open", {request.target}, options);
 }
-
-OpenHandler SetOpenHandler(OpenHandler handler) { return std::exchange(Handler(), std::move(handler)); }
 
 }  // namespace platform

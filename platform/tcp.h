@@ -3,6 +3,7 @@
 // time-out and calls an idle hook between short slices, so that a caller on a GUI thread can keep
 // its messages flowing. Failures raise NetError with a text fit for the user.
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,9 @@ namespace platform {
 
 // Called repeatedly while a wait goes on; may be empty.
 using IdleHook = std::function<void()>;
+
+// "1 second", "15 seconds": a time-out as the error texts name it.
+std::string TimeoutText(int seconds);
 
 class TcpConnection {
  public:
@@ -39,7 +43,7 @@ class TcpConnection {
   bool IsIPv6() const;
 
  private:
-  int fd_ = -1;
+  std::intptr_t fd_ = -1;  // the socket; -1 when closed
 };
 
 }  // namespace platform

@@ -23,10 +23,6 @@ constexpr int kSliceMs = 50;
 
 using Clock = std::chrono::steady_clock;
 
-std::string Seconds(int seconds) {
-  return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
-}
-
 // Waits until fd is ready for events; false when the time-out passed first.
 bool WaitReady(int fd, short events, int timeoutSeconds, const IdleHook& idle) {
   const auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
@@ -45,7 +41,7 @@ std::string ConnectOne(int fd, const addrinfo* ai, int timeoutSeconds, const Idl
   if (::connect(fd, ai->ai_addr, ai->ai_addrlen) == 0) return "";
   if (errno != EINPROGRESS && errno != EINTR) return std::strerror(errno);
   if (!WaitReady(fd, POLLOUT, timeoutSeconds, idle))
-    return "no answer within " + Seconds(timeoutSeconds);
+    return "no answer within " + TimeoutText(timeoutSeconds);
   int error = 0;
   socklen_t len = sizeof error;
   if (::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &len) != 0) return std::strerror(errno);
@@ -53,19 +49,6 @@ std::string ConnectOne(int fd, const addrinfo* ai, int timeoutSeconds, const Idl
 }
 
 }  // namespace
-
-TcpConnection::~TcpConnection() { Close(); }
-
-TcpConnection::TcpConnection(TcpConnection&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
-
-TcpConnection& TcpConnection::operator=(TcpConnection&& other) noexcept {
-  if (this != &other) {
-    Close();
-    fd_ = other.fd_;
-    other.fd_ = -1;
-  }
-  return *this;
-}
 
 void TcpConnection::Connect(const std::string& host, const std::string& port, int timeoutSeconds,
                             const IdleHook& idle) {
@@ -106,7 +89,7 @@ void TcpConnection::SendAll(std::string_view bytes, int timeoutSeconds, const Id
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       if (!WaitReady(fd_, POLLOUT, timeoutSeconds, idle))
-        throw NetError("Sending failed: the peer took nothing for " + Seconds(timeoutSeconds));
+        throw NetError("Sending failed: the peer took nothing for " + TimeoutText(timeoutSeconds));
       continue;
     }
     throw NetError(std::string("Sending failed: ") + std::strerror(errno));
@@ -121,7 +104,7 @@ size_t TcpConnection::Receive(char* buffer, size_t size, int timeoutSeconds, con
     if (errno == EINTR) continue;
     if (errno == EAGAIN || errno == EWOULDBLOCK) {
       if (!WaitReady(fd_, POLLIN, timeoutSeconds, idle))
-        throw NetError("No answer within " + Seconds(timeoutSeconds));
+        throw NetError("No answer within " + TimeoutText(timeoutSeconds));
       continue;
     }
     throw NetError(std::string("Receiving failed: ") + std::strerror(errno));

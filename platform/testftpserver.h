@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
+#include "platform/testsupport.h"
 
 extern char** environ;
 
@@ -27,7 +28,8 @@ class TestFtpServer {
 
   TestFtpServer() {
     std::string pattern = (std::filesystem::temp_directory_path() / "zorftp.XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder");
+    if (!platform::testing::MakeTempFolder(pattern.data()))
+      throw std::runtime_error("cannot create a temporary folder");
     base_ = pattern;
     root_ = base_ + "/root";
     std::filesystem::create_directories(root_);

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "platform/files.h"
+#include "platform/testsupport.h"
 
 namespace zor {
 namespace {
@@ -65,7 +66,7 @@ TEST(Operators, TextAndCodeMapBothWays) {
 TEST(ConditionsIni, OpensTheFileInTheInstallFolder) {
   namespace fs = std::filesystem;
   std::string pattern = (fs::temp_directory_path() / "zor_condcheck_XXXXXX").string();
-  ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+  ASSERT_NE(platform::testing::MakeTempFolder(pattern.data()), nullptr);
   const fs::path folder = pattern;
   platform::WriteFileBytes((folder / "conditions.ini").string(), "[Main]\r\nCheckType1=Stat\r\n");
   OpenConditionsIni(folder.string());

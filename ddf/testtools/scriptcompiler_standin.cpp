@@ -7,14 +7,14 @@
 #include <sstream>
 #include <string>
 
-#include "platform/library.h"
+#include "platform/callconv.h"
 
 namespace {
 std::string last_error;
 }
 
 #ifndef ZOR_STANDIN_WITHOUT_COMPILEFILE
-extern "C" __attribute__((visibility("default"))) int32_t ZOR_STDCALL CompileFile(const char* fileName) {
+ZOR_EXPORT int32_t ZOR_STDCALL CompileFile(const char* fileName) {
   std::ifstream in(fileName, std::ios::binary);
   if (!in) {
     last_error = std::string("cannot open ") + fileName;
@@ -33,6 +33,6 @@ extern "C" __attribute__((visibility("default"))) int32_t ZOR_STDCALL CompileFil
 }
 #endif
 
-extern "C" __attribute__((visibility("default"))) const char* ZOR_STDCALL GetLastErrorMessage() {
+ZOR_EXPORT const char* ZOR_STDCALL GetLastErrorMessage() {
   return last_error.c_str();
 }

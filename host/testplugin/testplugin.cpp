@@ -2,8 +2,6 @@
 // from the program that loaded it (it links nothing of the host), registers itself for the host's
 // debug lines and records what reaches its DebugIntercept. The test program drives it through the
 // "TestPlugin" exports below.
-#include <dlfcn.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "platform/callconv.h"
+#include "platform/library.h"
 #include "zor/SharedDLGData.h"
 
 namespace {
@@ -42,8 +41,8 @@ const char* const kHostNames[] = {
     "DoExternalRegister", "HelpSystem", "HelpSystemDeInit", "GetMainForm"};
 
 template <typename Fn>
-void Bind(void* program, const char* name, Fn& slot) {
-  slot = reinterpret_cast<Fn>(::dlsym(program, name));
+void Bind(const char* name, Fn& slot) {
+  slot = reinterpret_cast<Fn>(platform::FindProgramExport(name));
 }
 
 std::string Text(const zor::CountedText& text) { return std::string(text.View()); }
@@ -55,11 +54,7 @@ std::string Pointer(const void* p) {
 }
 
 // This library's own file, as a plug-in names itself at registration.
-std::string OwnFileName() {
-  Dl_info info{};
-  if (!::dladdr(reinterpret_cast<void*>(&OwnFileName), &info) || !info.dli_fname) return {};
-  return info.dli_fname;
-}
+std::string OwnFileName() { return platform::LibraryFileNameOf(reinterpret_cast<const void*>(&OwnFileName)); }
 
 }  // namespace
 
@@ -70,18 +65,15 @@ ZOR_EXPORT void ZOR_STDCALL DebugIntercept(const char* msg) { intercepted.emplac
 
 // Binds the host interface by name from the program; the number of host names the program exports.
 ZOR_EXPORT int TestPluginBindHost() {
-  void* program = ::dlopen(nullptr, RTLD_NOW);
-  if (!program) return -1;
   int found = 0;
-  for (const char* name : kHostNames) found += ::dlsym(program, name) ? 1 : 0;
-  Bind(program, "GetProgramVer", host.GetProgramVer);
-  Bind(program, "GetDLG", host.GetDLG);
-  Bind(program, "GetDLGNew", host.GetDLGNew);
-  Bind(program, "SendDebugMSG", host.SendDebugMSG);
-  Bind(program, "DoExternalRegister", host.DoExternalRegister);
-  Bind(program, "HelpSystem", host.HelpSystem);
-  Bind(program, "HelpSystemDeInit", host.HelpSystemDeInit);
-  ::dlclose(program);
+  for (const char* name : kHostNames) found += platform::FindProgramExport(name) ? 1 : 0;
+  Bind("GetProgramVer", host.GetProgramVer);
+  Bind("GetDLG", host.GetDLG);
+  Bind("GetDLGNew", host.GetDLGNew);
+  Bind("SendDebugMSG", host.SendDebugMSG);
+  Bind("DoExternalRegister", host.DoExternalRegister);
+  Bind("HelpSystem", host.HelpSystem);
+  Bind("HelpSystemDeInit", host.HelpSystemDeInit);
   return found;
 }
 

@@ -57,9 +57,17 @@ void SetApplicationHandle(ui::WindowHandle AppHandle, void* HostSkinManager);
 // The file below the editor's base folder: basepath + "\plugins\" + fileName, no separator added.
 std::string PluginFile(const std::string& basepath, const std::string& fileName);
 
-// --- Host functions, bound by name from the program on first use. Calling one that the program
-// does not export raises platform::PlatformError naming it (where the editor's loader would have
-// refused the library).
+}  // namespace pluginfunc
+
+// --- Host functions. On POSIX they are bound by name from the program on first use; calling one
+// that the program does not export raises platform::PlatformError naming it (where the editor's
+// loader would have refused the library). On Windows they are the imports from "zordlg.exe"
+// themselves (hostimports_win.h), which the system binds when the editor loads the library.
+#if defined(_WIN32)
+#include "plugins/common/hostimports_win.h"
+#else
+namespace pluginfunc {
+
 zor::dialog* GetDLGNew();
 zor::dialog_oldformat* GetDLG();
 zor::PlayerChar* GetPlayer();
@@ -75,7 +83,12 @@ void DoExternalRegister(const char* ModuleName, const char* Description, const c
                         const uint8_t* PluginName);
 void HelpSystemDeInit();
 
+}  // namespace pluginfunc
+#endif
+
+namespace pluginfunc {
+
 // The same for a length-prefixed result, as text.
-std::string HostText(void (*get)(uint8_t* Result));
+std::string HostText(void(ZOR_STDCALL* get)(uint8_t* Result));
 
 }  // namespace pluginfunc

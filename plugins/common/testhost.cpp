@@ -10,6 +10,7 @@
 #include "platform/msgbox.h"
 #include "platform/shortstring.h"
 #include "plugins/common/pluginfunc.h"
+#include "platform/testsupport.h"
 
 // The user that every library loaded by the test program shares (ui::TheUser).
 ZOR_EXPORT ui::User* ZorUiUser() { return &ui::OwnUser(); }
@@ -127,7 +128,7 @@ void* TestHost::SkinManager() { return &skinManager; }
 
 void PluginTest::SetUp() {
   char pattern[] = "/tmp/zor-plugin-XXXXXX";
-  ASSERT_NE(::mkdtemp(pattern), nullptr);
+  ASSERT_NE(platform::testing::MakeTempFolder(pattern), nullptr);
   basepath_ = pattern;
   host::test::ResetHostState();
   host::DebugLogFileName = basepath_ + "/debug.log";

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_paths.h"
+#include "platform/testsupport.h"
 
 namespace compiler {
 namespace {
@@ -34,7 +35,7 @@ class CrashersTest : public ::testing::Test {
     savedSettings_ = DdfOutputSettings;
     start_ = fs::current_path();
     std::string pattern = (fs::temp_directory_path() / "crashers_test_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    ASSERT_NE(platform::testing::MakeTempFolder(pattern.data()), nullptr);
     folder_ = pattern;
     fs::current_path(folder_);
     fuzz::PrepareFolder(ZOR_SOURCE_DIR);

@@ -8,6 +8,7 @@
 
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/testsupport.h"
 
 namespace platform {
 namespace {
@@ -18,7 +19,7 @@ class ProcessTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string pattern = (fs::temp_directory_path() / "zor_process_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+    ASSERT_NE(platform::testing::MakeTempFolder(pattern.data()), nullptr);
     dir_ = fs::canonical(pattern).string();
   }
   void TearDown() override { fs::remove_all(dir_); }

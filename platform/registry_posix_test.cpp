@@ -6,17 +6,17 @@
 #include <filesystem>
 
 #include "platform/files.h"
-#include "platform/msgbox.h"
+#include "platform/testsupport.h"
 
 namespace platform {
 namespace {
 
 TEST(Registry, KeyOpensOnlyWhenItsSectionExists) {
   std::string pattern = (std::filesystem::temp_directory_path() / "zorreg.XXXXXX").string();
-  std::string home = ::mkdtemp(pattern.data());
+  std::string home = platform::testing::MakeTempFolder(pattern.data());
   const char* old = std::getenv("XDG_CONFIG_HOME");
   std::string saved = old ? old : "";
-  ::setenv("XDG_CONFIG_HOME", home.c_str(), 1);
+  platform::testing::SetEnv("XDG_CONFIG_HOME", home.c_str());
 
   EXPECT_EQ(RegistryFileName(), home + "/zor/registry.ini");
   EXPECT_FALSE(RegistryKey::OpenExisting("Software\\ZOR Dialogue Tool"));
@@ -30,22 +30,11 @@ TEST(Registry, KeyOpensOnlyWhenItsSectionExists) {
   EXPECT_EQ(key->ReadString("missing"), "");
   EXPECT_TRUE(RegistryKey::OpenExisting("Software\\Other"));
 
-  if (old) ::setenv("XDG_CONFIG_HOME", saved.c_str(), 1); else ::unsetenv("XDG_CONFIG_HOME");
+  if (old)
+    platform::testing::SetEnv("XDG_CONFIG_HOME", saved.c_str());
+  else
+    platform::testing::UnsetEnv("XDG_CONFIG_HOME");
   std::filesystem::remove_all(home);
-}
-
-TEST(MessageBox, ResponderSeesEveryBoxAndAnswers) {
-  std::vector<MessageBoxRequest> seen;
-  auto previous = SetMessageBoxResponder([&](const MessageBoxRequest& r) {
-    seen.push_back(r);
-    return MsgResult::No;
-  });
-  EXPECT_EQ(ShowMessageBox("text", "caption", MsgIcon::Question, MsgButtons::YesNo), MsgResult::No);
-  ASSERT_EQ(seen.size(), 1u);
-  EXPECT_EQ(seen[0].caption, "caption");
-  EXPECT_EQ(seen[0].text, "text");
-  EXPECT_EQ(seen[0].buttons, MsgButtons::YesNo);
-  SetMessageBoxResponder(previous);
 }
 
 }  // namespace

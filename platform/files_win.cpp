@@ -1,0 +1,113 @@
+#include "platform/files.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/errors.h"
+#include "platform/windows_api.h"
+#include "platform/winerror.h"
+
+// Files through the A (ANSI) functions: the bytes of a name reach the system as the user's code
+// page has them, never re-encoded.
+namespace platform {
+
+const char kPathDelimiter = '\\';
+
+namespace {
+
+// Closes a file handle when it goes.
+struct Handle {
+  HANDLE h;
+  explicit Handle(HANDLE handle) : h(handle) {}
+  ~Handle() {
+    if (h != INVALID_HANDLE_VALUE) ::CloseHandle(h);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+};
+
+// Seconds since 1970 of a file time (100 ns steps since 1601).
+int64_t UnixSeconds(const FILETIME& t) {
+  const uint64_t ticks = (static_cast<uint64_t>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+  return static_cast<int64_t>(ticks / 10000000ULL) - 11644473600LL;
+}
+
+bool IsFolder(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+}  // namespace
+
+std::string ReadFileBytes(const std::string& path) {
+  if (IsFolder(path)) throw FileError("Cannot read file \"" + path + "\". It is a folder.");
+  Handle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (file.h == INVALID_HANDLE_VALUE)
+    throw FileError("Cannot open file \"" + path + "\". " + WindowsErrorText());
+  // Only files on a disk are read: a device ("NUL", "CON") or a pipe may never end.
+  if (::GetFileType(file.h) != FILE_TYPE_DISK)
+    throw FileError("Cannot read file \"" + path + "\". It is not a regular file.");
+  LARGE_INTEGER size{};
+  std::string data;
+  if (::GetFileSizeEx(file.h, &size)) data.reserve(static_cast<size_t>(size.QuadPart) + 1);
+  char buf[65536];
+  for (;;) {
+    DWORD n = 0;
+    if (!::ReadFile(file.h, buf, sizeof buf, &n, nullptr))
+      throw FileError("Cannot read file \"" + path + "\". " + WindowsErrorText());
+    if (n == 0) break;
+    data.append(buf, n);
+  }
+  return data;
+}
+
+void WriteFileBytes(const std::string& path, const std::string& bytes) {
+  Handle file(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                            nullptr));
+  if (file.h == INVALID_HANDLE_VALUE)
+    throw FileError("Cannot create file \"" + path + "\". " + WindowsErrorText());
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
+    DWORD n = 0;
+    if (!::WriteFile(file.h, bytes.data() + done, chunk, &n, nullptr) || n == 0)
+      throw FileError("Cannot write file \"" + path + "\". " + WindowsErrorText());
+    done += n;
+  }
+  HANDLE h = file.h;
+  file.h = INVALID_HANDLE_VALUE;
+  if (!::CloseHandle(h)) throw FileError("Cannot write file \"" + path + "\". " + WindowsErrorText());
+}
+
+bool FileExists(const std::string& path) {
+  const DWORD attributes = ::GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+bool DirectoryExists(const std::string& path) { return IsFolder(path); }
+
+bool DeleteFile(const std::string& path) { return ::DeleteFileA(path.c_str()) != 0; }
+
+void MoveFile(const std::string& from, const std::string& to) {
+  // Across drives the system copies and removes the original, as a move between drives does.
+  if (!::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED))
+    throw FileError("Cannot move file \"" + from + "\" to \"" + to + "\". " + WindowsErrorText());
+}
+
+std::string NativePath(const std::string& path) { return path; }
+
+FileInfo GetFileInfo(const std::string& path) {
+  FileInfo info;
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data)) return info;
+  info.exists = true;
+  info.size = (static_cast<int64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  info.modified = UnixSeconds(data.ftLastWriteTime);
+  info.accessed = UnixSeconds(data.ftLastAccessTime);
+  // Windows keeps the time the file was made where POSIX keeps its last status change.
+  info.changed = UnixSeconds(data.ftCreationTime);
+  return info;
+}
+
+}  // namespace platform

@@ -1,0 +1,55 @@
+#include "platform/library.h"
+
+#include "platform/windows_api.h"
+#include "platform/winerror.h"
+
+namespace platform {
+
+LibraryHandle LoadLibraryFile(const std::string& path) {
+  // The loader wants '\' in a path; a name without a folder would be searched for in the system's
+  // folders, so it is taken from the current folder.
+  std::string native = path;
+  for (char& c : native)
+    if (c == '/') c = '\\';
+  if (native.find('\\') == std::string::npos && native.find(':') == std::string::npos) native = ".\\" + native;
+  // No "cannot find the library" box of the system's own: the caller reports the failure.
+  const UINT previous = ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  HMODULE module = ::LoadLibraryA(native.c_str());
+  const DWORD code = ::GetLastError();
+  ::SetErrorMode(previous);
+  if (!module) {
+    NoteLibraryError(path + ": " + WindowsErrorText(code));
+  }
+  return reinterpret_cast<LibraryHandle>(module);
+}
+
+void* FindLibraryExport(LibraryHandle library, const std::string& name) {
+  if (!library) return nullptr;
+  return reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(library), name.c_str()));
+}
+
+void UnloadLibrary(LibraryHandle library) {
+  if (library) ::FreeLibrary(static_cast<HMODULE>(library));
+}
+
+LibraryHandle FindLoadedLibrary(const std::string& fileName) {
+  // The system compares module names without regard to case and keeps no extra reference.
+  return reinterpret_cast<LibraryHandle>(::GetModuleHandleA(fileName.c_str()));
+}
+
+void* FindProgramExport(const std::string& name) {
+  return reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA(nullptr), name.c_str()));
+}
+
+std::string LibraryFileNameOf(const void* address) {
+  HMODULE module = nullptr;
+  if (!::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            static_cast<const char*>(address), &module))
+    return {};
+  char name[MAX_PATH * 4];
+  const DWORD n = ::GetModuleFileNameA(module, name, sizeof name);
+  return std::string(name, n);
+}
+
+
+}  // namespace platform

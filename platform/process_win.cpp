@@ -1,0 +1,97 @@
+#include "platform/process.h"
+
+#include "platform/errors.h"
+#include "platform/windows_api.h"
+
+#include <shellapi.h>
+
+namespace platform {
+
+// The request as a 32-bit program hands it to the shell.
+static_assert(sizeof(void*) != 4 || sizeof(SHELLEXECUTEINFOA) == 60);
+
+namespace {
+
+void CheckText(const std::string& text) {
+  if (text.find('\0') != std::string::npos)
+    throw PlatformError("A program argument holds a zero byte: \"" + text.substr(0, text.find('\0')) +
+                        "\"");
+}
+
+// One argument as the program's start-up code splits the command line back: in quotes when it is
+// empty or holds blanks, tabs or quotes, a quote escaped with '\', and the backslashes before a
+// quote (or before the closing quote) doubled.
+std::string Quoted(const std::string& argument) {
+  if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string::npos) return argument;
+  std::string out = "\"";
+  size_t backslashes = 0;
+  for (char c : argument) {
+    if (c == '\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == '"') backslashes = backslashes * 2 + 1;
+    out.append(backslashes, '\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(backslashes * 2, '\\');
+  return out + "\"";
+}
+
+// Waits for the process, serving the thread's window messages every 100 ms meanwhile.
+int32_t WaitForEnd(HANDLE process) {
+  while (::WaitForSingleObject(process, 100) == WAIT_TIMEOUT) {
+    MSG msg;
+    while (::PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      ::TranslateMessage(&msg);
+      ::DispatchMessageA(&msg);
+    }
+  }
+  DWORD code = 0;
+  if (!::GetExitCodeProcess(process, &code)) return kNoExitCode;
+  return static_cast<int32_t>(code);
+}
+
+}  // namespace
+
+// Started by the shell with the verb "Open", as the tool chain's programs expect; no command
+// interpreter reads the parameters, and each argument is quoted so that it stays one.
+int32_t RunProcess(const std::string& program, const std::vector<std::string>& arguments,
+                   const ProcessOptions& options) {
+  CheckText(program);
+  CheckText(options.directory);
+  std::string parameters;
+  for (const std::string& a : arguments) {
+    CheckText(a);
+    if (!parameters.empty()) parameters += ' ';
+    parameters += Quoted(a);
+  }
+  SHELLEXECUTEINFOA request{};
+  request.cbSize = sizeof request;
+  // No error box of the shell's own: a program that cannot start gives -1, and a console run
+  // must never stop at a box that nobody sees.
+  request.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+  request.lpVerb = "Open";
+  request.lpFile = program.c_str();
+  request.lpParameters = parameters.c_str();
+  request.lpDirectory = options.directory.empty() ? nullptr : options.directory.c_str();
+  request.nShow = options.hidden ? SW_HIDE : SW_SHOWNORMAL;
+  // A missing start folder would make the shell start the program in the current one.
+  if (!options.directory.empty()) {
+    const DWORD attributes = ::GetFileAttributesA(options.directory.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return kNoExitCode;
+  }
+  if (!::ShellExecuteExA(&request)) return kNoExitCode;
+  if (!options.wait) {
+    if (request.hProcess) ::CloseHandle(request.hProcess);
+    return 0;
+  }
+  // Without a process handed back there is nothing to wait for and no exit code.
+  if (!request.hProcess) return kNoExitCode;
+  const int32_t code = WaitForEnd(request.hProcess);
+  ::CloseHandle(request.hProcess);
+  return code;
+}
+
+}  // namespace platform

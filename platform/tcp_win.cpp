@@ -1,0 +1,155 @@
+#include "platform/tcp.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "platform/errors.h"
+#include "platform/winerror.h"
+
+// Winsock, used as tcp_posix.cpp uses sockets: non-blocking, every wait in short slices with the
+// idle hook between them.
+namespace platform {
+
+namespace {
+
+constexpr int kSliceMs = 50;
+
+using Clock = std::chrono::steady_clock;
+
+// Winsock is started once per process and stays up until it ends.
+void StartWinsock() {
+  static const bool started = [] {
+    WSADATA data;
+    return ::WSAStartup(MAKEWORD(2, 2), &data) == 0;
+  }();
+  if (!started) throw NetError("The network is not available (WSAStartup failed)");
+}
+
+SOCKET Socket(std::intptr_t fd) { return static_cast<SOCKET>(fd); }
+
+std::string LastError() { return WindowsErrorText(static_cast<unsigned long>(::WSAGetLastError())); }
+
+bool WouldBlock() {
+  const int e = ::WSAGetLastError();
+  return e == WSAEWOULDBLOCK || e == WSAEINPROGRESS;
+}
+
+bool WaitReady(SOCKET s, short events, int timeoutSeconds, const IdleHook& idle) {
+  const auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
+  for (;;) {
+    WSAPOLLFD p{s, events, 0};
+    int r = ::WSAPoll(&p, 1, kSliceMs);
+    if (r != 0) return true;  // errors and hang-ups show up in the call that follows
+    if (Clock::now() >= deadline) return false;
+    if (idle) idle();
+  }
+}
+
+std::string ConnectOne(SOCKET s, const addrinfo* ai, int timeoutSeconds, const IdleHook& idle) {
+  if (::connect(s, ai->ai_addr, static_cast<int>(ai->ai_addrlen)) == 0) return "";
+  if (!WouldBlock()) return LastError();
+  if (!WaitReady(s, POLLWRNORM, timeoutSeconds, idle)) return "no answer within " + TimeoutText(timeoutSeconds);
+  int error = 0;
+  int len = sizeof error;
+  if (::getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &len) != 0) return LastError();
+  return error == 0 ? "" : WindowsErrorText(static_cast<unsigned long>(error));
+}
+
+}  // namespace
+
+void TcpConnection::Connect(const std::string& host, const std::string& port, int timeoutSeconds,
+                            const IdleHook& idle) {
+  Close();
+  StartWinsock();
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* list = nullptr;
+  int r = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &list);
+  if (r != 0)
+    throw NetError("Cannot find host \"" + host + "\" port \"" + port + "\": " +
+                   WindowsErrorText(static_cast<unsigned long>(r)));
+  std::string why = "no address";
+  for (const addrinfo* ai = list; ai; ai = ai->ai_next) {
+    SOCKET s = ::socket(ai->ai_family, ai->ai_socktype, ai->ai_protocol);
+    if (s == INVALID_SOCKET) {
+      why = LastError();
+      continue;
+    }
+    u_long nonBlocking = 1;
+    ::ioctlsocket(s, FIONBIO, &nonBlocking);
+    why = ConnectOne(s, ai, timeoutSeconds, idle);
+    if (why.empty()) {
+      fd_ = static_cast<std::intptr_t>(s);
+      break;
+    }
+    ::closesocket(s);
+  }
+  ::freeaddrinfo(list);
+  if (fd_ < 0) throw NetError("Cannot connect to " + host + " port " + port + ": " + why);
+}
+
+void TcpConnection::SendAll(std::string_view bytes, int timeoutSeconds, const IdleHook& idle) {
+  if (fd_ < 0) throw NetError("Not connected");
+  while (!bytes.empty()) {
+    const int chunk = static_cast<int>(std::min<size_t>(bytes.size(), 1 << 20));
+    int n = ::send(Socket(fd_), bytes.data(), chunk, 0);
+    if (n > 0) {
+      bytes.remove_prefix(static_cast<size_t>(n));
+      continue;
+    }
+    if (n < 0 && WouldBlock()) {
+      if (!WaitReady(Socket(fd_), POLLWRNORM, timeoutSeconds, idle))
+        throw NetError("Sending failed: the peer took nothing for " + TimeoutText(timeoutSeconds));
+      continue;
+    }
+    throw NetError("Sending failed: " + LastError());
+  }
+}
+
+size_t TcpConnection::Receive(char* buffer, size_t size, int timeoutSeconds, const IdleHook& idle) {
+  if (fd_ < 0) throw NetError("Not connected");
+  for (;;) {
+    int n = ::recv(Socket(fd_), buffer, static_cast<int>(std::min<size_t>(size, 1 << 20)), 0);
+    if (n >= 0) return static_cast<size_t>(n);
+    if (WouldBlock()) {
+      if (!WaitReady(Socket(fd_), POLLRDNORM, timeoutSeconds, idle))
+        throw NetError("No answer within " + TimeoutText(timeoutSeconds));
+      continue;
+    }
+    throw NetError("Receiving failed: " + LastError());
+  }
+}
+
+void TcpConnection::ShutdownSending() {
+  if (fd_ >= 0) ::shutdown(Socket(fd_), SD_SEND);
+}
+
+void TcpConnection::Close() {
+  if (fd_ >= 0) ::closesocket(Socket(fd_));
+  fd_ = -1;
+}
+
+std::string TcpConnection::PeerAddress() const {
+  sockaddr_storage addr{};
+  int len = sizeof addr;
+  if (fd_ < 0 || ::getpeername(Socket(fd_), reinterpret_cast<sockaddr*>(&addr), &len) != 0) return "";
+  char text[INET6_ADDRSTRLEN] = "";
+  if (addr.ss_family == AF_INET)
+    ::inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(&addr)->sin_addr, text, sizeof text);
+  else if (addr.ss_family == AF_INET6)
+    ::inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(&addr)->sin6_addr, text, sizeof text);
+  return text;
+}
+
+bool TcpConnection::IsIPv6() const {
+  sockaddr_storage addr{};
+  int len = sizeof addr;
+  return fd_ >= 0 && ::getpeername(Socket(fd_), reinterpret_cast<sockaddr*>(&addr), &len) == 0 &&
+         addr.ss_family == AF_INET6;
+}
+
+}  // namespace platform

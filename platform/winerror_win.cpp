@@ -1,0 +1,20 @@
+#include "platform/winerror.h"
+
+#include "platform/windows_api.h"
+
+namespace platform {
+
+std::string WindowsErrorText(unsigned long code) {
+  char* text = nullptr;
+  const DWORD n = ::FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string out = n ? std::string(text, n) : "Error " + std::to_string(code);
+  if (text) ::LocalFree(text);
+  while (!out.empty() && (out.back() == '\r' || out.back() == '\n' || out.back() == ' ')) out.pop_back();
+  return out;
+}
+
+std::string WindowsErrorText() { return WindowsErrorText(::GetLastError()); }
+
+}  // namespace platform
