@@ -1,0 +1,211 @@
+// The real windows that the Windows backend makes from a form's data.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ui/forms.h"
+
+namespace ui {
+namespace {
+
+HWND WindowOf(const Form& form) { return FindWindowA("ZorUiForm", form.Caption.c_str()); }
+
+std::string ClassOf(HWND hwnd) {
+  char name[64] = {};
+  GetClassNameA(hwnd, name, sizeof name);
+  return name;
+}
+
+// The child window of the form that shows text, or the one of that class when text is empty.
+HWND ChildShowing(HWND form, const std::string& cls, const std::string& text) {
+  for (HWND child = GetWindow(form, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    char shown[256] = {};
+    GetWindowTextA(child, shown, sizeof shown);
+    if (_stricmp(ClassOf(child).c_str(), cls.c_str()) == 0 && (text.empty() || text == shown)) return child;
+  }
+  return nullptr;
+}
+
+RECT PlaceIn(HWND form, HWND child) {
+  RECT r;
+  GetWindowRect(child, &r);
+  MapWindowPoints(nullptr, form, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+class WinFormsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { user.Clear(); }
+  void TearDown() override { user.Clear(); }
+  User& user = TheUser();
+};
+
+// A fixed dialog with a labelled edit, a list, a shortcut and OK.
+class TFixed : public Form {
+ public:
+  TFixed() : Form("Fixed", "Fixed dialog") {
+    ClientWidth = 300;
+    ClientHeight = 200;
+    Border = FormBorder::Single;
+    BorderIcons = false;
+    Position = FormPosition::ScreenCenter;
+    Add(ControlKind::Edit, "Edit1").Label = "Name:";
+    Add(ControlKind::ListView, "List").Columns = {{"Node", 100}};
+    Add(ControlKind::HotKey, "Keys");
+    Add(ControlKind::Button, "OK", "OK").ModalResult = Result::Ok;
+    LayOut({{"Edit1", {80, 8, 200, 21}, {8, 12, 60, 13}},
+            {"List", {8, 37, 284, 100}},
+            {"Keys", {8, 145, 120, 21}},
+            {"OK", {217, 167, 75, 25}}});
+  }
+};
+
+TEST_F(WinFormsTest, WindowHasTheFormsFrameClientAreaPlaceAndFont) {
+  TFixed form;
+  user.Inspect([](Form& f) {
+        HWND hwnd = WindowOf(f);
+        ASSERT_NE(hwnd, nullptr);
+        RECT client;
+        GetClientRect(hwnd, &client);
+        EXPECT_EQ(client.right, 300);
+        EXPECT_EQ(client.bottom, 200);
+        const LONG style = GetWindowLongA(hwnd, GWL_STYLE);
+        EXPECT_FALSE(style & WS_SYSMENU);  // no border icons: no close box
+        EXPECT_FALSE(style & WS_THICKFRAME);
+        RECT window, area;
+        GetWindowRect(hwnd, &window);
+        SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+        EXPECT_NEAR((window.left + window.right) / 2, (area.left + area.right) / 2, 1);
+        EXPECT_NEAR((window.top + window.bottom) / 2, (area.top + area.bottom) / 2, 1);
+
+        HWND ok = ChildShowing(hwnd, "Button", "OK");
+        ASSERT_NE(ok, nullptr);
+        const RECT place = PlaceIn(hwnd, ok);
+        EXPECT_EQ(place.left, 217);
+        EXPECT_EQ(place.top, 167);
+        EXPECT_EQ(place.right - place.left, 75);
+        LOGFONTA font{};
+        GetObjectA(reinterpret_cast<HFONT>(SendMessageA(ok, WM_GETFONT, 0, 0)), sizeof font, &font);
+        EXPECT_STREQ(font.lfFaceName, "Tahoma");
+        EXPECT_EQ(font.lfHeight, -11);
+
+        HWND label = ChildShowing(hwnd, "Static", "Name:");
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(PlaceIn(hwnd, label).left, 8);
+        EXPECT_NE(ChildShowing(hwnd, "Edit", ""), nullptr);
+        EXPECT_NE(ChildShowing(hwnd, "SysListView32", ""), nullptr);
+        EXPECT_NE(ChildShowing(hwnd, "msctls_hotkey32", ""), nullptr);
+      })
+      .Click("OK");
+  EXPECT_EQ(form.ShowModal(), Result::Ok);
+  EXPECT_FALSE(IsWindowVisible(WindowOf(form)));
+}
+
+TEST_F(WinFormsTest, ShortcutTypedIntoTheHotKeyControlReadsBackInItsTextForm) {
+  TFixed form;
+  user.Type("Keys", "Ctrl+Alt+F5")
+      .Inspect([](Form& f) { EXPECT_EQ(ShownText(f, "Keys"), "Ctrl+Alt+F5"); })
+      .Type("Keys", "Alt+W")
+      .Click("OK");
+  EXPECT_EQ(form.ShowModal(), Result::Ok);
+  EXPECT_EQ(form["Keys"].Text, "Alt+W");
+
+  TFixed again;
+  user.Clear();
+  user.Type("Keys", "Hyper+Q");
+  try {
+    again.ShowModal();
+    FAIL() << "no failure";
+  } catch (const UserError& e) {
+    EXPECT_STREQ(e.what(), "cannot type \"Hyper+Q\" into Keys: it is no shortcut");
+  }
+}
+
+TEST_F(WinFormsTest, ModalDialogDisablesTheWindowBeneathItUntilItCloses) {
+  TFixed window;
+  window.Caption = "Beneath";
+  Form dialog("Dialog", "On top");
+  dialog.Add(ControlKind::Button, "Close", "Close").ModalResult = Result::Ok;
+  window["OK"].ModalResult = Result::None;
+  window["OK"].OnClick = [&] { dialog.ShowModal(); };
+  bool enabledDuring = true;
+  user.Click("OK").Inspect([&](Form&) { enabledDuring = IsWindowEnabled(WindowOf(window)); }).Click("Close");
+  window.Show();
+  App().ProcessMessages();
+  EXPECT_FALSE(enabledDuring);
+  EXPECT_TRUE(IsWindowEnabled(WindowOf(window)));
+  window.Hide();
+}
+
+TEST_F(WinFormsTest, QueuedAnswerPressesTheButtonOfARealMessageBoxOwnedByTheForm) {
+  TFixed form;
+  HWND owner = nullptr;
+  std::string boxClass;
+  // Sees the box as it comes up, before the queued answer presses its button.
+  static thread_local HHOOK hook = nullptr;
+  static thread_local HWND* seenOwner = nullptr;
+  static thread_local std::string* seenClass = nullptr;
+  seenOwner = &owner;
+  seenClass = &boxClass;
+  hook = SetWindowsHookExA(
+      WH_CBT,
+      [](int code, WPARAM wparam, LPARAM lparam) -> LRESULT {
+        if (code == HCBT_ACTIVATE && ClassOf(reinterpret_cast<HWND>(wparam)) == "#32770") {
+          *seenClass = ClassOf(reinterpret_cast<HWND>(wparam));
+          *seenOwner = GetWindow(reinterpret_cast<HWND>(wparam), GW_OWNER);
+        }
+        return CallNextHookEx(hook, code, wparam, lparam);
+      },
+      nullptr, GetCurrentThreadId());
+  platform::MsgResult answer = platform::MsgResult::Ok;
+  form["OK"].OnClick = [&] {
+    answer = platform::ShowMessageBox("Sure?", "Fixed", platform::MsgIcon::Question, platform::MsgButtons::YesNo);
+  };
+  user.Click("OK").Answer(platform::MsgResult::No);
+  EXPECT_EQ(form.ShowModal(), Result::Ok);
+  UnhookWindowsHookEx(hook);
+  EXPECT_EQ(answer, platform::MsgResult::No);
+  EXPECT_EQ(boxClass, "#32770");
+  EXPECT_EQ(owner, WindowOf(form));
+}
+
+TEST_F(WinFormsTest, ApplicationWindowOfTheHostOwnsTheFormsAndTheirMessageBoxes) {
+  // The editor's application window, as SetApplicationHandle hands it to a plug-in.
+  HWND host = CreateWindowExA(0, "STATIC", "Host application", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                              nullptr, GetModuleHandleA(nullptr), nullptr);
+  ASSERT_NE(host, nullptr);
+  App().OwnerHandle = reinterpret_cast<WindowHandle>(host);
+  TFixed form;
+  App().OwnerHandle = 0;
+  HWND boxOwner = nullptr;
+  static thread_local HHOOK hook = nullptr;
+  static thread_local HWND* seen = nullptr;
+  seen = &boxOwner;
+  hook = SetWindowsHookExA(
+      WH_CBT,
+      [](int code, WPARAM wparam, LPARAM lparam) -> LRESULT {
+        if (code == HCBT_ACTIVATE && ClassOf(reinterpret_cast<HWND>(wparam)) == "#32770")
+          *seen = GetWindow(reinterpret_cast<HWND>(wparam), GW_OWNER);
+        return CallNextHookEx(hook, code, wparam, lparam);
+      },
+      nullptr, GetCurrentThreadId());
+  HWND formOwner = nullptr;
+  form["OK"].OnClick = [&] {
+    formOwner = GetWindow(WindowOf(form), GW_OWNER);
+    App().OwnerHandle = reinterpret_cast<WindowHandle>(host);
+    platform::ShowMessageBox("Done.", "Fixed");
+    App().OwnerHandle = 0;
+  };
+  user.Click("OK").Answer(platform::MsgResult::Ok);
+  EXPECT_EQ(form.ShowModal(), Result::Ok);
+  UnhookWindowsHookEx(hook);
+  EXPECT_EQ(formOwner, host);
+  EXPECT_EQ(boxOwner, host);
+  EXPECT_TRUE(IsWindowEnabled(host));  // given back when the dialog closed
+  DestroyWindow(host);
+}
+
+}  // namespace
+}  // namespace ui
