@@ -35,6 +35,33 @@ RECT PlaceIn(HWND form, HWND child) {
   return r;
 }
 
+// Sees each message box of this thread as it comes up, before a queued answer presses its button.
+class WatchBoxes {
+ public:
+  WatchBoxes() {
+    current_ = this;
+    hook_ = SetWindowsHookExA(WH_CBT, Seen, nullptr, GetCurrentThreadId());
+  }
+  ~WatchBoxes() {
+    UnhookWindowsHookEx(hook_);
+    current_ = nullptr;
+  }
+  int Count = 0;
+  HWND Owner = nullptr;  // of the last box
+
+ private:
+  static LRESULT CALLBACK Seen(int code, WPARAM wparam, LPARAM lparam) {
+    const HWND window = reinterpret_cast<HWND>(wparam);
+    if (code == HCBT_ACTIVATE && current_ && ClassOf(window) == "#32770") {
+      ++current_->Count;
+      current_->Owner = GetWindow(window, GW_OWNER);
+    }
+    return CallNextHookEx(nullptr, code, wparam, lparam);
+  }
+  static inline WatchBoxes* current_ = nullptr;
+  HHOOK hook_ = nullptr;
+};
+
 class WinFormsTest : public ::testing::Test {
  protected:
   void SetUp() override { user.Clear(); }
@@ -141,34 +168,16 @@ TEST_F(WinFormsTest, ModalDialogDisablesTheWindowBeneathItUntilItCloses) {
 
 TEST_F(WinFormsTest, QueuedAnswerPressesTheButtonOfARealMessageBoxOwnedByTheForm) {
   TFixed form;
-  HWND owner = nullptr;
-  std::string boxClass;
-  // Sees the box as it comes up, before the queued answer presses its button.
-  static thread_local HHOOK hook = nullptr;
-  static thread_local HWND* seenOwner = nullptr;
-  static thread_local std::string* seenClass = nullptr;
-  seenOwner = &owner;
-  seenClass = &boxClass;
-  hook = SetWindowsHookExA(
-      WH_CBT,
-      [](int code, WPARAM wparam, LPARAM lparam) -> LRESULT {
-        if (code == HCBT_ACTIVATE && ClassOf(reinterpret_cast<HWND>(wparam)) == "#32770") {
-          *seenClass = ClassOf(reinterpret_cast<HWND>(wparam));
-          *seenOwner = GetWindow(reinterpret_cast<HWND>(wparam), GW_OWNER);
-        }
-        return CallNextHookEx(hook, code, wparam, lparam);
-      },
-      nullptr, GetCurrentThreadId());
+  WatchBoxes watch;
   platform::MsgResult answer = platform::MsgResult::Ok;
   form["OK"].OnClick = [&] {
     answer = platform::ShowMessageBox("Sure?", "Fixed", platform::MsgIcon::Question, platform::MsgButtons::YesNo);
   };
   user.Click("OK").Answer(platform::MsgResult::No);
   EXPECT_EQ(form.ShowModal(), Result::Ok);
-  UnhookWindowsHookEx(hook);
   EXPECT_EQ(answer, platform::MsgResult::No);
-  EXPECT_EQ(boxClass, "#32770");
-  EXPECT_EQ(owner, WindowOf(form));
+  EXPECT_EQ(watch.Count, 1);
+  EXPECT_EQ(watch.Owner, WindowOf(form));
 }
 
 TEST_F(WinFormsTest, ApplicationWindowOfTheHostOwnsTheFormsAndTheirMessageBoxes) {
@@ -179,18 +188,7 @@ TEST_F(WinFormsTest, ApplicationWindowOfTheHostOwnsTheFormsAndTheirMessageBoxes)
   App().OwnerHandle = reinterpret_cast<WindowHandle>(host);
   TFixed form;
   App().OwnerHandle = 0;
-  HWND boxOwner = nullptr;
-  static thread_local HHOOK hook = nullptr;
-  static thread_local HWND* seen = nullptr;
-  seen = &boxOwner;
-  hook = SetWindowsHookExA(
-      WH_CBT,
-      [](int code, WPARAM wparam, LPARAM lparam) -> LRESULT {
-        if (code == HCBT_ACTIVATE && ClassOf(reinterpret_cast<HWND>(wparam)) == "#32770")
-          *seen = GetWindow(reinterpret_cast<HWND>(wparam), GW_OWNER);
-        return CallNextHookEx(hook, code, wparam, lparam);
-      },
-      nullptr, GetCurrentThreadId());
+  WatchBoxes watch;
   HWND formOwner = nullptr;
   form["OK"].OnClick = [&] {
     formOwner = GetWindow(WindowOf(form), GW_OWNER);
@@ -200,9 +198,8 @@ TEST_F(WinFormsTest, ApplicationWindowOfTheHostOwnsTheFormsAndTheirMessageBoxes)
   };
   user.Click("OK").Answer(platform::MsgResult::Ok);
   EXPECT_EQ(form.ShowModal(), Result::Ok);
-  UnhookWindowsHookEx(hook);
   EXPECT_EQ(formOwner, host);
-  EXPECT_EQ(boxOwner, host);
+  EXPECT_EQ(watch.Owner, host);
   EXPECT_TRUE(IsWindowEnabled(host));  // given back when the dialog closed
   DestroyWindow(host);
 }
