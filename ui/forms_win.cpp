@@ -740,6 +740,11 @@ void Command(Form& form, NativeForm& nf, int id, int code, HWND from) {
     if (c && code == BN_CLICKED) Browse(form, *c, nf.controls[id - kFirstBrowseId]);
     return;
   }
+  // Esc in a modal form is its close box.
+  if (id == IDCANCEL && !from && form.Modal()) {
+    form.Close();
+    return;
+  }
   Control* c = ControlAt(form, id - kFirstId);
   if (!c) return;
   NativeControl& nc = nf.controls[id - kFirstId];
