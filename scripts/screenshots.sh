@@ -14,6 +14,8 @@ if [[ "${1:-}" == --inside ]]; then
   exe="$2" work="$3" out="$4"
   shift 4
   wine64 wineboot -i >/dev/null 2>&1
+  # The caption buttons' symbols come from this font; wine finds it in the prefix's font folder.
+  cp /usr/share/wine/fonts/marlett.ttf "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
   wine64 explorer /desktop=shot,1024x768 "$exe" "Z:$work" "Z:$root/share/helpdata" "$@" \
     >"$work/zorshots.log" 2>&1 &
   shown=$!

@@ -208,7 +208,9 @@ void DrawMarkup(const DRAWITEMSTRUCT& item, const std::string& text, NativeForm&
   HBRUSH background = CreateSolidBrush(FormColor(form));
   FillRect(dc, &r, background);
   DeleteObject(background);
-  SetBkMode(dc, TRANSPARENT);
+  // Drawn on the form's colour, as the other labels are, so that all text looks alike.
+  SetBkMode(dc, OPAQUE);
+  SetBkColor(dc, FormColor(form));
   SetTextColor(dc, GetSysColor(COLOR_WINDOWTEXT));
   bool bold = false, underline = false;
   int x = r.left, y = r.top;
