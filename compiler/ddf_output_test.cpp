@@ -18,6 +18,9 @@
 namespace compiler {
 namespace {
 
+// The separator that joining adds, as DDF text writes it: a backslash is escaped there.
+const std::string kSepInDdf = platform::kPathDelimiter == '/' ? "/" : "\\\\";
+
 class TempDir {
  public:
   TempDir() {
@@ -136,8 +139,8 @@ TEST_F(Converter, WritesTheWholeDialogue) {
                             "\n"
                             "*/\n"
                             "\n"
-                            "MSGOutputName = \"out/text/npc.msg\"\n"
-                            "SCROutputName = \"out/scripts/npc.ssl\"\n"
+                            "MSGOutputName = \"out/text" + kSepInDdf + "npc.msg\"\n"
+                            "SCROutputName = \"out/scripts" + kSepInDdf + "npc.ssl\"\n"
                             "ScriptTemplate = \"/zor/ssltemplates/basic.ssl\"\n"
                             "ScriptID = OLD_JOE\n"
                             "NPCName = \"Old joe\"\n"
@@ -246,8 +249,8 @@ TEST_F(Converter, SmallestDialogueStartsAtTheFirstNode) {
   b.Node("Start", "");
   EXPECT_EQ(Convert(), Crlf("/*\n\n Intermediate DDF File\n Exported by ZOR Dialogue tool Script Export plugin.\n\n"
                             "NPC: Joe\nLocation: \ndescription: \n\n*/\n\n"
-                            "MSGOutputName = \"out/text/tiny.msg\"\n"
-                            "SCROutputName = \"out/scripts/tiny.ssl\"\n"
+                            "MSGOutputName = \"out/text" + kSepInDdf + "tiny.msg\"\n"
+                            "SCROutputName = \"out/scripts" + kSepInDdf + "tiny.ssl\"\n"
                             "ScriptTemplate = \"/zor/ssltemplates/basic.ssl\"\n"
                             "ScriptID = JOE\nNPCName = \"Joe\"\nDescription = \"\"\nLocation = \"\"\n\n"
                             "descproc\nbegin;\nunknown = \"\"\nknown = \"\"\ndetailed = \"\"\nend;\n\n"
@@ -408,15 +411,15 @@ TEST_F(Converter, OutputNames) {
     std::string sslPath, msgPath;
     std::string ddfName, scrLine, msgLine;
   } cases[] = {
-      {"npc.zor", "s", "m", "npc.ddf", "SCROutputName = \"s/npc.ssl\"", "MSGOutputName = \"m/npc.msg\""},
-      {"npc", "s", "m", "npc.ddf", "SCROutputName = \"s/npc.ssl\"", "MSGOutputName = \"m/npc.msg\""},
-      {"sub.d/npc", "s", "m", "sub.d/npc.ddf", "SCROutputName = \"s/npc.ssl\"", "MSGOutputName = \"m/npc.msg\""},
-      {"a.b.zor", "", "", "a.b.ddf", "SCROutputName = \"/a.b.ssl\"", "MSGOutputName = \"/a.b.msg\""},
-      {"npc.zor", "\"q\"uoted", "m\"", "npc.ddf", "SCROutputName = \"quoted/npc.ssl\"",
-       "MSGOutputName = \"m/npc.msg\""},
+      {"npc.zor", "s", "m", "npc.ddf", "SCROutputName = \"s" + kSepInDdf + "npc.ssl\"", "MSGOutputName = \"m" + kSepInDdf + "npc.msg\""},
+      {"npc", "s", "m", "npc.ddf", "SCROutputName = \"s" + kSepInDdf + "npc.ssl\"", "MSGOutputName = \"m" + kSepInDdf + "npc.msg\""},
+      {"sub.d/npc", "s", "m", "sub.d/npc.ddf", "SCROutputName = \"s" + kSepInDdf + "npc.ssl\"", "MSGOutputName = \"m" + kSepInDdf + "npc.msg\""},
+      {"a.b.zor", "", "", "a.b.ddf", "SCROutputName = \"" + kSepInDdf + "a.b.ssl\"", "MSGOutputName = \"" + kSepInDdf + "a.b.msg\""},
+      {"npc.zor", "\"q\"uoted", "m\"", "npc.ddf", "SCROutputName = \"quoted" + kSepInDdf + "npc.ssl\"",
+       "MSGOutputName = \"m" + kSepInDdf + "npc.msg\""},
       // The DDF reader resolves backslash escapes: a backslash is written doubled.
       {"new.zor", "C:\\fo2\\scripts\\", "C:\\fo2\\text", "new.ddf", "SCROutputName = \"C:\\\\fo2\\\\scripts\\\\new.ssl\"",
-       "MSGOutputName = \"C:\\\\fo2\\\\text/new.msg\""},
+       "MSGOutputName = \"C:\\\\fo2\\\\text" + kSepInDdf + "new.msg\""},
   };
   std::filesystem::create_directory(dir / "sub.d");
   b.Node("A", "a");

@@ -44,7 +44,9 @@ class ScriptCompilerTest : public ::testing::Test {
   void TearDown() override {
     platform::SetMessageBoxResponder(previous_responder_);
     fs::current_path(old_cwd_);
-    fs::remove_all(root_);
+    // The compiler library stays loaded, and Windows keeps a loaded library's file.
+    std::error_code ec;
+    fs::remove_all(root_, ec);
   }
 
   std::string Plugins() const { return root_ + "/install/plugins"; }
@@ -81,7 +83,7 @@ TEST_F(ScriptCompilerTest, SuccessPutsTheCompiledScriptIntoTheScriptsFolder) {
 
   EXPECT_TRUE(compiler_.CompileIntoScriptsFolder(script));
 
-  EXPECT_EQ(Printed(), "Output file: " + Scripts() + "/my script.int\n");
+  EXPECT_EQ(Printed(), "Output file: " + Scripts() + platform::testing::Sep() + "my script.int\n");
   EXPECT_EQ(ReadFileBytes(Scripts() + "/my script.int"), "compiled\nprocedure start;\n");
   EXPECT_FALSE(FileExists(Work("src dir/my script.int")));
   EXPECT_FALSE(FileExists(Work("temp.ssl")));
@@ -105,7 +107,7 @@ TEST_F(ScriptCompilerTest, PathWrittenWithBackslashes) {
 
   EXPECT_TRUE(compiler_.CompileIntoScriptsFolder(root_ + "\\work\\src dir\\a.ssl"));
 
-  EXPECT_EQ(Printed(), "Output file: " + Scripts() + "/a.int\n");
+  EXPECT_EQ(Printed(), "Output file: " + Scripts() + platform::testing::Sep() + "a.int\n");
   EXPECT_EQ(ReadFileBytes(Scripts() + "/a.int"), "compiled\nx\n");
 }
 
@@ -116,7 +118,7 @@ TEST_F(ScriptCompilerTest, ScriptSavedInTheScriptsFolderKeepsItsCompiledScript) 
 
   EXPECT_TRUE(compiler_.CompileIntoScriptsFolder(Scripts() + "/here.ssl"));
 
-  EXPECT_EQ(Printed(), "Output file: " + Scripts() + "/here.int\n");
+  EXPECT_EQ(Printed(), "Output file: " + Scripts() + platform::testing::Sep() + "here.int\n");
   EXPECT_EQ(ReadFileBytes(Scripts() + "/here.int"), "compiled\ny\n");
 }
 
@@ -156,8 +158,8 @@ TEST_F(ScriptCompilerTest, PreprocessorThatMakesNoOutputFailsSilently) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove(Plugins() + "/WCC.EXE");
-    fs::remove(Plugins() + "/ScriptCompiler.dll");
-    Install(c.installed, Library::Full);
+    // The library stays as the first case installed it (Windows keeps a loaded library's file).
+    Install(c.installed, fs::exists(Plugins() + "/ScriptCompiler.dll") ? Library::None : Library::Full);
     ASSERT_TRUE(compiler_.LoadScriptCompiler(Plugins()));
     WriteFileBytes(Work("s.ssl"), c.text);
     // Left over from an earlier failed compile of another script.

@@ -11,14 +11,14 @@ TEST(RunExternalProgramTest, VerbsAndWaiting) {
     bool wait;
     int32_t expected;
   } cases[] = {
-      {"Open", true, 3},  {"open", true, 3}, {"", true, 3},
+      {"Open", true, 64},  {"open", true, 64}, {"", true, 64},
       {"Open", false, 0},  // started without waiting: 0 whatever the program returns later
       {"print", true, -1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.verb) + (c.wait ? " wait" : " no wait"));
-    EXPECT_EQ(RunExternalProgram(c.verb, "/bin/sh", {"-c", "exit 3"}, "", ShowHidden, c.wait),
-              c.expected);
+    // The preprocessor's stand-in ends with exit code 64 when its command line is not its own.
+    EXPECT_EQ(RunExternalProgram(c.verb, ZOR_STANDIN_WCC, {"exit"}, "", ShowHidden, c.wait), c.expected);
   }
 }
 

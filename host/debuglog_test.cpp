@@ -38,7 +38,7 @@ TEST_F(DebugLogTest, LogLiesBesideTheExecutableUnlessATestMovesIt) {
   EXPECT_EQ(DebugLogPath(), folder_ + "/debug.log");
   DebugLogFileName.clear();
   EXPECT_EQ(DebugLogPath(), platform::ExecutableFolder() + "debug.log");
-  EXPECT_EQ(platform::ExtractFileName(platform::ExecutableFileName()), "host_test");
+  EXPECT_EQ(platform::ChangeFileExt(platform::ExtractFileName(platform::ExecutableFileName()), ""), "host_test");
 }
 
 TEST_F(DebugLogTest, UnwritableLogIsReportedOnceAndTheCallerGoesOn) {

@@ -2,6 +2,8 @@
 // links and exports it exactly as zormake does.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <cstdio>
 
 #include "host/hosttest.h"
@@ -18,7 +20,9 @@ using test::HostTest;
 // One loaded test plug-in and its test exports.
 class LoadedPlugin {
  public:
-  explicit LoadedPlugin(const std::string& path) : path_(path), handle_(platform::LoadLibraryFile(path)) {
+  // The path is kept as the system names the loaded file ('\\' on Windows).
+  explicit LoadedPlugin(const std::string& path)
+      : path_(std::filesystem::path(path).make_preferred().string()), handle_(platform::LoadLibraryFile(path)) {
     if (!handle_) ADD_FAILURE() << path << ": " << platform::LastLibraryError();
     Reset();
   }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/files.h"
 
 namespace platform {
@@ -10,10 +12,10 @@ namespace {
 TEST(ExePathTest, NamesThisTestProgramAndItsFolder) {
   std::string file = ExecutableFileName();
   ASSERT_FALSE(file.empty());
-  EXPECT_EQ(file.front(), '/');
-  EXPECT_EQ(ExtractFileName(file), "platform_test");
+  EXPECT_TRUE(std::filesystem::path(file).is_absolute()) << file;
+  EXPECT_EQ(ChangeFileExt(ExtractFileName(file), ""), "platform_test");  // ".exe" on Windows
   EXPECT_TRUE(FileExists(file));
-  EXPECT_EQ(ExecutableFolder() + "platform_test", file);
+  EXPECT_EQ(ExecutableFolder() + ExtractFileName(file), file);
 }
 
 }  // namespace

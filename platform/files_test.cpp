@@ -78,7 +78,7 @@ TEST(FileNames, PartsAndExtensions) {
     EXPECT_EQ(ExtractFileExt(c.path), c.ext) << c.path;
     EXPECT_EQ(ChangeFileExt(c.path, ".lst"), c.changed) << c.path;
   }
-  EXPECT_EQ(JoinPath("a", "b"), "a/b");
+  EXPECT_EQ(JoinPath("a", "b"), "a" + testing::Sep() + "b");
   EXPECT_EQ(JoinPath("a/", "b"), "a/b");
   EXPECT_EQ(JoinPath("a\\", "b"), "a\\b");
 }

@@ -2,6 +2,7 @@
 
 #include "platform/errors.h"
 #include "platform/windows_api.h"
+#include "platform/winerror.h"
 
 #include <shellapi.h>
 
@@ -16,27 +17,6 @@ void CheckText(const std::string& text) {
   if (text.find('\0') != std::string::npos)
     throw PlatformError("A program argument holds a zero byte: \"" + text.substr(0, text.find('\0')) +
                         "\"");
-}
-
-// One argument as the program's start-up code splits the command line back: in quotes when it is
-// empty or holds blanks, tabs or quotes, a quote escaped with '\', and the backslashes before a
-// quote (or before the closing quote) doubled.
-std::string Quoted(const std::string& argument) {
-  if (!argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string::npos) return argument;
-  std::string out = "\"";
-  size_t backslashes = 0;
-  for (char c : argument) {
-    if (c == '\\') {
-      ++backslashes;
-      continue;
-    }
-    if (c == '"') backslashes = backslashes * 2 + 1;
-    out.append(backslashes, '\\');
-    backslashes = 0;
-    out += c;
-  }
-  out.append(backslashes * 2, '\\');
-  return out + "\"";
 }
 
 // Waits for the process, serving the thread's window messages every 100 ms meanwhile.
@@ -65,7 +45,7 @@ int32_t RunProcess(const std::string& program, const std::vector<std::string>& a
   for (const std::string& a : arguments) {
     CheckText(a);
     if (!parameters.empty()) parameters += ' ';
-    parameters += Quoted(a);
+    parameters += QuotedArgument(a);
   }
   SHELLEXECUTEINFOA request{};
   request.cbSize = sizeof request;

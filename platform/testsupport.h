@@ -8,6 +8,8 @@
 #include <string>
 #include <system_error>
 
+#include "platform/files.h"
+
 namespace platform::testing {
 
 // As POSIX mkdtemp: replaces the "XXXXXX" at the end of pattern with characters that make a new
@@ -25,6 +27,9 @@ inline char* MakeTempFolder(char* pattern) {
   }
   return nullptr;
 }
+
+// The separator that joining paths adds on this system, as a text.
+inline std::string Sep() { return std::string(1, platform::kPathDelimiter); }
 
 #if defined(_WIN32)
 inline void SetEnv(const char* name, const char* value) { ::_putenv_s(name, value); }

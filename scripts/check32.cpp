@@ -1,5 +1,5 @@
-// Compiled only by check32.sh, with -m32: the shared dialogue records must have their binding
-// 32-bit layout, which the header's own assertions check on such a build.
+// Compiled by check32.sh (-m32) and in the 32-bit Windows build: the shared dialogue records must
+// have their binding 32-bit layout, which the header's own assertions check on such a build.
 #include "zor/PluginAbi.h"
 #include "zor/SharedDLGData.h"
 

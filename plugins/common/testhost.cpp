@@ -127,8 +127,8 @@ void* TestHost::SkinManager() { return &skinManager; }
 // --- PluginTest
 
 void PluginTest::SetUp() {
-  char pattern[] = "/tmp/zor-plugin-XXXXXX";
-  ASSERT_NE(platform::testing::MakeTempFolder(pattern), nullptr);
+  std::string pattern = (std::filesystem::temp_directory_path() / "zor-plugin-XXXXXX").string();
+  ASSERT_NE(platform::testing::MakeTempFolder(pattern.data()), nullptr);
   basepath_ = pattern;
   host::test::ResetHostState();
   host::DebugLogFileName = basepath_ + "/debug.log";

@@ -1,6 +1,9 @@
 // Export_Osprey as the editor loads it: its entry points, and an export driven by the user.
 #include <gtest/gtest.h>
 
+#include "platform/strings.h"
+#include "platform/testsupport.h"
+
 #include "ddf/test_support.h"
 #include "host/zormain.h"
 #include "platform/files.h"
@@ -45,7 +48,10 @@ class ExportOspreyTest : public plugins::test::PluginTest {
     d.Option(n2, "Die!", "combat", 0, 2, "");
     zor::CurrentDialog = dlg;
   }
-  std::string Path(const std::string& relative) const { return basepath_ + "/" + relative; }
+  // A file below the base folder as the plug-in names it: joined with the system's separator.
+  std::string Path(const std::string& relative) const {
+    return basepath_ + platform::testing::Sep() + platform::ReplaceAll(relative, "/", platform::testing::Sep());
+  }
 
   platform::IniFile editorIni_;
 };
