@@ -12,7 +12,7 @@ repo="$(pwd)"
 jobs="${ZOR_JOBS:-$(nproc)}"
 
 need=(cmake make zip unzip googletest g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686
-      binutils-mingw-w64-x86-64 wine wine64)
+      binutils-mingw-w64-x86-64 wine wine64 xvfb)
 missing=()
 for p in "${need[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
@@ -22,6 +22,10 @@ if [ ${#missing[@]} -gt 0 ]; then
   [ "$(id -u)" -ne 0 ] && SUDO="sudo"
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
+fi
+# The form tests make real windows, which need an X display: a virtual one unless one is given.
+if [ -z "${DISPLAY:-}" ]; then
+  exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
 fi
 
 wine64=/usr/lib/wine/wine64
@@ -72,6 +76,9 @@ new_prefix() {
   export WINEPREFIX
   prefixes+=("$WINEPREFIX")
   "$wine64" wineboot --init >/dev/null 2>&1 || true
+  # The form tests make real windows: all of them inside one wine desktop, which is quick.
+  "$wine64" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1 || true
+  "$wine64" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1 || true
   # The server that set the prefix up ends by itself; then one is started that stays.
   "$wineserver" -w
   "$wineserver" -p </dev/null >/dev/null 2>&1
