@@ -198,10 +198,11 @@ void TDdfConverter::CommentBlock() {
 void TDdfConverter::Header() {
   const TDdfOutputSettings& settings = DdfOutputSettings;
   std::string filePart = platform::ExtractFileName(dlg_.FileName.Str());
-  std::string scriptPath = RemoveQuotes(platform::IncludeTrailingPathDelimiter(settings.DefaultSSLPath) +
-                                        platform::ChangeFileExt(filePart, ".ssl"));
-  std::string messagePath = RemoveQuotes(platform::IncludeTrailingPathDelimiter(settings.DefaultMSGPath) +
-                                         platform::ChangeFileExt(filePart, ".msg"));
+  // An empty default folder is the current folder, not the root.
+  std::string scriptPath = RemoveQuotes(
+      platform::JoinPath(RemoveQuotes(settings.DefaultSSLPath), platform::ChangeFileExt(filePart, ".ssl")));
+  std::string messagePath = RemoveQuotes(
+      platform::JoinPath(RemoveQuotes(settings.DefaultMSGPath), platform::ChangeFileExt(filePart, ".msg")));
   std::string scriptId = platform::ReplaceAll(platform::UpperCase(dlg_.NPCName.View()), " ", "_");
   Add("MSGOutputName = \"" + EscapePath(messagePath) + "\"");
   Add("SCROutputName = \"" + EscapePath(scriptPath) + "\"");

@@ -410,7 +410,9 @@ TEST_F(Converter, OutputNames) {
       {"npc.zor", "s", "m", "npc.ddf", "SCROutputName = \"s/npc.ssl\"", "MSGOutputName = \"m/npc.msg\""},
       {"npc", "s", "m", "npc.ddf", "SCROutputName = \"s/npc.ssl\"", "MSGOutputName = \"m/npc.msg\""},
       {"sub.d/npc", "s", "m", "sub.d/npc.ddf", "SCROutputName = \"s/npc.ssl\"", "MSGOutputName = \"m/npc.msg\""},
-      {"a.b.zor", "", "", "a.b.ddf", "SCROutputName = \"/a.b.ssl\"", "MSGOutputName = \"/a.b.msg\""},
+      // An empty folder is the current one.
+      {"a.b.zor", "", "", "a.b.ddf", "SCROutputName = \"a.b.ssl\"", "MSGOutputName = \"a.b.msg\""},
+      {"npc.zor", "\"\"", "", "npc.ddf", "SCROutputName = \"npc.ssl\"", "MSGOutputName = \"npc.msg\""},
       {"npc.zor", "\"q\"uoted", "m\"", "npc.ddf", "SCROutputName = \"quoted/npc.ssl\"",
        "MSGOutputName = \"m/npc.msg\""},
       // The DDF reader resolves backslash escapes: a backslash is written doubled.

@@ -1,7 +1,7 @@
 // Bad input and bad surroundings, run through the built program as a process: every case ends
 // with a message that names the trouble and its exit code (1 unless the text is still valid),
-// never with a crash or a hang, and leaves exactly the files listed. A writer that fails keeps
-// what it wrote up to then, the temporary files included.
+// never with a crash or a hang, and leaves exactly the files listed. A writer that fails replaces
+// none of its outputs; the temporary files it wrote up to then stay.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -96,14 +96,14 @@ const std::vector<THostileCase>& Cases() {
        "dir.ddf", {"dir.ddf"}},
       {"TemplateMissing", [](HostileTest& t) { t.CopyFixture("hello.ddf"); }, {"hello.ddf"},
        "Cannot open file \"hello.tpl\". No such file or directory",
-       {"hello.ddf", "hello.msg", "temp_code.tmp", "temp_procnames.tmp"}},
+       {"hello.ddf", "temp_code.tmp", "temp_procnames.tmp"}},
       {"TemplateIsAFolder",
        [](HostileTest& t) {
          t.CopyFixture("hello.ddf");
          t.MakeFolder("hello.tpl");
        },
        {"hello.ddf"}, "Cannot read file \"hello.tpl\". It is a folder.",
-       {"hello.ddf", "hello.msg", "hello.tpl", "temp_code.tmp", "temp_procnames.tmp"}},
+       {"hello.ddf", "hello.tpl", "temp_code.tmp", "temp_procnames.tmp"}},
       // A named pipe never makes the run wait: nobody writes into it, nobody reads from it.
       {"TemplateIsANamedPipe",
        [](HostileTest& t) {
@@ -111,35 +111,36 @@ const std::vector<THostileCase>& Cases() {
          t.MakeFifo("hello.tpl");
        },
        {"hello.ddf"}, "Cannot read file \"hello.tpl\". It is not a regular file.",
-       {"hello.ddf", "hello.msg", "hello.tpl", "temp_code.tmp", "temp_procnames.tmp"}},
+       {"hello.ddf", "hello.tpl", "temp_code.tmp", "temp_procnames.tmp"}},
       {"TemporaryFileIsANamedPipe",
        [](HostileTest& t) {
          t.CopyHello();
          t.MakeFifo("temp_procnames.tmp");
        },
-       {"hello.ddf"}, "Cannot create file \"temp_procnames.tmp\". No such device or address",
-       {"hello.ddf", "hello.msg", "hello.tpl", "temp_procnames.tmp"}},
+       {"hello.ddf"}, "Cannot write file \"temp_procnames.tmp\". It is not a regular file.",
+       {"hello.ddf", "hello.tpl", "temp_procnames.tmp"}},
       {"TemplateIsNotText",
        [](HostileTest& t) {
          t.CopyFixture("hello.ddf");
          t.WriteWork("hello.tpl", std::string("\xff\xfe\0\x01##NODEPROCS##\0\x1a\r\r\n", 21));
        },
        {"hello.ddf"}, "Script template \"hello.tpl\" is not a text file.",
-       {"hello.ddf", "hello.msg", "hello.tpl", "temp_code.tmp", "temp_procnames.tmp"}},
+       {"hello.ddf", "hello.tpl", "temp_code.tmp", "temp_procnames.tmp"}},
       {"TemporaryFileCannotBeWritten",
        [](HostileTest& t) {
          t.CopyHello();
          t.MakeFolder("temp_code.tmp");
        },
-       {"hello.ddf"}, "Cannot create file \"temp_code.tmp\". Is a directory",
-       {"hello.ddf", "hello.msg", "hello.tpl", "temp_code.tmp", "temp_procnames.tmp"}},
+       {"hello.ddf"}, "Cannot write file \"temp_code.tmp\". It is a folder.",
+       {"hello.ddf", "hello.tpl", "temp_code.tmp", "temp_procnames.tmp"}},
       {"OutputFolderMissing",
        [](HostileTest& t) {
          t.CopyFixture("hello.tpl");
          t.WriteWork("hello.ddf", ReplaceAll(kHelloHeader, "\"hello.msg\"", "\"nodir/hello.msg\"") +
                                       kHelloBody);
        },
-       {"hello.ddf"}, "nodir/hello.msg", {"hello.ddf", "hello.tpl"}},
+       {"hello.ddf"}, "Cannot create file \"nodir/hello.msg\". No such file or directory",
+       {"hello.ddf", "hello.tpl", "temp_code.tmp", "temp_procnames.tmp"}},
       {"OutputFolderIsAFile",
        [](HostileTest& t) {
          t.CopyFixture("hello.tpl");
@@ -148,7 +149,7 @@ const std::vector<THostileCase>& Cases() {
                                       kHelloBody);
        },
        {"hello.ddf"}, "Cannot create file \"afile/hello.ssl\". Not a directory",
-       {"afile", "hello.ddf", "hello.msg", "hello.tpl", "temp_code.tmp", "temp_procnames.tmp"}},
+       {"afile", "hello.ddf", "hello.tpl", "temp_code.tmp", "temp_procnames.tmp"}},
       {"BrokenRegistryLines",
        [](HostileTest& t) {
          t.CopyHello();

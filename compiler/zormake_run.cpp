@@ -212,8 +212,16 @@ int TZormake::CompileDdf(const std::string& Input) {
   ddf::TDdfWriter& writer = DdfGrammar.Writer;
   std::string scriptPath;
   compiledToInt_ = false;
-  writer.CompileScript = [this, &scriptPath](const std::string& ScriptPath) {
+  bool refused = false;
+  writer.CompileScript = [this, &scriptPath, &refused](const std::string& ScriptPath) {
     scriptPath = ScriptPath;
+    // A script written from a text with errors is not what the author meant: it must not replace
+    // a working compiled script in the game.
+    if (!DdfGrammar.Successful()) {
+      PrintLine("No INT file made: " + ScriptPath + " was written from a text with errors.");
+      refused = true;
+      return;
+    }
     compiledToInt_ = compiler_->CompileIntoScriptsFolder(ScriptPath);
   };
   PrintLine("processing '" + Input + "'");
@@ -222,7 +230,7 @@ int TZormake::CompileDdf(const std::string& Input) {
   platform::WriteFileBytes(platform::ChangeFileExt(Input, ".lst"), DdfGrammar.ListStream.Bytes);
 
   int exitCode = DdfGrammar.Successful() ? kExitDone : kExitFailed;
-  if (writer.CompileToInt && !compiledToInt_) {
+  if (writer.CompileToInt && !compiledToInt_ && !refused) {
     // The bridge is silent on some failures (no preprocessor output, no compiler export).
     *err_ << "The script " << scriptPath << " was not compiled to INT." << std::endl;
     exitCode = kExitFailed;

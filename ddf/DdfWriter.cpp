@@ -386,9 +386,10 @@ std::string TDdfWriter::FirstTimedEventText(const TDdfModel& Model, const TWrite
 }
 
 void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Model, const TWriterHost& Host) {
-  // Steps 1 to 4: talk procedure, message file, node headers, node procedures.
+  // Steps 1 to 4: talk procedure, message file, node headers, node procedures. The message file
+  // is saved together with the script, so that a failure on the way keeps both earlier files.
   TalkProcText = BuildTalkProcText(Model);
-  platform::WriteFileBytes(Model.DdfMSGOutputName, MessageFileText(Model));
+  const std::string messages = MessageFileText(Model);
   platform::WriteFileBytes(kTempProcNamesFile, NodeHeadersText(Model));
   platform::WriteFileBytes(kTempCodeFile, NodeProcsText(Model));
 
@@ -418,8 +419,8 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Model, const TWriterHos
   script.Replace("##FIRST_TIMED_EVENT##", FirstTimedEventText(Model, Host), false);
   script.Replace("##TIMED_EVENT_CODE##", TimedEventCodeText(Model), false);
 
-  // Step 7: the script source.
-  platform::WriteFileBytes(Model.DdfSCROutputName, script.Text());
+  // Step 7: the message file and the script source, each replaced only when both are written.
+  platform::WriteFiles({{Model.DdfMSGOutputName, messages}, {Model.DdfSCROutputName, script.Text()}});
 
   // Step 8: the compiled script, when asked for and a compiler is installed.
   if (CompileToInt && CompileScript) CompileScript(Model.DdfSCROutputName);

@@ -81,26 +81,31 @@ bool TScriptCompiler::CompileScriptToInt(const std::string& ScriptPath) {
     }
     return false;
   }
-  std::string target = platform::ChangeFileExt(ScriptPath, ".int");
-  platform::DeleteFile(target);
+  // The earlier compiled script stays until a new one exists to replace it.
+  // A compiler that reports success without writing "temp.int" fails the rename.
+  compiledBeside_ = false;
   try {
-    platform::MoveFile(kCompiled, target);
+    if (platform::FileExists(kCompiled)) {
+      platform::MoveFile(kCompiled, platform::ChangeFileExt(ScriptPath, ".int"));
+      compiledBeside_ = true;
+    }
   } catch (const platform::FileError&) {
-    PrintLine("Error while renaming file!");
   }
+  if (!compiledBeside_) PrintLine("Error while renaming file!");
   platform::DeleteFile(kPreprocessed);
   return true;
 }
 
 bool TScriptCompiler::CompileIntoScriptsFolder(const std::string& ScriptPath) {
-  if (!CompileScriptToInt(ScriptPath)) return false;
+  // Only a compiled script of this run may replace the one in the scripts folder: after a failed
+  // rename the file beside the script is an earlier one.
+  if (!CompileScriptToInt(ScriptPath) || !compiledBeside_) return false;
   std::string compiled = platform::ChangeFileExt(ScriptPath, ".int");
   std::string target =
       InFolder(ScriptsFolder, platform::ChangeFileExt(platform::ExtractFileName(ScriptPath), ".int"));
-  // A script saved in the scripts folder itself already has its compiled script in place;
-  // deleting the target first would delete it.
+  // A script saved in the scripts folder itself already has its compiled script in place. The
+  // move replaces the earlier file in one step, so a failed move keeps it.
   if (!SameFile(compiled, target)) {
-    platform::DeleteFile(target);
     try {
       platform::MoveFile(compiled, target);
     } catch (const platform::FileError&) {

@@ -3,19 +3,48 @@
 // use '\' as separator; NativePath turns them into a path this system can open.
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace platform {
 
 // The whole file as bytes; FileError (naming the path) when it cannot be opened or read.
 std::string ReadFileBytes(const std::string& path);
-// Creates or replaces the file with exactly these bytes; FileError when that fails.
-void WriteFileBytes(const std::string& path, const std::string& bytes);
+
+// One file of a set that WriteFiles writes: its path and its complete new content.
+struct FileContent {
+  std::string path;
+  std::string_view bytes;
+};
+
+// The one routine through which every output file of the system is written.
+//
+// Each file is first written whole into a new temporary file in its target's own folder; only
+// when every file of the set is complete are the temporaries renamed over their targets, in the
+// order given (on Windows: MoveFileEx with MOVEFILE_REPLACE_EXISTING). So a reader of a target
+// sees either its old file or the complete new one, never a part, and a failure before the
+// renames leaves every target of the set as it was.
+// - A symbolic link at a target is replaced by the new file; the file it points to is untouched.
+// - A target that exists and is a folder, a device or pipe, or a file we may not write
+//   (read-only) is refused before anything is replaced.
+// - A replaced file keeps its permission bits; a new one gets the usual ones.
+// - On a failure every temporary file that is not yet renamed is removed, and a FileError names
+//   the target (never the temporary): "Cannot create file "T". <reason>" when the temporary
+//   cannot be made, "Cannot write file "T". <reason>" otherwise. A rename that fails after
+//   earlier ones succeeded leaves those earlier targets new.
+void WriteFiles(const std::vector<FileContent>& files);
+
+// One file through WriteFiles.
+inline void WriteFileBytes(const std::string& path, std::string_view bytes) {
+  WriteFiles({FileContent{path, bytes}});
+}
 
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
 // True when the file was deleted; a missing file is no error.
 bool DeleteFile(const std::string& path);
-// Moves (renames) a file, replacing the target; FileError when that fails.
+// Moves (renames) a file, replacing the target (a link at the target is replaced, not followed);
+// FileError when that fails, and the target is then as it was.
 void MoveFile(const std::string& from, const std::string& to);
 
 // '\' taken as separator on systems whose separator is '/'.

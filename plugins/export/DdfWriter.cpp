@@ -88,8 +88,10 @@ std::string TDdfWriter::NodeProcsText(const TDdfModel& Model) {
 void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Model,
                                         const std::function<void()>& CopyOutputToList) {
   // Steps 1 to 4: talk procedure, message file, node headers, node procedures.
+  // The message file is saved together with the script, so that a failure on the way keeps both
+  // earlier files.
   TalkProcText = BuildTalkProcText(Model);
-  platform::WriteFileBytes(Model.DdfMSGOutputName, MessageFileText(Model));
+  const std::string messages = MessageFileText(Model);
   platform::WriteFileBytes(ddf::kTempProcNamesFile, NodeHeadersText(Model));
   platform::WriteFileBytes(ddf::kTempCodeFile, NodeProcsText(Model));
 
@@ -108,8 +110,10 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Model,
   ddf::ReplaceInList(script, "##DESCRIPTION##", Model.DdfDescription, false);
   ddf::ReplaceInList(script, "##CREATIONDATE##", platform::LocalDateTimeText(), false);
 
-  // Steps 7 and 8: the script source; the temporary files go.
-  platform::WriteFileBytes(Model.DdfSCROutputName, platform::JoinLines(script));
+  // Steps 7 and 8: the message file and the script source, each replaced only when both are
+  // written; the temporary files go.
+  const std::string scriptText = platform::JoinLines(script);
+  platform::WriteFiles({{Model.DdfMSGOutputName, messages}, {Model.DdfSCROutputName, scriptText}});
   platform::DeleteFile(ddf::kTempProcNamesFile);
   platform::DeleteFile(ddf::kTempCodeFile);
 
