@@ -45,20 +45,12 @@ class HostileTest : public ZormakeTest {
   using ZormakeTest::WriteToolIni;
   using ZormakeTest::Install;
   using ZormakeTest::Configure;
+  using ZormakeTest::ConfigureZor;
   std::string& Root() { return root_; }
   void WriteWork(const std::string& name, const std::string& bytes) { WriteFileBytes(Work(name), bytes); }
   void MakeFolder(const std::string& name) { fs::create_directories(Work(name)); }
   void MakeFifo(const std::string& name) { ASSERT_EQ(::mkfifo(Work(name).c_str(), 0644), 0); }
 };
-
-// A ".zor" input with an install folder holding conditions.ini and the basic template.
-void ConfigureZor(HostileTest& t) {
-  t.Configure();
-  t.WriteToolIni("DefaultSSLPath=.\nDefaultMSGPath=.\n");
-  fs::copy_file(std::string(ZOR_SOURCE_DIR) + "/share/conditions.ini", t.Install() + "/conditions.ini");
-  fs::copy_file(std::string(ZOR_SOURCE_DIR) + "/compiler/testdata/hello.tpl",
-                t.Install() + "/ssltemplates/basic.tpl");
-}
 
 const std::string kMegaLine(1 << 20, 'x');
 
@@ -66,7 +58,7 @@ const std::vector<THostileCase>& Cases() {
   static const std::vector<THostileCase> cases = {
       {"RegistryWithBrokenLinesAroundTheKey",
        [](HostileTest& t) {
-         ConfigureZor(t);
+         t.ConfigureZor();
          t.CopyFixture("hello.zor");
          WriteFileBytes(t.Root() + "/config/zor/registry.ini",
                         std::string("garbage\n=\n[\n[]\n\x01\x02\0\xff\n", 16) + kMegaLine +
@@ -168,22 +160,22 @@ const std::vector<THostileCase>& Cases() {
        {"hello.ddf", "-int"}, "Header configuration invalid!", {"hello.ddf", "hello.tpl"}},
       {"ZorCutInAString",
        [](HostileTest& t) {
-         ConfigureZor(t);
+         t.ConfigureZor();
          t.WriteWork("cut.zor", "NPCNAME \"Ann"); },
        {"cut.zor"}, "string constant expected at line 1 column 10\nERROR?", {"cut.zor"}},
       {"ZorCutInAComment",
        [](HostileTest& t) {
-         ConfigureZor(t);
+         t.ConfigureZor();
          t.WriteWork("cut.zor", "NPCNAME \"Ann\" /* no end"); },
        {"cut.zor"}, "\"LOCATION\" expected at line 1 column 25\nERROR?", {"cut.zor"}},
       {"ZorCutInAHashLine",
        [](HostileTest& t) {
-         ConfigureZor(t);
+         t.ConfigureZor();
          t.WriteWork("cut.zor", "NPCNAME \"Ann\"\n# no line end"); },
        {"cut.zor"}, "\"LOCATION\" expected at line 2 column 1\nERROR?", {"cut.zor"}},
       {"ZorWithCtrlZAndZeroBytes",
        [](HostileTest& t) {
-         ConfigureZor(t);
+         t.ConfigureZor();
          t.WriteWork("bad.zor", std::string("NPCNAME \"A\x1a\" LOCATION \"B\0C\" \x1a\0 NODE", 33));
        },
        {"bad.zor"}, "\"DESCRIPTION\" expected at line 1 column 30\nERROR?", {"bad.zor"}},
@@ -223,7 +215,7 @@ const std::vector<THostileCase>& Cases() {
        {"hello.ddf", "hello.lst", "hello.msg", "hello.ssl", "hello.tpl"}, 0},
       {"ZorMegabyteLines",
        [](HostileTest& t) {
-         ConfigureZor(t);
+         t.ConfigureZor();
          t.WriteWork("big.zor", "NPCNAME \"" + kMegaLine + "\"\n" + kMegaLine + "\n");
        },
        {"big.zor"}, "\"LOCATION\" expected at line 2 column 1\nERROR?", {"big.zor"}},
