@@ -116,7 +116,7 @@ int CheckTarget(const std::string& target, const std::string& native) {
   if (!S_ISREG(st.st_mode)) Fail("write", target, "It is not a regular file.");
   // A read-only file is the user's wish to keep it: a rename would pass over it unasked.
   if (::faccessat(AT_FDCWD, native.c_str(), W_OK, AT_EACCESS) != 0) Fail("write", target, Reason());
-  return static_cast<int>(st.st_mode & 07777);
+  return static_cast<int>(st.st_mode & 0777);
 }
 
 // A new file beside the target, opened for writing; its name goes into `temporary`.
