@@ -6,6 +6,7 @@
 // and that no temporary file of the writing routine stays behind. The writer's own temporary
 // files "temp_procnames.tmp" and "temp_code.tmp" stay after a failure, as they always did.
 #include <fcntl.h>
+#include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
@@ -113,27 +114,53 @@ class TSmallDisk {
   std::string path_;
 };
 
-// The superuser writes read-only files and folders all the same. In a user namespace of its
-// own, as user 1000 there, it owns what it owns outside and has no more rights than an owner.
+// The superuser writes read-only files and folders all the same, so it runs the program as an
+// ordinary user: as "nobody" (who is then given the test's folder), or, where nobody cannot
+// reach the program, as user 1000 of a user namespace of its own, in which it owns what it owns
+// outside and has no more rights than an owner has.
+enum class TDrop { NotNeeded, AsNobody, InUserNamespace, Impossible };
+
+constexpr uid_t kNobody = 65534;
+
 const std::string& OrdinaryUserMap() {
   static const std::string map = "1000 " + std::to_string(::geteuid()) + " 1\n";
   return map;
 }
-void BecomeOrdinaryUser() {
-  if (::geteuid() != 0) return;
+void BecomeNobody() {
+  if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(125);
+}
+void BecomeUser1000() {
   if (::unshare(CLONE_NEWUSER) != 0 || !WriteProcFile("/proc/self/uid_map", OrdinaryUserMap()))
     ::_exit(125);
 }
-bool CanBecomeOrdinaryUser() {
-  if (::geteuid() != 0) return true;
-  OrdinaryUserMap();
+
+// Whether the step, run in a child, ends with the program still runnable.
+bool ChildCanRun(void (*step)()) {
   const pid_t pid = ::fork();
   if (pid == 0) {
-    BecomeOrdinaryUser();
-    ::_exit(0);
+    step();
+    ::_exit(::access(ZORMAKE_PROGRAM, X_OK) == 0 ? 0 : 1);
   }
   int status = 0;
   return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+TDrop HowToDropRights() {
+  static const TDrop drop = [] {
+    if (::geteuid() != 0) return TDrop::NotNeeded;
+    OrdinaryUserMap();
+    if (ChildCanRun(BecomeNobody)) return TDrop::AsNobody;
+    if (ChildCanRun(BecomeUser1000)) return TDrop::InUserNamespace;
+    return TDrop::Impossible;
+  }();
+  return drop;
+}
+
+// Gives every file below the folder, the folder included, to nobody.
+void GiveToNobody(const std::string& folder) {
+  ASSERT_EQ(::lchown(folder.c_str(), kNobody, kNobody), 0) << folder;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    ASSERT_EQ(::lchown(entry.path().c_str(), kNobody, kNobody), 0) << entry.path();
 }
 
 void LimitFileSize() {
@@ -252,7 +279,8 @@ void OutputsTest::RunCase(const TOutputCase& c) {
       files.erase(std::remove(files.begin(), files.end(), "filler"), files.end());
     }
   }
-  if (trouble == TTrouble::OrdinaryUser && !CanBecomeOrdinaryUser()) {
+  const TDrop drop = trouble == TTrouble::OrdinaryUser ? HowToDropRights() : TDrop::NotNeeded;
+  if (drop == TDrop::Impossible) {
     std::cout << c.name << ": skipped, the superuser cannot drop its rights here\n";
     return;
   }
@@ -268,7 +296,11 @@ void OutputsTest::RunCase(const TOutputCase& c) {
   TStart start;
   start.folder = dir_;
   if (trouble == TTrouble::SizeLimit) start.inChild = LimitFileSize;
-  if (trouble == TTrouble::OrdinaryUser) start.inChild = BecomeOrdinaryUser;
+  if (drop == TDrop::AsNobody) {
+    GiveToNobody(root_);
+    start.inChild = BecomeNobody;
+  }
+  if (drop == TDrop::InUserNamespace) start.inChild = BecomeUser1000;
   const TResult r = Run(c.args, start);
 
   EXPECT_EQ(r.code, c.code) << r.out << r.err;
