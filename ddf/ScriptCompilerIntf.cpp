@@ -81,8 +81,8 @@ bool TScriptCompiler::CompileScriptToInt(const std::string& ScriptPath) {
     }
     return false;
   }
-  // The earlier compiled script stays until a new one exists to replace it.
-  // A compiler that reports success without writing "temp.int" fails the rename.
+  // The earlier compiled script stays until a new one exists to replace it: a compiler that
+  // reports success without writing "temp.int" fails the rename like a rename that fails.
   compiledBeside_ = false;
   try {
     if (platform::FileExists(kCompiled)) {
@@ -90,6 +90,7 @@ bool TScriptCompiler::CompileScriptToInt(const std::string& ScriptPath) {
       compiledBeside_ = true;
     }
   } catch (const platform::FileError&) {
+    // reported below
   }
   if (!compiledBeside_) PrintLine("Error while renaming file!");
   platform::DeleteFile(kPreprocessed);
