@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "compiler/zormake_process.h"
+#include "ddf/test_support.h"
 #include "platform/strings.h"
 #include "zor/ZORScanner.h"
 
@@ -82,23 +83,6 @@ std::vector<std::string> MessageTexts(const std::string& msg) {
   return texts;
 }
 
-// Script code with its comments taken out.
-std::string ScriptCode(const std::string& ssl) {
-  std::string code;
-  for (size_t i = 0; i < ssl.size();) {
-    if (ssl.compare(i, 2, "/*") == 0) {
-      const size_t end = ssl.find("*/", i + 2);
-      i = end == std::string::npos ? ssl.size() : end + 2;
-    } else if (ssl.compare(i, 2, "//") == 0) {
-      const size_t end = ssl.find_first_of("\r\n", i);
-      i = end == std::string::npos ? ssl.size() : end;
-    } else {
-      code += ssl[i++];
-    }
-  }
-  return code;
-}
-
 class HostileDialogueTest : public ZormakeTest {
  protected:
   void SetUp() override {
@@ -157,7 +141,7 @@ TEST_F(HostileDialogueTest, EveryTextStaysInItsSlot) {
         return t.find("SMUGGLED_MSG") != std::string::npos;
       });
       EXPECT_EQ(smuggled, slot.message && text.find("SMUGGLED_MSG") != std::string::npos ? 1 : 0);
-      const std::string code = ScriptCode(ReadFileBytes(Work("x.ssl")));
+      const std::string code = ddf::test::ScriptCode(ReadFileBytes(Work("x.ssl")));
       EXPECT_EQ(code.find("smuggled("), std::string::npos) << code;
     }
   }

@@ -61,23 +61,6 @@ const char* const kTexts[] = {
     "[DDF Exporter]\r\nProcess DDF=0",
 };
 
-// Script code with its comments taken out.
-std::string ScriptCode(const std::string& ssl) {
-  std::string code;
-  for (size_t i = 0; i < ssl.size();) {
-    if (ssl.compare(i, 2, "/*") == 0) {
-      const size_t end = ssl.find("*/", i + 2);
-      i = end == std::string::npos ? ssl.size() : end + 2;
-    } else if (ssl.compare(i, 2, "//") == 0) {
-      const size_t end = ssl.find_first_of("\r\n", i);
-      i = end == std::string::npos ? ssl.size() : end;
-    } else {
-      code += ssl[i++];
-    }
-  }
-  return code;
-}
-
 class HostileExportTest : public plugins::test::PluginTest {
  protected:
   void SetUp() override {
@@ -140,7 +123,7 @@ TEST_F(HostileExportTest, EveryTextStaysInItsSlot) {
       for (size_t at = 0; (at = msg.find("}{}{" + text + "}", at)) != std::string::npos; ++at) ++count;
       EXPECT_EQ(count, slot.message ? 1u : 0u) << msg;
       EXPECT_EQ(msg.find("{900}"), std::string::npos) << msg;
-      const std::string code = ScriptCode(platform::ReadFileBytes(Path("scripts/guard.ssl")));
+      const std::string code = ddf::test::ScriptCode(platform::ReadFileBytes(Path("scripts/guard.ssl")));
       EXPECT_EQ(code.find("smuggled("), std::string::npos) << code;
       // The settings file holds its three sections, whatever the NPC is called.
       const platform::IniFile cfg(Path("plugins/export.cfg"));
