@@ -206,7 +206,8 @@ void TDdfConverter::StartEntries() {
       if (i == defaultIndex)
         console_ << "Skipped default startnode: " << entry.TargetNode.View() << std::endl;
       else
-        Add("Case " + StartConditionText(entry) + ": " + Name(entry.TargetNode, "Start node") + " EndCase");
+        Add("Case " + ddf::DdfConditionCode(StartConditionText(entry), "The start condition") + ": " +
+            Name(entry.TargetNode, "Start node") + " EndCase");
     }
     if (defaultIndex != -1)
       Add("Case (default): " + Name(dlg_.StartConditions[defaultIndex]->TargetNode, "Start node") +
@@ -363,7 +364,7 @@ void TDdfConverter::PlayerLine(const zor::option& opt) {
     for (int32_t k = 0; k < opt.ConditionCount; ++k) {
       const zor::condition& cond = *opt.Conditions[k];
       out += '(';
-      out += cond.SSLText.View();
+      out += ddf::DdfConditionCode(cond.SSLText.View(), "The condition");
       out += ')';
       if (k + 1 == opt.ConditionCount) break;
       switch (cond.LinkNext) {

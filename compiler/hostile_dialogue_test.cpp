@@ -196,5 +196,27 @@ TEST_F(HostileDialogueTest, NamesThatCanBeNoIdentifierAreRefused) {
   }
 }
 
+// Script code of a start entry stands in the DDF text outside quotes: code that would end its
+// condition and go on as DDF text is refused; a plain condition compiles.
+TEST_F(HostileDialogueTest, StartConditionsHoldConditionsOnly) {
+  const std::string plain = Dialogue(kSlots[0], "Ann");
+  const auto withStart = [&](const std::string& ssl) {
+    return plain + "START_CONDITIONS DEFAULT_CONDITION -1 {\n  COND TARGET_NODE \"Start\" { SSL \"" + ssl +
+           "\" VAR_PARAM \"\" EVAL 0 VALUE_TO_CHECK \"\" INI_INDEX 0 LINK 0 }\n};\n";
+  };
+  TResult r = RunDialogue(withStart("local_var(LVAR_met) != 0"));
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("x.ddf: no errors."), std::string::npos) << r.out << r.err;
+  for (const char* ssl : {"a): Start EndCase End\\nMSGOutputName = \\\"@OUT@/evil.msg\\\"\\n"
+                          "SCROutputName = \\\"@OUT@/evil.ssl\\\"\\nScriptTemplate = \\\"x.zor\\\"\\n"
+                          "ScriptID = EVIL\\nStartNodes Begin Case (b",
+                          "a // the rest of the line", "a == \\\"open"}) {
+    SCOPED_TRACE(ssl);
+    r = RunDialogue(ReplaceAll(withStart(ssl), "@OUT@", Outside()));
+    EXPECT_EQ(r.code, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("does not read as a DDF condition."), std::string::npos) << r.out << r.err;
+  }
+}
+
 }  // namespace
 }  // namespace compiler

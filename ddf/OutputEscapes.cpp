@@ -118,6 +118,41 @@ std::string BlankAfterStar(std::string_view text, std::string_view nexts) {
 
 }  // namespace
 
+std::string DdfConditionCode(std::string_view code, std::string_view what) {
+  TDLGDefScanner scanner;
+  scanner.SourceStream.Bytes = std::string(code);
+  scanner.Reset();
+  const auto refuse = [&] {
+    throw platform::TextError(std::string(what) + " \"" + std::string(code) +
+                              "\" does not read as a DDF condition.");
+  };
+  const auto blank = [&](size_t from, size_t to) {
+    for (size_t i = from; i < to && i < code.size(); ++i)
+      if (static_cast<uint8_t>(code[i]) > ' ') return false;
+    return true;
+  };
+  size_t end = 0;  // where the last token ended
+  for (;;) {
+    int32_t sym = -1;
+    scanner.ScanToken(sym);
+    const TSymbolPosition& at = scanner.NextSymbol;
+    if (!blank(end, static_cast<size_t>(at.Pos))) refuse();  // a comment, or text no token took
+    if (sym == tkEOF) break;
+    switch (sym) {
+      case tkIdentifier: case tkInteger: case tkFloat: case tkString: case tkHexLiteral:
+      case tkLParen: case tkRParen: case tkComma: case tkPlus: case tkMinus: case tkAnd: case tkOr:
+      case tkEqual: case tkNotEqual: case tkLess: case tkGreater: case tkGreaterEqual: case tkLessEqual:
+      // A character that begins no token is the DDF compiler's to report; it begins no DDF text.
+      case tkNoToken:
+        break;
+      default: refuse();
+    }
+    end = static_cast<size_t>(at.Pos + at.Len);
+  }
+  if (!blank(end, code.size())) refuse();  // a string or comment left open, a 0 byte
+  return std::string(code);
+}
+
 std::string EscapeDdfComment(std::string_view text) { return BlankAfterStar(text, "/"); }
 
 std::string EscapeSslBlockComment(std::string_view text) { return BlankAfterStar(text, "/\\"); }

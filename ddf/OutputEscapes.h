@@ -31,6 +31,14 @@ std::string DdfIdentifier(std::string_view name, std::string_view what, const TD
 std::string EscapeDdfSpeech(std::string_view text, bool joinPipes, bool playerName, std::string_view what,
                             const TDdfLexis& lexis = DdfLexis);
 
+// Script code written as a DDF condition, outside quotes (a condition of a player option or of a
+// start entry): it must read as condition terms and nothing else, so that no code ends its
+// condition and goes on as DDF text. Returns code unchanged when every token of it is an
+// identifier, number, string, parenthesis, comma, comparison, AND, OR, "+", "-" or a character
+// that begins no token (which the compile reports), with only white space between them; raises platform::TextError, naming what, for anything else (another
+// keyword or symbol, a comment, a string left open).
+std::string DdfConditionCode(std::string_view code, std::string_view what);
+
 // Text inside a DDF block comment: a "*/" in it would end the comment early and is written "* /".
 std::string EscapeDdfComment(std::string_view text);
 

@@ -108,6 +108,15 @@ TEST(EscapeDdfSpeech, JoinsVariablesAndEscapesTheText) {
   EXPECT_THROW(EscapeDdfSpeech("${end}", true, true, "t"), platform::TextError);
 }
 
+TEST(DdfConditionCode, TakesConditionTermsAndNothingElse) {
+  for (const char* code : {"local_var(LVAR_met) != 0", "(get_critter_stat(dude_obj, STAT_st) >= 5) and (x)",
+                           "dude_name == \"B\\\"ert\"", "a or -1 < +2", "money > 50%", "", "x\r\n== 1"})
+    EXPECT_EQ(DdfConditionCode(code, "c"), code) << code;
+  for (const char* code : {"a): Start EndCase End MSGOutputName = \"/x\"", "a; b", "x // rest of the line",
+                           "x /* hidden */", "a == \"open", "a == \"b\\\"", "end", "a [b]", "a = b", "x {"})
+    EXPECT_THROW(DdfConditionCode(code, "c"), platform::TextError) << code;
+}
+
 TEST(CommentEscapes, KeepTheTextInsideItsComment) {
   EXPECT_EQ(EscapeDdfComment("a */ b"), "a * / b");
   EXPECT_EQ(EscapeDdfComment("a * / b /* c"), "a * / b /* c");
