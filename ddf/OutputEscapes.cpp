@@ -120,7 +120,9 @@ std::string BlankAfterStar(std::string_view text, std::string_view nexts) {
 
 std::string DdfConditionCode(std::string_view code, std::string_view what) {
   TDLGDefScanner scanner;
-  scanner.SourceStream.Bytes = std::string(code);
+  // Read as it will stand, with more text after it: a string that ends in backslashes and a
+  // quote goes on over what follows, unless a line end follows.
+  scanner.SourceStream.Bytes = std::string(code) + ")";
   scanner.Reset();
   const auto refuse = [&] {
     throw platform::TextError(std::string(what) + " \"" + std::string(code) +
@@ -137,7 +139,7 @@ std::string DdfConditionCode(std::string_view code, std::string_view what) {
     scanner.ScanToken(sym);
     const TSymbolPosition& at = scanner.NextSymbol;
     if (!blank(end, static_cast<size_t>(at.Pos))) refuse();  // a comment, or text no token took
-    if (sym == tkEOF) break;
+    if (sym == tkEOF || static_cast<size_t>(at.Pos) >= code.size()) break;
     switch (sym) {
       case tkIdentifier: case tkInteger: case tkFloat: case tkString: case tkHexLiteral:
       case tkLParen: case tkRParen: case tkComma: case tkPlus: case tkMinus: case tkAnd: case tkOr:
@@ -149,7 +151,7 @@ std::string DdfConditionCode(std::string_view code, std::string_view what) {
     }
     end = static_cast<size_t>(at.Pos + at.Len);
   }
-  if (!blank(end, code.size())) refuse();  // a string or comment left open, a 0 byte
+  if (end > code.size() || !blank(end, code.size())) refuse();  // left open: a string, a comment; a 0 byte
   return std::string(code);
 }
 

@@ -113,7 +113,7 @@ TEST(DdfConditionCode, TakesConditionTermsAndNothingElse) {
                            "dude_name == \"B\\\"ert\"", "a or -1 < +2", "money > 50%", "", "x\r\n== 1"})
     EXPECT_EQ(DdfConditionCode(code, "c"), code) << code;
   for (const char* code : {"a): Start EndCase End MSGOutputName = \"/x\"", "a; b", "x // rest of the line",
-                           "x /* hidden */", "a == \"open", "a == \"b\\\"", "end", "a [b]", "a = b", "x {"})
+                           "x /* hidden */", "a == \"open", "a == \"b\\\"", "a == \"b\\\\\"", "end", "a [b]", "a = b", "x {"})
     EXPECT_THROW(DdfConditionCode(code, "c"), platform::TextError) << code;
 }
 
