@@ -412,6 +412,12 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Model, const TWriterHos
   script.Replace("##TALKPROCCODE##", TalkProcText, false);
   // The shipped template names the NPC, place and description in its opening block comment.
   script.Replace("##NAME##", EscapeSslBlockComment(Model.DdfNPCName), false);
+  if (HeadersPath.empty()) {
+    // No header folder: "##HEADERS_PATH##/define.h" becomes "define.h", which the preprocessor
+    // finds through its own include folders, rather than "/define.h" at the filesystem root.
+    script.Replace("##HEADERS_PATH##/", "", true);
+    script.Replace("##HEADERS_PATH##\\", "", true);
+  }
   script.Replace("##HEADERS_PATH##", HeadersPath, true);
   script.Replace("##LOCATION##", EscapeSslBlockComment(Model.DdfLocation), false);
   script.Replace("##DESCRIPTION##", EscapeSslBlockComment(Model.DdfDescription), false);
