@@ -158,6 +158,8 @@ void WriteAll(int fd, std::string_view bytes, const std::string& target) {
 }  // namespace
 
 void WriteFiles(const std::vector<FileContent>& files) {
+  // Every target is seen before anything is written, so that a refusal stops the whole set.
+  for (const FileContent& file : files) NoteFileWrite(file.path);
   IgnoreFileSizeSignal();
   PendingSet pending;
   pending.Files().reserve(files.size());
@@ -190,9 +192,14 @@ bool DirectoryExists(const std::string& path) {
   return ::stat(NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool DeleteFile(const std::string& path) { return std::remove(NativePath(path).c_str()) == 0; }
+bool DeleteFile(const std::string& path) {
+  NoteFileWrite(path);
+  return std::remove(NativePath(path).c_str()) == 0;
+}
 
 void MoveFile(const std::string& from, const std::string& to) {
+  NoteFileWrite(from);
+  NoteFileWrite(to);
   if (std::rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0) return;
   if (errno != EXDEV)
     throw FileError("Cannot move file \"" + from + "\" to \"" + to + "\". " + Reason());
