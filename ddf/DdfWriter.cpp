@@ -262,7 +262,8 @@ std::string TDdfWriter::BuildTalkProcText(const TDdfModel& Model) {
       if (!condition.empty())
         text += "if " + condition + " then begin " + kCrLf + dialogue + "end ";
       else
-        text += "begin" + std::string(kCrLf) + dialogue + "end";
+        // A following "else " needs the blank: "endelse" is no keyword.
+        text += "begin" + std::string(kCrLf) + dialogue + (i + 1 < entries.size() ? "end " : "end");
     }
     if (i + 1 < entries.size()) text += "else ";
   }

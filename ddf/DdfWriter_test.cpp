@@ -75,7 +75,7 @@ TEST(DdfWriterTest, TalkProcText) {
        "if (a) then begin \r\n" + Dialogue("Node1") + "end else begin\r\n" + Dialogue("Node2") +
            "end"},
       {"unconditional not last", {{"", "Node1"}, {"(a)", "Float1"}},
-       "begin\r\n" + Dialogue("Node1") + "endelse if (a) then call Float1;\r\n"},
+       "begin\r\n" + Dialogue("Node1") + "end else if (a) then call Float1;\r\n"},
       {"unconditional float", {{"(default)", "Float1"}}, "call Float1;\r\n"},
   };
   for (const Case& c : cases) {
