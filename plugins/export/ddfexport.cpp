@@ -72,15 +72,28 @@ std::string OptionTarget(const std::string& link) {
   return link;
 }
 
-std::string FormatOption(const std::string& pattern, const zor::option_oldformat& opt) {
+// The option text as it stands in its quoted slot.
+std::string OptionText(const zor::option_oldformat& opt) {
   std::string text = opt.PlayerText.Str();
   if (text.find("${") != std::string::npos) text = JoinVariables(text);
-  return platform::Format(pattern, {opt.Intelligence, text, OptionTarget(opt.LinkTo.Str())});
+  return text;
+}
+
+std::string FormatOption(const std::string& pattern, const zor::option_oldformat& opt) {
+  return platform::Format(pattern, {opt.Intelligence, OptionText(opt), OptionTarget(opt.LinkTo.Str())});
+}
+
+// The strings that the reader numbers in a text written between two quotes: its strings know no
+// escapes, so each further pair of quotes (a joined variable) adds one; a quote left open makes
+// no string.
+int32_t StringItems(const std::string& text) {
+  return static_cast<int32_t>((std::count(text.begin(), text.end(), '"') + 2) / 2);
 }
 
 std::string WithoutQuotes(const std::string& text) { return ReplaceAll(ShortText(text), "\"", ""); }
 
-void AppendNodeBlock(std::vector<std::string>& lines, const zor::dlgnode_oldformat& node, int32_t startNum) {
+// Appends the block of one node; returns how many message numbers its texts take from startNum on.
+int32_t AppendNodeBlock(std::vector<std::string>& lines, const zor::dlgnode_oldformat& node, int32_t startNum) {
   WorkingNode.Name = node.Name.Str();
   WorkingNode.NPCText = JoinVariables(node.NPCText.Str());
   WorkingNode.NPCFemaleText = JoinVariables(node.NPCFemaleText.Str());
@@ -89,20 +102,25 @@ void AppendNodeBlock(std::vector<std::string>& lines, const zor::dlgnode_oldform
   lines.push_back("     " + w.Name + (w.Notes.empty() ? ": " : ": notes \"" + EscapedNotes(w.Notes) + "\""));
   lines.push_back("     StartNum=" + platform::IntToStr(startNum) + ";");
   lines.push_back("    begin");
-  if (!node.NPCFemaleText.Empty())
+  int32_t texts = StringItems(w.NPCText);
+  if (!node.NPCFemaleText.Empty()) {
     lines.push_back("     NPC: \"" + w.NPCText + "\" female: \"" + w.NPCFemaleText + "\";");
-  else
+    texts += StringItems(w.NPCFemaleText);
+  } else {
     lines.push_back("     NPC: \"" + w.NPCText + "\";");
+  }
   for (int32_t i = 0; i < node.OptionCount; ++i) {
     const zor::option_oldformat& opt = *node.Options[i];
     const std::string pattern = OptionPattern(opt);
     try {
       lines.push_back(FormatOption(pattern, opt));
+      texts += StringItems(OptionText(opt));
     } catch (const platform::FormatError&) {
       platform::ShowMessageBox("Error while adding: " + pattern, kPluginTitle);
     }
   }
   lines.push_back("    end");
+  return texts;
 }
 
 }  // namespace
@@ -150,8 +168,9 @@ std::vector<std::string> BuildDdfLines(const zor::dialog_oldformat& dlg, const T
   int32_t counter = 200;
   for (int32_t i = 0; i < dlg.NodeCount; ++i) {
     const zor::dlgnode_oldformat& node = *dlg.Nodes[i];
-    AppendNodeBlock(lines, node, counter);
-    counter += v.MsgIncrement != 0 ? v.MsgIncrement : node.OptionCount + 1;
+    const int32_t texts = AppendNodeBlock(lines, node, counter);
+    // A node with more texts than the increment would share numbers with the next node's texts.
+    counter += std::max(v.MsgIncrement != 0 ? v.MsgIncrement : node.OptionCount + 1, texts);
   }
   lines.push_back("end");
   return lines;
