@@ -216,6 +216,7 @@ int TZormake::CompileDdf(const std::string& Input) {
     scriptPath = ScriptPath;
     compiledToInt_ = compiler_->CompileIntoScriptsFolder(ScriptPath);
   };
+  writer.Warning = [this](const std::string& line) { PrintLine(line); };
   PrintLine("processing '" + Input + "'");
   DdfGrammar.SourceFileName = DdfFileName;
   DdfGrammar.Execute();

@@ -164,6 +164,25 @@ TEST_F(ZormakeTest, WriterErrorShowsItsData) {
   EXPECT_EQ(r.code, 1);
 }
 
+TEST_F(ZormakeTest, ImportedAndExportedVariablesKeepTheirKind) {
+  CopyHello();
+  std::string text = ReadFileBytes(Work("hello.ddf"));
+  text.replace(text.find("VARIABLE LOCAL Visits = 0;"), 26,
+               "VARIABLE LOCAL Visits = 0, IMPORT gate_open = 1, IMPORT key_found, EXPORT talked = 0;");
+  WriteFileBytes(Work("hello.ddf"), text);
+  TResult r = Run({"hello.ddf"});
+  EXPECT_EQ(r.out, kBanner + Lines({"processing 'hello.ddf'",
+                                    "Warning: the imported variable gate_open takes no initial value; 1 is "
+                                    "left out.",
+                                    "hello.ddf: no errors."}));
+  EXPECT_EQ(r.code, 0);
+  const std::string ssl = ReadFileBytes(Work("hello.ssl"));
+  EXPECT_NE(ssl.find("#define LVAR_Visits (8)\r\nimport variable gate_open;\r\nimport variable key_found;\r\n"
+                     "export variable talked := 0;\r\n"),
+            std::string::npos)
+      << ssl;
+}
+
 TEST_F(ZormakeTest, EachSwitchPrintsItsLineAndReachesTheWriter) {
   CopyHello();
   ASSERT_EQ(Run({"hello.ddf"}).code, 0);

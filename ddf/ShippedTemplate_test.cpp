@@ -27,7 +27,7 @@ const std::string kSourceDir = ZOR_SOURCE_DIR;
 const char* const kKnownNames[] = {
     // the language
     "procedure", "begin", "end", "if", "then", "else", "variable", "call", "and", "or", "not",
-    "while", "do", "return",
+    "while", "do", "return", "import", "export",
     // built into the compiler
     "start_gdialog", "gSay_Start", "gSay_End", "end_dialogue", "gSay_Reply", "gSay_Message",
     "giQ_Option", "set_local_var", "local_var", "roll_vs_skill", "is_success", "is_critical",
