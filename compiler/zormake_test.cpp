@@ -159,7 +159,7 @@ TEST_F(ZormakeTest, WriterErrorShowsItsData) {
             kBanner + Lines({"processing 'hello.ddf'",
                              "    ADDSKILLCHECK Talk1 { FIELD = CHECK_FIELD_SKILL_SINGING MODIFIER = -10 "
                              "ONSUCCESS => Node1 ONFAILURE => Node999 }",
-                             "skill check Talk1 has an unknown skill field (Talk1) at line 12 column 35",
+                             "skill check Talk1 has an unknown skill field at line 12 column 35",
                              "Compile completed with 1 error"}));
   EXPECT_EQ(r.code, 1);
 }
