@@ -330,6 +330,9 @@ TEST_F(ZorMainTest, ScriptMessagesGoToTheOutputControlWhenSet) {
   RunScriptLines(&form, "y;");
   EXPECT_EQ(lines, std::vector<std::string>{"Error executing command: \r\nbad\r\nthing"});
   EXPECT_TRUE(boxes_.empty());
+  // The control records into this test's locals: it must go before they do.
+  UnsetOutputControl();
+  EXPECT_TRUE(deleted);
 }
 
 TEST_F(ZorMainTest, PluginLinesAndRegistrationLines) {
