@@ -200,9 +200,7 @@ void ZOR_STDCALL HelpSystem(void* Owner, const char* HelpFile, const char* Capti
   }
 }
 
-void ZOR_STDCALL HelpSystemDeInit() {
-  HelpWindow = nullptr;
-  FreeHelpWindows();
-}
+// Help windows belong to the owners the plug-ins gave and go with them: nothing to do here.
+void ZOR_STDCALL HelpSystemDeInit() {}
 
 TMainForm* ZOR_STDCALL GetMainForm() { return MainForm; }
