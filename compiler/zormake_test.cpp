@@ -92,6 +92,27 @@ TEST_F(ZormakeTest, ZorInputWithoutInstallFolderIsRefusedBeforeReading) {
   EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"hello.zor"}));
 }
 
+TEST_F(ZormakeTest, ZorInputWithAnUnlistedTemplateNamesTemplateAndFile) {
+  Configure();
+  fs::copy_file(std::string(ZOR_SOURCE_DIR) + "/share/conditions.ini", Install() + "/conditions.ini");
+  CopyFixture("hello.zor");
+  TResult r = Run({"hello.zor", "-template", "Nope"});
+  EXPECT_EQ(r.err, "Cannot convert the ZOR dialogue hello.zor: the script template \"Nope\" has no \"filename\" in " +
+                       Install() + "/ssltemplates/templates.cfg.\n");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"hello.zor"}));
+}
+
+// A name that holds a '\' and exists as such is that file, not a path with a folder.
+TEST_F(ZormakeTest, InputNameWithABackslashThatExistsAsGiven) {
+  CopyHello();
+  fs::rename(Work("hello.ddf"), Work("my\\hello.ddf"));
+  TResult r = Run({"my\\hello.ddf"});
+  EXPECT_EQ(r.out, kBanner + Lines({"processing 'my\\hello.ddf'", "my\\hello.ddf: no errors."}));
+  EXPECT_EQ(r.code, 0);
+  EXPECT_TRUE(FileExists(Work("my\\hello.lst")));
+}
+
 TEST_F(ZormakeTest, ZorInputCompilesEndToEnd) {
   Configure();
   WriteToolIni("DefaultSSLPath=.\nDefaultMSGPath=.\n");
