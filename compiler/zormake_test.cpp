@@ -37,6 +37,37 @@ TEST_F(ZormakeTest, WithoutArgumentsPrintsTheUsage) {
   EXPECT_EQ(r.code, 0);
 }
 
+// The help window reads "helpdata" beside the running program; the build puts it there.
+TEST_F(ZormakeTest, HelpPagesLieBesideTheBuiltProgram) {
+  const fs::path shipped = fs::path(ZOR_SOURCE_DIR) / "share" / "helpdata";
+  const fs::path beside = fs::path(ZORMAKE_PROGRAM).parent_path() / "helpdata";
+  size_t files = 0;
+  for (const fs::directory_entry& e : fs::directory_iterator(shipped)) {
+    ++files;
+    const fs::path copy = beside / e.path().filename();
+    ASSERT_TRUE(fs::exists(copy)) << copy;
+    EXPECT_EQ(ReadFileBytes(copy.string()), ReadFileBytes(e.path().string())) << copy;
+  }
+  EXPECT_GE(files, 2u);
+}
+
+// Every switch that the shipped help text shows is one that zormake takes.
+TEST_F(ZormakeTest, HelpTextShowsOnlySwitchesOfTheProgram) {
+  const std::string usage = Run({}).out;
+  const std::string help =
+      ReadFileBytes(std::string(ZOR_SOURCE_DIR) + "/share/helpdata/zormake_help.rtf");
+  size_t switches = 0;
+  for (size_t at = help.find(" -"); at != std::string::npos; at = help.find(" -", at + 1)) {
+    size_t end = at + 2;
+    while (end < help.size() && (std::isalnum(static_cast<unsigned char>(help[end])) || help[end] == '_')) ++end;
+    const std::string word = help.substr(at + 1, end - at - 1);
+    if (word.size() < 2) continue;
+    ++switches;
+    EXPECT_NE(usage.find("\n" + word + " "), std::string::npos) << word << " is no switch of zormake";
+  }
+  EXPECT_GE(switches, 2u);
+}
+
 TEST_F(ZormakeTest, MissingInputEndsBeforeAnySwitch) {
   Configure();
   // A switch given first is taken as the input.
