@@ -25,7 +25,8 @@ ZOR_EXPORT void ZOR_STDCALL SetApplicationHandle(ui::WindowHandle AppHandle, voi
 }
 
 ZOR_EXPORT void ZOR_STDCALL RunPlugin(const uint8_t* basepath) {
-  pelican::RunUploadWindow(pluginfunc::ShortStringText(basepath));
+  pluginfunc::EntryPoint("Net_Pelican", {"GetDLGNew", "SendDebugMSG"},
+                         [&] { pelican::RunUploadWindow(pluginfunc::ShortStringText(basepath)); });
 }
 
 // The editor is closing; the upload window stays until its user closes it.
