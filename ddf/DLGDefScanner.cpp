@@ -90,7 +90,7 @@ const TDdfLexis DdfLexis = {
     tkAssign, tkArrow, tkEqual, tkNotEqual, tkLess, tkGreater, tkGreaterEqual, tkLessEqual,
     tkSemicolon, tkColon, tkComma, tkLParen, tkRParen, tkLBracket, tkRBracket, tkLBrace, tkRBrace,
     tkPlus, tkMinus, TDdfLexis::kNone, tkNoToken,
-    /*SignedPlus=*/true, /*StringEscapes=*/true,
+    /*SignedPlus=*/true,
 };
 
 namespace {
@@ -142,13 +142,6 @@ enum : int32_t {
 
 }  // namespace
 
-namespace {
-
-// In a lexis without escapes every character but the quote and CR stands in a string as it is.
-const TRunChars kPlainStringChars = RunCharsWhere([](uint8_t c) { return c != kQuote && c != kCR; });
-
-}  // namespace
-
 TDLGDefScanner::TDLGDefScanner() : TDLGDefScanner(DdfLexis) {}
 
 TDLGDefScanner::TDLGDefScanner(const TDdfLexis& lexis) : Lexis_(lexis) {
@@ -197,13 +190,6 @@ void TDLGDefScanner::ScanToken(int32_t& sym) {
       case sString:
       case sStringBackslash:
       case sStringEscQuote:
-        if (!L.StringEscapes) {
-          // Every character but CR belongs to the string; the next quote ends it.
-          if (c == kQuote) { state = sStringClosed; break; }
-          if (c != kCR) { SkipInToken(kPlainStringChars); break; }
-          sym = L.NoToken;
-          return true;
-        }
         if (IsStringChar(c)) { state = sString; SkipInToken(kStringChars); break; }
         if (c == kQuote) { state = state == sStringBackslash ? sStringEscQuote : sStringClosed; break; }
         if (c == kBackslash) { state = sStringBackslash; break; }
@@ -283,6 +269,5 @@ std::optional<std::string_view> DdfEscape(char next) {
 
 std::string UnquoteDdfString(std::string_view text) { return UnquoteString(text, DdfEscape); }
 
-std::string UnquoteDdfStringVerbatim(std::string_view text) { return UnquoteString(text, nullptr); }
 
 }  // namespace ddf

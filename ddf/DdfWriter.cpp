@@ -3,6 +3,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "ddf/OutputEscapes.h"
 #include "platform/clock.h"
 #include "platform/convert.h"
 #include "platform/errors.h"
@@ -111,8 +112,8 @@ void AddNpcLines(TLines& out, const dialoguenode& node, bool refs, const std::st
 
 void AddOptionLines(TLines& out, const poption& option, bool refs) {
   if (!option.Notes.empty())
-    out.Add("// NOTE: ", platform::ReplaceAll(option.Notes, "\r\n", "\r\n//"));
-  out.AddIf(refs, "// ", option.Comment);
+    out.Add("// NOTE: ", EscapeSslLineComment(option.Notes));
+  out.AddIf(refs, "// ", EscapeSslLineComment(option.Comment));
   AddOptionCallLines(out, option.ConditionText, option.Reaction, option.Message, option.LinkTo,
                      option.Intelligence);
 }
@@ -206,7 +207,7 @@ std::string MessageFileText(const std::string& ScriptPath, int32_t NodeCount,
   for (const msgdata& m : Messages) {
     if (!m.Comment.empty()) {
       out.Add("");
-      out.Add("# ", m.Comment);
+      out.Add("# ", EscapeMsgComment(m.Comment));
     }
     out.Add("{", Dec(m.Number), "}{}{", m.Text, "}");
   }
@@ -216,13 +217,13 @@ std::string MessageFileText(const std::string& ScriptPath, int32_t NodeCount,
 void AddNpcCallLines(TLines& out, const std::string& call, const std::string& npc,
                      const std::string& female, const std::string* npcComment,
                      const std::string* femaleComment) {
-  if (npcComment) out.Add("// ", *npcComment);
+  if (npcComment) out.Add("// ", EscapeSslLineComment(*npcComment));
   if (female.empty()) {
     out.Add(call, "(", npc, ");");
     return;
   }
   out.Add("if (dude_is_male) then ", call, "(", npc, "); else");
-  if (femaleComment) out.Add("// ", *femaleComment);
+  if (femaleComment) out.Add("// ", EscapeSslLineComment(*femaleComment));
   out.Add("if (dude_is_female) then ", call, "(", female, ");");
 }
 
@@ -305,7 +306,7 @@ std::string TDdfWriter::NodeProcsText(const TDdfModel& Model) const {
     if (!node.Notes.empty()) {
       for (const std::string& line :
            {"/* Node " + node.Name, std::string(), std::string(" Notes:"), std::string(),
-            node.Notes, std::string(), std::string("*/"), std::string()})
+            EscapeSslBlockComment(node.Notes), std::string(), std::string("*/"), std::string()})
         out.Add(line);
     }
     out.Add("procedure ", node.Name);
@@ -319,8 +320,8 @@ std::string TDdfWriter::NodeProcsText(const TDdfModel& Model) const {
       for (const poption& option : node.Options) AddOptionLines(out, option, WriteMsgRefs);
     } else {
       if (!node.FemaleMessage.empty()) {
-        out.AddIf(WriteMsgRefs, "// Male NPC      : ", node.NPCComment);
-        out.AddIf(WriteMsgRefs, "// Female NPC    : ", node.FemaleComment);
+        out.AddIf(WriteMsgRefs, "// Male NPC      : ", EscapeSslLineComment(node.NPCComment));
+        out.AddIf(WriteMsgRefs, "// Female NPC    : ", EscapeSslLineComment(node.FemaleComment));
         AddNpcCallLines(out, "NMessage", node.NPCMessage, node.FemaleMessage);
       } else {
         AddNpcLines(out, node, WriteMsgRefs, "NMessage");
@@ -419,10 +420,17 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Model, const TWriterHos
   script.Replace("##NODEPROCS##", nodeProcs, false);
   script.Replace("##SCRNUM##", Model.DdfScriptID, true);
   script.Replace("##TALKPROCCODE##", TalkProcText, false);
-  script.Replace("##NAME##", Model.DdfNPCName, false);
+  // The shipped template names the NPC, place and description in its opening block comment.
+  script.Replace("##NAME##", EscapeSslBlockComment(Model.DdfNPCName), false);
+  if (HeadersPath.empty()) {
+    // No header folder: "##HEADERS_PATH##/define.h" becomes "define.h", which the preprocessor
+    // finds through its own include folders, rather than "/define.h" at the filesystem root.
+    script.Replace("##HEADERS_PATH##/", "", true);
+    script.Replace("##HEADERS_PATH##\\", "", true);
+  }
   script.Replace("##HEADERS_PATH##", HeadersPath, true);
-  script.Replace("##LOCATION##", Model.DdfLocation, false);
-  script.Replace("##DESCRIPTION##", Model.DdfDescription, false);
+  script.Replace("##LOCATION##", EscapeSslBlockComment(Model.DdfLocation), false);
+  script.Replace("##DESCRIPTION##", EscapeSslBlockComment(Model.DdfDescription), false);
   script.Replace("##CREATIONDATE##", platform::LocalDateTimeText(), false);
   script.Replace("##TIMED_EVENT_DEFINES##", TimedEventDefinesText(Model), false);
   script.Replace("##FIRST_TIMED_EVENT##", FirstTimedEventText(Model, Host), false);

@@ -391,6 +391,26 @@ TEST(DdfWriterTest, FirstOnlyAndEveryOccurrence) {
             "A guard/##DESCRIPTION##\r\n01.02.2003 04:05:06/##CREATIONDATE##\r\n/##VARIABLES##\r\n");
 }
 
+// Without a header folder the includes name the headers alone, for the preprocessor's include
+// folders to find; "/define.h" would look at the filesystem root.
+TEST(DdfWriterTest, EmptyHeadersPathLeavesRelativeIncludes) {
+  const std::string tpl =
+      "#include \"##HEADERS_PATH##/define.h\"\n#include \"##HEADERS_PATH##\\command.h\"\n"
+      "[##HEADERS_PATH##]\n";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"", "#include \"define.h\"\r\n#include \"command.h\"\r\n[]\r\n"},
+      {"hdr", "#include \"hdr/define.h\"\r\n#include \"hdr\\command.h\"\r\n[hdr]\r\n"},
+  };
+  for (const auto& [path, expected] : cases) {
+    TTempFolder tmp;
+    TDdfModel m;
+    TDdfWriter w;
+    w.HeadersPath = path;
+    TRecordingHost rec;
+    EXPECT_EQ(RunWithTemplate(m, w, tpl, rec), expected) << path;
+  }
+}
+
 TEST(DdfWriterTest, PlaceholderInsideAnEarlierTextIsReplacedThere) {
   TTempFolder tmp;
   TDdfModel m;

@@ -2,6 +2,7 @@
 // Whole-file byte I/O and the file-name rules. Paths that come from files or the command line may
 // use '\' as separator; NativePath turns them into a path this system can open.
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace platform {
@@ -10,6 +11,14 @@ namespace platform {
 std::string ReadFileBytes(const std::string& path);
 // Creates or replaces the file with exactly these bytes; FileError when that fails.
 void WriteFileBytes(const std::string& path, const std::string& bytes);
+
+// Called with the path of every file about to be created, replaced, moved to or deleted, before
+// that happens; it may raise to stop it. Fuzz targets and tests use it to see where a run writes.
+// Returns the observer before; an empty one (the default) observes nothing.
+using FileWriteObserver = std::function<void(const std::string& path)>;
+FileWriteObserver SetFileWriteObserver(FileWriteObserver observer);
+// Hands path to the observer; every writer of files of each system calls it.
+void NoteFileWrite(const std::string& path);
 
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);

@@ -64,6 +64,7 @@ std::string ReadFileBytes(const std::string& path) {
 }
 
 void WriteFileBytes(const std::string& path, const std::string& bytes) {
+  NoteFileWrite(path);
   // Opened without waiting: a named pipe that nobody reads fails here instead of stopping the
   // run; once open, the file is written as usual.
   const int fd = ::open(NativePath(path).c_str(),
@@ -97,9 +98,14 @@ bool DirectoryExists(const std::string& path) {
   return ::stat(NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool DeleteFile(const std::string& path) { return std::remove(NativePath(path).c_str()) == 0; }
+bool DeleteFile(const std::string& path) {
+  NoteFileWrite(path);
+  return std::remove(NativePath(path).c_str()) == 0;
+}
 
 void MoveFile(const std::string& from, const std::string& to) {
+  NoteFileWrite(from);
+  NoteFileWrite(to);
   if (std::rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0) return;
   if (errno != EXDEV)
     throw FileError("Cannot move file \"" + from + "\" to \"" + to + "\". " + Reason());

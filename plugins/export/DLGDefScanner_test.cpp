@@ -112,13 +112,18 @@ TEST(OldDLGDefScanner, TokenTextsKeepTheirCase) {
   EXPECT_EQ(tokens[1], (Token{tkIdentifier, "dude_Name", 1, 11}));
 }
 
-TEST(OldDLGDefScanner, UnquoteResolvesNothing) {
+// The export writes quotes, backslashes and line breaks in its strings as escapes; this dialect
+// reads them back as the current one does.
+TEST(OldDLGDefScanner, UnquoteResolvesTheExportsEscapes) {
   struct Case {
     std::string text, value;
   };
   const Case cases[] = {
-      {"\"a\\nb\"", "a\\nb"},
-      {"\"a\\\\b\"", "a\\\\b"},
+      {"\"a\\nb\"", "a\r\nb"},
+      {"\"a\\\\b\"", "a\\b"},
+      {"\"say \\\"hi\\\"\"", "say \"hi\""},
+      {"\"a\\tb\"", "a\\tb"},
+      {"\"ends in \\\\\"\"", "ends in \\"},
       {"\"\"", ""},
       {"abc", "abc"},
       {"\"open", "open"},

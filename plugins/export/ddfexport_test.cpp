@@ -61,8 +61,12 @@ TEST(OptionLine, WritesReactionGenderTargetAndNotes) {
 
 TEST(JoinVariables, ClosesAndReopensTheString) {
   EXPECT_EQ(JoinVariables("Hello ${dude_name} there"), "Hello \"+dude_name+\" there");
-  EXPECT_EQ(JoinVariables("only } brace"), "only +\" brace");
   EXPECT_EQ(JoinVariables("plain"), "plain");
+  // A brace that closes no variable is text, and so is a "${" that nothing closes.
+  EXPECT_EQ(JoinVariables("only } brace"), "only } brace");
+  EXPECT_EQ(JoinVariables("open ${ only"), "open ${ only");
+  // The text around a variable is escaped; the name is made an identifier.
+  EXPECT_EQ(JoinVariables("say \"${my var}\"\\"), "say \\\"\"+my_var+\"\\\"\\\\\"");
 }
 
 class BuildDdfLinesTest : public ::testing::Test {
@@ -133,11 +137,11 @@ TEST_F(BuildDdfLinesTest, NodeBlockWithoutNotesOrFemaleText) {
   const Strings lines = BuildDdfLines(*ThreeNodes(), TExportValues{});
   ASSERT_GE(lines.size(), 38u);
   EXPECT_EQ(Strings(lines.begin() + 33, lines.begin() + 37),
-            (Strings{"     A: ", "     StartNum=200;", "    begin", "     NPC: \"Text +\" here\";"}));
+            (Strings{"     A: ", "     StartNum=200;", "    begin", "     NPC: \"Text } here\";"}));
   EXPECT_EQ(lines.back(), "end");
 }
 
-TEST_F(BuildDdfLinesTest, HeaderValuesStandAsTheyAre) {
+TEST_F(BuildDdfLinesTest, HeaderValuesAreEscaped) {
   zor::DialogBuilder d;
   TExportValues v;
   v.NPCName = "Bob \"the\" %s";
@@ -146,7 +150,7 @@ TEST_F(BuildDdfLinesTest, HeaderValuesStandAsTheyAre) {
   ASSERT_EQ(lines.size(), 34u);
   EXPECT_EQ(lines[5], "NPC: Bob \"the\" %s");
   EXPECT_EQ(lines[14], "ScriptID = SCRIPT_BOB");
-  EXPECT_EQ(lines[15], "NPCName = \"Bob \"the\" %s\"");
+  EXPECT_EQ(lines[15], "NPCName = \"Bob \\\"the\\\" %s\"");
   EXPECT_EQ(lines[28], "DefaultNode: ");
   EXPECT_EQ(lines[33], "end");
 }
