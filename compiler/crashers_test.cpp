@@ -79,5 +79,16 @@ TEST_F(CrashersTest, NoFileIsWrittenOutsideTheWorkFolder) {
 }
 TEST_F(CrashersTest, ZorInputsEndNormally) { RunAll("zor", fuzz::RunZorInput); }
 
+// A long fuzz run reads millions of inputs in one process: none may leave its records behind.
+TEST_F(CrashersTest, ZorInputsLeaveNoRecordsBehind) {
+  const std::string dialogue = platform::ReadFileBytes(std::string(ZOR_SOURCE_DIR) + "/compiler/testdata/hello.zor");
+  fuzz::RunZorInput(dialogue);
+  const size_t after = zor::RecordCount();
+  for (int i = 0; i < 3; ++i) fuzz::RunZorInput(dialogue);
+  EXPECT_EQ(zor::RecordCount(), after);
+  EXPECT_EQ(after, 0u);
+  EXPECT_EQ(zor::CurrentDialog.NodeCount, 0);
+}
+
 }  // namespace
 }  // namespace compiler

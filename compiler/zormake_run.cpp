@@ -178,6 +178,17 @@ bool TZormake::ReadZorInput(const std::string& Input) {
           << "cannot be built." << std::endl;
     return false;
   }
+  // The converted text names the template; without one the run could only end at reading the
+  // install folder as a template, which says nothing of the template's name.
+  const std::string templateName = TemplateName.empty() ? kDefaultTemplate : TemplateName;
+  const platform::IniFile* templates = DdfOutputSettings.TemplatesCfg ? &*DdfOutputSettings.TemplatesCfg : nullptr;
+  if (!templates || templates->ReadString(templateName, "filename", "").empty()) {
+    *err_ << "Cannot convert the ZOR dialogue " << Input << ": the script template \"" << templateName
+          << "\" has no \"filename\" in "
+          << (templates ? templates->FileName() : InstallPath + kSep + "ssltemplates" + kSep + "templates.cfg")
+          << "." << std::endl;
+    return false;
+  }
   // The reader reports to the host's debug log and hands script lines to the host, which in
   // zormake has no script engine and says so for each line.
   zor::DebugLogHook = [](const std::string& Text, const std::string& Sender) {
@@ -224,6 +235,7 @@ int TZormake::CompileDdf(const std::string& Input) {
     }
     compiledToInt_ = compiler_->CompileIntoScriptsFolder(ScriptPath);
   };
+  writer.Warning = [this](const std::string& line) { PrintLine(line); };
   PrintLine("processing '" + Input + "'");
   DdfGrammar.SourceFileName = DdfFileName;
   DdfGrammar.Execute();

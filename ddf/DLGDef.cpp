@@ -71,6 +71,10 @@ std::string TDLGDef::ErrorMessage(int32_t ErrorCode, const std::string& Data) {
   return text;
 }
 
+bool TDLGDef::MessageHoldsData(int32_t ErrorCode) const {
+  return ErrorCode == weNoTimedEvent || ErrorCode == weNoSkill;
+}
+
 void TDLGDef::NextToken() { ReadNextToken(DdfMaxToken); }
 
 void TDLGDef::Parse() {

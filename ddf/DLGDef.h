@@ -52,6 +52,7 @@ class TDLGDef : public TCocoRGrammar {
   TDLGDef();
 
   std::string ErrorMessage(int32_t ErrorCode, const std::string& Data) override;
+  bool MessageHoldsData(int32_t ErrorCode) const override;
   void NextToken() override;
   void Parse() override;
 

@@ -96,6 +96,7 @@ const TDdfLexis DdfLexis = {
 namespace {
 
 constexpr uint8_t kCR = 13;
+constexpr uint8_t kLF = 10;
 constexpr uint8_t kQuote = 34;
 constexpr uint8_t kBackslash = 92;
 
@@ -227,8 +228,8 @@ void TDLGDefScanner::ScanToken(int32_t& sym) {
         if (c == '=') { state = sGreaterEqual; break; }
         sym = L.Greater;
         return true;
-      case sSkippedLine:
-        if (c != kCR) break;
+      case sSkippedLine:  // up to the line end, CR or bare LF, which stays for the line count
+        if (c != kCR && c != kLF) break;
         sym = L.SkippedLine;
         return true;
       // Tokens complete with the characters consumed.

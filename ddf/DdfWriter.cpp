@@ -47,17 +47,26 @@ std::string VariableValueText(const TVariable& v) {
   }
 }
 
-std::string VariablesText(const TDdfModel& model) {
+std::string VariablesText(const TDdfModel& model, const std::function<void(const std::string&)>& warning) {
   std::string text;
   for (size_t i = 0; i < model.DdfVariables.size(); ++i) {
     const TVariable& v = model.DdfVariables[i];
     if (v.Kind == vkLocal) {
       text += "#define LVAR_" + v.Name + " (" + Dec(8 + static_cast<int64_t>(i)) + ")" + kCrLf;
-    } else {
-      text += "variable " + v.Name;
-      if (v.ValueType != vtNone) text += " := " + VariableValueText(v);
-      text += std::string(";") + kCrLf;
+      continue;
     }
+    if (v.Kind == vkImport) text += "import ";
+    if (v.Kind == vkExport) text += "export ";
+    text += "variable " + v.Name;
+    // An imported variable gets its value from the script that exports it; the script compiler
+    // refuses an initial value on it.
+    if (v.ValueType != vtNone && v.Kind == vkImport) {
+      if (warning) warning("Warning: the imported variable " + v.Name + " takes no initial value; " +
+                           VariableValueText(v) + " is left out.");
+    } else if (v.ValueType != vtNone) {
+      text += " := " + VariableValueText(v);
+    }
+    text += std::string(";") + kCrLf;
   }
   return text;
 }
@@ -263,7 +272,8 @@ std::string TDdfWriter::BuildTalkProcText(const TDdfModel& Model) {
       if (!condition.empty())
         text += "if " + condition + " then begin " + kCrLf + dialogue + "end ";
       else
-        text += "begin" + std::string(kCrLf) + dialogue + "end";
+        // A following "else " needs the blank: "endelse" is no keyword.
+        text += "begin" + std::string(kCrLf) + dialogue + (i + 1 < entries.size() ? "end " : "end");
     }
     if (i + 1 < entries.size()) text += "else ";
   }
@@ -400,7 +410,7 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Model, const TWriterHos
   const std::string nodeProcs = LoadListText(kTempCodeFile);
 
   // Step 6: the placeholders, in this order; true replaces every occurrence.
-  script.Replace("##VARIABLES##", VariablesText(Model), false);
+  script.Replace("##VARIABLES##", VariablesText(Model, Warning), false);
   script.Replace("##SKILLCHECKHEADERS##", ProcedureHeaders(Model.DdfSkillChecks), false);
   script.Replace("##CUSTOMPROCHEADERS##", ProcedureHeaders(Model.DdfNewProcs), false);
   script.Replace("##CUSTOMPROCS##", CustomProcsText(Model), false);

@@ -92,6 +92,8 @@ class TDdfWriter {
   // Compiles the saved script into the game's .int and moves it where it belongs. Installed by
   // the program; with CompileToInt set and no CompileScript nothing happens.
   std::function<void(const std::string& ScriptPath)> CompileScript;
+  // Prints a warning line about what the script leaves out; installed by the program.
+  std::function<void(const std::string& Line)> Warning;
 
   // The talk procedure code of the last run.
   std::string TalkProcText;

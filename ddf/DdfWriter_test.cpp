@@ -78,7 +78,7 @@ TEST(DdfWriterTest, TalkProcText) {
        "if (a) then begin \r\n" + Dialogue("Node1") + "end else begin\r\n" + Dialogue("Node2") +
            "end"},
       {"unconditional not last", {{"", "Node1"}, {"(a)", "Float1"}},
-       "begin\r\n" + Dialogue("Node1") + "endelse if (a) then call Float1;\r\n"},
+       "begin\r\n" + Dialogue("Node1") + "end else if (a) then call Float1;\r\n"},
       {"unconditional float", {{"(default)", "Float1"}}, "call Float1;\r\n"},
   };
   for (const Case& c : cases) {
@@ -213,13 +213,21 @@ TEST(DdfWriterTest, VariablesText) {
                     var("s", vkImport, vtString, std::string("abc")),
                     var("f", vkExport, vtFloat, 1.5),
                     var("g", vkPlain, vtFloat, 1e-20),
-                    var("n", vkPlain, vtNone, "")};
+                    var("n", vkPlain, vtNone, ""),
+                    var("i", vkImport, vtNone, ""),
+                    var("e", vkExport, vtNone, "")};
   TDdfWriter w;
+  std::vector<std::string> warnings;
+  w.Warning = [&warnings](const std::string& line) { warnings.push_back(line); };
   TRecordingHost rec;
+  // The imported variable's value is left out, with a warning: the script compiler refuses it.
   EXPECT_EQ(RunWithTemplate(m, w, "##VARIABLES##", rec),
             "variable a := 5;\r\n#define LVAR_b (9)\r\n#define LVAR_c (10)\r\n"
-            "variable s := \"abc\";\r\nvariable f := 1.5;\r\nvariable g := 1E-20;\r\n"
-            "variable n;\r\n\r\n");
+            "import variable s;\r\nexport variable f := 1.5;\r\nvariable g := 1E-20;\r\n"
+            "variable n;\r\nimport variable i;\r\nexport variable e;\r\n\r\n");
+  EXPECT_EQ(warnings, std::vector<std::string>{
+                          "Warning: the imported variable s takes no initial value; \"abc\" is left out."});
+  EXPECT_TRUE(rec.errors.empty());
 }
 
 TEST(DdfWriterTest, LocalVarDebugFillsEveryOccurrence) {

@@ -57,8 +57,10 @@ void TScriptCompiler::RunPreprocessor(const std::string& ScriptPath) {
     std::string program = InFolder(CompilerFolder, kPreprocessorName);
     // The script path is one argument, whatever blanks it holds; the preprocessor opens it itself,
     // so it gets the path in the form this system opens.
-    std::vector<std::string> parameters = {"/P", platform::NativePath(ScriptPath), "/pc",
-                                           std::string("/fo=") + kPreprocessed};
+    std::string script = platform::NativePath(ScriptPath);
+    // A relative path that starts with '-' would be read as an option.
+    if (!script.empty() && script[0] == '-') script = "./" + script;
+    std::vector<std::string> parameters = {"/P", script, "/pc", std::string("/fo=") + kPreprocessed};
     RunExternalProgram("Open", program, parameters, "", ShowHidden, true);
   } catch (const std::exception& e) {
     platform::ShowMessageBox(

@@ -108,6 +108,14 @@ TEST_F(ScriptCompilerTest, PathWrittenWithBackslashes) {
   EXPECT_EQ(ReadFileBytes(Scripts() + "/a.int"), "compiled\nx\n");
 }
 
+TEST_F(ScriptCompilerTest, RelativePathStartingWithADashIsNoOption) {
+  Prepare("z\n", "-dash.ssl");
+
+  EXPECT_TRUE(compiler_.CompileIntoScriptsFolder("-dash.ssl"));
+
+  EXPECT_EQ(ReadFileBytes(Scripts() + "/-dash.int"), "compiled\nz\n");
+}
+
 TEST_F(ScriptCompilerTest, ScriptSavedInTheScriptsFolderKeepsItsCompiledScript) {
   Install(true, Library::Full);
   ASSERT_TRUE(compiler_.LoadScriptCompiler(Plugins()));

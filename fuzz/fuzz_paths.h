@@ -113,6 +113,11 @@ inline void RunDdfInput(const std::string& bytes) {
 
 inline void RunZorInput(const std::string& bytes) {
   platform::WriteFileBytes("input.zor", bytes);
+  // The dialogue's records are never freed in a run of zormake; here each input's go before the
+  // next input, or a long run fills the memory with them.
+  struct ReleaseAtEnd {
+    ~ReleaseAtEnd() { zor::ReleaseRecords(); }
+  } release;
   std::string ddfName;
   try {
     zor::TZOR reader;

@@ -38,7 +38,7 @@ std::string DebugLogPath() {
 }
 
 std::string DebugLogLine(const std::string& msg) {
-  return platform::LocalDateTimeText() + ": " + msg + "\r\n";
+  return platform::LogDateTimeText() + ": " + msg + "\r\n";
 }
 
 void DebugLog(const std::string& msg, const std::string& sender) {

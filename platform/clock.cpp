@@ -1,7 +1,7 @@
 #include "platform/clock.h"
 
+#include <chrono>
 #include <clocale>
-#include <ctime>
 
 namespace platform {
 
@@ -12,23 +12,42 @@ std::function<std::string()>& Source() {
   return source;
 }
 
-std::string Now(const char* pattern) {
+std::string Formatted(const char* pattern, const std::tm& tm) {
   // Date and time follow the user's locale; numbers elsewhere never do.
   static bool localeSet = (std::setlocale(LC_TIME, ""), true);
   (void)localeSet;
-  std::time_t t = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&t, &tm);
   char buf[128];
   size_t n = std::strftime(buf, sizeof buf, pattern, &tm);
   return std::string(buf, n);
 }
 
+// Now, read once, so that the date and the time belong to the same moment.
+std::string NowText(bool dateOnlyAtMidnight) {
+  using namespace std::chrono;
+  const system_clock::time_point now = system_clock::now();
+  const std::time_t t = system_clock::to_time_t(now);
+  const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm tm{};
+  localtime_r(&t, &tm);
+  return DateTimeText(tm, static_cast<int>(ms), dateOnlyAtMidnight);
+}
+
 }  // namespace
+
+std::string DateTimeText(const std::tm& local, int milliseconds, bool dateOnlyAtMidnight) {
+  const bool midnight = local.tm_hour == 0 && local.tm_min == 0 && local.tm_sec == 0 && milliseconds == 0;
+  if (dateOnlyAtMidnight && midnight) return Formatted("%x", local);
+  return Formatted("%x", local) + " " + Formatted("%X", local);
+}
 
 std::string LocalDateTimeText() {
   if (Source()) return Source()();
-  return Now("%x") + " " + Now("%X");
+  return NowText(false);
+}
+
+std::string LogDateTimeText() {
+  if (Source()) return Source()();
+  return NowText(true);
 }
 
 std::function<std::string()> SetDateTimeSource(std::function<std::string()> source) {

@@ -56,7 +56,8 @@ bool DeleteFile(const std::string& path);
 // FileError when that fails, and the target is then as it was.
 void MoveFile(const std::string& from, const std::string& to);
 
-// '\' taken as separator on systems whose separator is '/'.
+// '\' taken as separator on systems whose separator is '/', unless the name exists as given (or,
+// for a new file, only its folder does).
 std::string NativePath(const std::string& path);
 
 // The file-name part: everything after the last '/', '\' or ':'.

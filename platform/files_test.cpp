@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "platform/errors.h"
@@ -60,6 +61,23 @@ TEST(Files, BackslashesAreSeparatorsWhenOpening) {
   EXPECT_TRUE(FileExists(dir / "sub/x.txt"));
   EXPECT_TRUE(DeleteFile(dir / "sub/x.txt"));
   EXPECT_FALSE(DeleteFile(dir / "sub/x.txt"));
+}
+
+// On POSIX a '\' may be part of a name: a file of that very name is found, and a new name whose
+// folder exists only as given is created as given.
+TEST(Files, ANameWithABackslashThatExistsAsGivenIsThatFile) {
+  TempDir dir;
+  std::ofstream(dir / "a\\b.zor") << "as given";
+  EXPECT_TRUE(FileExists(dir / "a\\b.zor"));
+  EXPECT_EQ(ReadFileBytes(dir / "a\\b.zor"), "as given");
+  EXPECT_EQ(NativePath(dir / "a\\b.zor"), dir / "a\\b.zor");
+
+  WriteFileBytes(dir / "a\\b.lst", "new");  // no folder "a": the name as given
+  EXPECT_TRUE(std::filesystem::exists(dir / "a\\b.lst"));
+  std::filesystem::create_directory(dir / "c");
+  WriteFileBytes(dir / "c\\d.lst", "new");  // folder "c" exists: a separator
+  EXPECT_TRUE(std::filesystem::exists(dir / "c/d.lst"));
+  EXPECT_EQ(NativePath(dir / "c\\e.txt"), dir / "c/e.txt");
 }
 
 TEST(FileNames, PartsAndExtensions) {

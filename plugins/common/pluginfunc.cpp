@@ -66,6 +66,17 @@ void DoExternalRegister(const char* ModuleName, const char* Description, const c
 }
 void HelpSystemDeInit() { HelpSystemDeInitImport()(); }
 
+bool HostOffers(const std::string& caption, std::initializer_list<const char*> imports) {
+  std::string missing;
+  for (const char* name : imports) {
+    if (platform::FindProgramExport(name)) continue;
+    missing += (missing.empty() ? "" : ", ") + std::string(name);
+  }
+  if (missing.empty()) return true;
+  ui::ReportFailure(caption, "The host program offers no function " + missing + ".");
+  return false;
+}
+
 std::string HostText(void (*get)(uint8_t* Result)) {
   uint8_t buffer[platform::kShortStringSize] = {};
   get(buffer);

@@ -77,14 +77,24 @@ std::string OptionTarget(const std::string& link) {
   return Identifier(link, "Link target");
 }
 
+// The option text as it stands in its quoted slot.
+std::string OptionText(const zor::option_oldformat& opt) { return JoinVariables(opt.PlayerText.Str()); }
+
 std::string FormatOption(const std::string& pattern, const zor::option_oldformat& opt) {
-  const std::string text = JoinVariables(opt.PlayerText.Str());
-  return platform::Format(pattern, {opt.Intelligence, text, OptionTarget(opt.LinkTo.Str())});
+  return platform::Format(pattern, {opt.Intelligence, OptionText(opt), OptionTarget(opt.LinkTo.Str())});
+}
+
+// The strings that the reader numbers in a text written between two quotes: its strings know no
+// escapes, so each further pair of quotes (a joined variable) adds one; a quote left open makes
+// no string.
+int32_t StringItems(const std::string& text) {
+  return static_cast<int32_t>((std::count(text.begin(), text.end(), '"') + 2) / 2);
 }
 
 std::string WithoutQuotes(const std::string& text) { return ReplaceAll(ShortText(text), "\"", ""); }
 
-void AppendNodeBlock(std::vector<std::string>& lines, const zor::dlgnode_oldformat& node, int32_t startNum) {
+// Appends the block of one node; returns how many message numbers its texts take from startNum on.
+int32_t AppendNodeBlock(std::vector<std::string>& lines, const zor::dlgnode_oldformat& node, int32_t startNum) {
   WorkingNode.Name = Identifier(node.Name.Str(), "Node name");
   WorkingNode.NPCText = Speech(node.NPCText.Str(), "The NPC text of node " + WorkingNode.Name);
   WorkingNode.NPCFemaleText = Speech(node.NPCFemaleText.Str(), "The female text of node " + WorkingNode.Name);
@@ -94,20 +104,25 @@ void AppendNodeBlock(std::vector<std::string>& lines, const zor::dlgnode_oldform
                   (w.Notes.empty() ? ": " : ": notes \"" + Escaped(w.Notes, "The notes of node " + w.Name) + "\""));
   lines.push_back("     StartNum=" + platform::IntToStr(startNum) + ";");
   lines.push_back("    begin");
-  if (!node.NPCFemaleText.Empty())
+  int32_t texts = StringItems(w.NPCText);
+  if (!node.NPCFemaleText.Empty()) {
     lines.push_back("     NPC: \"" + w.NPCText + "\" female: \"" + w.NPCFemaleText + "\";");
-  else
+    texts += StringItems(w.NPCFemaleText);
+  } else {
     lines.push_back("     NPC: \"" + w.NPCText + "\";");
+  }
   for (int32_t i = 0; i < node.OptionCount; ++i) {
     const zor::option_oldformat& opt = *node.Options[i];
     const std::string pattern = OptionPattern(opt);
     try {
       lines.push_back(FormatOption(pattern, opt));
+      texts += StringItems(OptionText(opt));
     } catch (const platform::FormatError&) {
       platform::ShowMessageBox("Error while adding: " + pattern, kPluginTitle);
     }
   }
   lines.push_back("    end");
+  return texts;
 }
 
 }  // namespace
@@ -159,8 +174,9 @@ std::vector<std::string> BuildDdfLines(const zor::dialog_oldformat& dlg, const T
     if (counter > INT32_MAX || counter < INT32_MIN)
       throw platform::TextError("The start number of node " + node.Name.Str() +
                                 " is out of the range of message numbers (up to 2147483647).");
-    AppendNodeBlock(lines, node, static_cast<int32_t>(counter));
-    counter += v.MsgIncrement != 0 ? v.MsgIncrement : int64_t{node.OptionCount} + 1;
+    const int32_t texts = AppendNodeBlock(lines, node, static_cast<int32_t>(counter));
+    // A node with more texts than the increment would share numbers with the next node's texts.
+    counter += std::max<int64_t>(v.MsgIncrement != 0 ? v.MsgIncrement : int64_t{node.OptionCount} + 1, texts);
   }
   lines.push_back("end");
   return lines;

@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "ddf/test_support.h"
 #include "host/zormain.h"
+#include "platform/files.h"
+#include "plugins/export/DLGDef.h"
 #include "zor/testdialog.h"
 
 namespace osprey {
@@ -89,6 +94,43 @@ TEST_F(BuildDdfLinesTest, MessageCounterAdvancesByIncrementOrOptionCount) {
   EXPECT_EQ(StartNums(BuildDdfLines(*dlg, v)), (Strings{"StartNum=200;", "StartNum=210;", "StartNum=220;"}));
   v.MsgIncrement = 0;
   EXPECT_EQ(StartNums(BuildDdfLines(*dlg, v)), (Strings{"StartNum=200;", "StartNum=204;", "StartNum=205;"}));
+}
+
+// A node with more texts than the increment moves the next node on by its text count, so that no
+// two texts of the compiled dialogue share a number; joined variables split a text in two.
+TEST_F(BuildDdfLinesTest, NodeWithMoreTextsThanTheIncrementKeepsItsNumbersToItself) {
+  zor::DialogBuilder d;
+  zor::dlgnode& full = d.Node("Full", "Halt.", "Stop, lady.", "");
+  for (int i = 0; i < 9; ++i) d.Option(full, ("Answer " + std::to_string(i)).c_str(), "Next");
+  zor::dlgnode& joined = d.Node("Joined", "Hi ${dude_name}!", "", "");
+  for (int i = 0; i < 5; ++i) d.Option(joined, ("I am ${dude_name}, " + std::to_string(i)).c_str(), "Next");
+  d.Node("Next", "Bye.", "", "");
+  zor::dialog_oldformat* dlg = host::CopyDialogOldFormat(d.Dialog());
+  TExportValues v;
+  const Strings lines = BuildDdfLines(*dlg, v);
+  EXPECT_EQ(StartNums(lines), (Strings{"StartNum=200;", "StartNum=211;", "StartNum=223;"}));
+  v.MsgIncrement = 0;
+  EXPECT_EQ(StartNums(BuildDdfLines(*dlg, v)), (Strings{"StartNum=200;", "StartNum=211;", "StartNum=223;"}));
+  v.MsgIncrement = 15;
+  EXPECT_EQ(StartNums(BuildDdfLines(*dlg, v)), (Strings{"StartNum=200;", "StartNum=215;", "StartNum=230;"}));
+
+  // The compiled messages: every number once.
+  ddf::test::TTempFolder tmp;
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  TDdfModel model;
+  TDLGDef grammar{model};
+  grammar.Scanner->SourceStream.Bytes = text;
+  platform::WriteFileBytes("t.tpl", "##NODEPROCS##");
+  try {
+    grammar.Execute();
+  } catch (const std::exception&) {
+    // The header names no output files; only the message table counts here.
+  }
+  std::set<int32_t> numbers;
+  for (const ddf::msgdata& m : model.DdfMessages()) EXPECT_TRUE(numbers.insert(m.Number).second) << m.Number;
+  // The three empty descriptions share one message; then 11, 8 and 1 texts of the nodes.
+  EXPECT_EQ(numbers.size(), 1u + 11u + 8u + 1u) << text;
 }
 
 TEST_F(BuildDdfLinesTest, NodeBlockWithoutNotesOrFemaleText) {
