@@ -29,8 +29,13 @@ MsgResult ShowMessageBox(const std::string& text, const std::string& caption, Ms
                          MsgButtons buttons) {
   MessageBoxRequest request{caption, text, icon, buttons};
   if (Responder()) return Responder()(request);
-  std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
-  return DefaultAnswer(buttons);
+  return ConsoleMessageBox(request);
+}
+
+MsgResult ConsoleMessageBox(const MessageBoxRequest& request) {
+  std::fprintf(stderr, "[%s] %s\n", request.caption.c_str(), request.text.c_str());
+  std::fflush(stderr);
+  return DefaultAnswer(request.buttons);
 }
 
 MessageBoxResponder SetMessageBoxResponder(MessageBoxResponder responder) {

@@ -23,5 +23,7 @@ MsgResult ShowMessageBox(const std::string& text, const std::string& caption,
                          MsgIcon icon = MsgIcon::None, MsgButtons buttons = MsgButtons::Ok);
 // Installs a responder (an empty one restores the console default); returns the previous one.
 MessageBoxResponder SetMessageBoxResponder(MessageBoxResponder responder);
+// The console default: caption and text on stderr, the default answer.
+MsgResult ConsoleMessageBox(const MessageBoxRequest& request);
 
 }  // namespace platform

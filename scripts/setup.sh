@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need, only those that are missing.
 set -euo pipefail
-need=(cmake g++ make clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev g++-multilib python3-pyftpdlib)
+need=(cmake g++ cpp make clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev g++-multilib python3-pyftpdlib)
 missing=()
 for p in "${need[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -158,7 +158,7 @@ Result Form::ShowModal() {
 // --- Application
 
 Application::Application() : Title(platform::ChangeFileExt(platform::ExtractFileName(platform::ExecutableFileName()), "")) {
-  platform::SetMessageBoxResponder([](const platform::MessageBoxRequest& box) { return TheUser().AnswerBox(box); });
+  platform::SetMessageBoxResponder(UserBoxResponder);
 }
 
 Application::~Application() { FreeOwnedForms(); }
@@ -273,6 +273,7 @@ std::string DescribeAction(const UserAction& action) {
 }
 
 User& User::Queue(UserAction action) {
+  installed_ = true;
   actions_.push_back(std::move(action));
   return *this;
 }
@@ -320,6 +321,7 @@ User& User::Inspect(std::function<void(Form&)> check) {
 }
 
 void User::Clear() {
+  installed_ = true;
   actions_.clear();
   Boxes.clear();
   Log.clear();
@@ -342,6 +344,11 @@ platform::MsgResult User::AnswerBox(const platform::MessageBoxRequest& box) {
   if (!AnswerFits(box.buttons, action.Answer))
     throw UserError(title + " has no button " + AnswerName(action.Answer));
   return action.Answer;
+}
+
+platform::MsgResult UserBoxResponder(const platform::MessageBoxRequest& box) {
+  User& user = TheUser();
+  return user.Installed() ? user.AnswerBox(box) : platform::ConsoleMessageBox(box);
 }
 
 User& OwnUser() {

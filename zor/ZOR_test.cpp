@@ -236,14 +236,16 @@ TEST_F(ConditionBuilder, ShippedIniBuildsScriptExpressions) {
       {"CHECK_STAT", "strength", ">=", "5", "get_critter_stat(dude_obj, STAT_st) >= 5"},
       {"CHECK_STAT", "intelligence", "<", "4", "get_critter_stat(dude_obj, STAT_iq) < 4"},
       {"CHECK_STAT", "cur_hp", "<", "10", "get_critter_stat(dude_obj, STAT_current_hp) < 10"},
-      {"CHECK_SKILL", "speech", ">", "75", "has_skill(dude_obj, SKILL_CONVERSANT) > 75"},
+      {"CHECK_STAT", "max_hp", ">", "30", "get_critter_stat(dude_obj, STAT_max_hp) > 30"},
+      {"CHECK_SKILL", "speech", ">", "75", "has_skill(dude_obj, SKILL_SPEECH) > 75"},
       {"CHECK_SKILL", "outdoorsman", ">=", "50", "has_skill(dude_obj, SKILL_OUTDOORSMAN) >= 50"},
       {"CHECK_MONEY", "dude_caps", ">=", "100", "item_caps_total(dude_obj) >= 100"},
       {"GLOBAL_VARIABLE", "GVAR_DEN_GANGWAR", "==", "2", "global_var(GVAR_DEN_GANGWAR) == 2"},
       {"LOCAL_VARIABLE", "LVAR_Herebefore", "==", "0", "local_var(LVAR_Herebefore) == 0"},
       {"SCRIPT_VARIABLE", "told_story", "!=", "\"yes\"", "told_story != \"yes\""},
       {"PLAYER_HAS_ITEM", "PID_STIMPAK", ">", "0", "obj_is_carrying_obj_pid(dude_obj, PID_STIMPAK) > 0"},
-      {"CHECK_WHATEVER", "strength", "==", "1", "0"},
+      // never true, and still a term that the dialogue text's grammar reads
+      {"CHECK_WHATEVER", "strength", "==", "1", "dude_obj == 0"},
   };
   for (const Case& c : cases) {
     Add(c.check, c.field, c.op, c.value);

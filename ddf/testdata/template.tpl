@@ -3,8 +3,14 @@
    made ##CREATIONDATE## */
 #define SCRIPT_REALNAME "##SCRNUM##"
 #include "##HEADERS_PATH##/define.h"
+#include "##HEADERS_PATH##/scripts.h"
 #define NAME SCRIPT_##SCRNUM##
 #include "##HEADERS_PATH##/command.h"
+#ifndef SKILL_CONVERSANT
+#define SKILL_CONVERSANT SKILL_SPEECH
+#endif
+#define dude_name obj_name(dude_obj)
+#define PID_CAPS (41)
 ##TIMED_EVENT_DEFINES##
 #define LVAR_Herebefore (0)
 ##VARIABLES##
@@ -30,7 +36,7 @@ procedure timed_event_p_proc begin
 ##TIMED_EVENT_CODE##
 end
 
-// skill checks once more below: ##SKILLCHECKPROCS##
+/* skill checks once more below: ##SKILLCHECKPROCS## */
 ##SKILLCHECKPROCS##
 ##CUSTOMPROCS##
 procedure Node998 begin
@@ -38,4 +44,4 @@ end
 procedure Node999 begin
 end
 ##NODEPROCS##
-// still here: ##LOCALVARDEBUG## ##VARIABLES##
+/* still here: ##LOCALVARDEBUG## ##VARIABLES## */

@@ -10,9 +10,30 @@
 #include "##HEADERS_PATH##/define.h"
 #include "##HEADERS_PATH##/scripts.h"
 
+/* A new dialogue's script has no number until it is registered: say so before the compiler
+   stops at an undefined name somewhere in the middle of the script. */
+#ifndef SCRIPT_##SCRNUM##
+#error "SCRIPT_##SCRNUM## is not defined: add the line  #define SCRIPT_##SCRNUM## (<number>)  with this script's number to scripts.h"
+#endif
+
 #define NAME                    SCRIPT_##SCRNUM##
 
 #include "##HEADERS_PATH##/command.h"
+
+/* The skill and stat names that zormake and older dialogues use, for header sets that have
+   only the newer ones, and the other way round. */
+#if !defined(SKILL_CONVERSANT) && defined(SKILL_SPEECH)
+#define SKILL_CONVERSANT        SKILL_SPEECH
+#endif
+#if !defined(SKILL_SPEECH) && defined(SKILL_CONVERSANT)
+#define SKILL_SPEECH            SKILL_CONVERSANT
+#endif
+#if !defined(STAT_max_hit_points) && defined(STAT_max_hp)
+#define STAT_max_hit_points     STAT_max_hp
+#endif
+#if !defined(STAT_max_hp) && defined(STAT_max_hit_points)
+#define STAT_max_hp             STAT_max_hit_points
+#endif
 
 /* The player's name, which the dialogue texts use, for header sets that lack it. */
 #ifndef dude_name
