@@ -17,7 +17,7 @@ void TDisplayObj::ShowParseError(ddf::TCocoRGrammar* Sender, const ddf::TCocoErr
     PrintLine(line);
   }
   std::string text = grammar_->ErrorMessage(Error.ErrorCode, Error.Data);
-  if (!Error.Data.empty()) text += " (" + Error.Data + ")";
+  if (!Error.Data.empty() && !grammar_->MessageHoldsData(Error.ErrorCode)) text += " (" + Error.Data + ")";
   PrintLine(text + " at line " + std::to_string(Error.Line) + " column " + std::to_string(Error.Col));
 }
 

@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "ddf/DLGDef.h"
+#include "zor/ZOR.h"
 
 namespace compiler {
 namespace {
@@ -50,8 +51,11 @@ TEST_F(DisplayObjTest, EchoesTheErrorLineThenThePosition) {
       {"empty line after the last line break", "a\r\nb\r\n", Error(0, 3, 2),
        "\nEOF expected at line 3 column 2\n"},
       {"beyond the text", "a\r\nb\r\n", Error(0, 4, 2), "EOF expected at line 4 column 2\n"},
-      {"data in parentheses", "x\n", Error(88, 1, 1, "Talk1"),
-       "x\nskill check Talk1 has an unknown skill field (Talk1) at line 1 column 1\n"},
+      // A message that names its data already does not repeat it.
+      {"data in the message", "x\n", Error(88, 1, 1, "Talk1"),
+       "x\nskill check Talk1 has an unknown skill field at line 1 column 1\n"},
+      {"data in the message", "x\n", Error(87, 1, 1, "EV_X"),
+       "x\ndefault event EV_X names no timed event at line 1 column 1\n"},
       {"unknown number", "x\n", Error(500, 1, 7, "ignored"),
        "x\nError: 500 (ignored) at line 1 column 7\n"},
       {"unknown number without data", "x\n", Error(-3, 1, 1), "x\nError: -3 at line 1 column 1\n"},
@@ -61,6 +65,29 @@ TEST_F(DisplayObjTest, EchoesTheErrorLineThenThePosition) {
     Load(c.source);
     Show(c.error);
     EXPECT_EQ(out_.str(), c.printed) << c.name;
+  }
+}
+
+// The reader's table limits: the owner's name stands once, in the message or in parentheses.
+TEST(DisplayObjZor, TheReadersDataStandsOnce) {
+  struct Case {
+    ddf::TCocoError error;
+    std::string printed;
+  };
+  const Case cases[] = {
+      {Error(zor::zeTooManyOptions, 1, 2, "Big"), "too many options in node Big (limit 513) at line 1 column 2\n"},
+      {Error(zor::zeTooManyFloatTexts, 1, 2, "Chat"),
+       "too many texts in float node Chat (limit 257) at line 1 column 2\n"},
+      {Error(zor::zeBadInteger, 1, 2, "99999999999"), "integer value outside 32 bits: 99999999999 at line 1 column 2\n"},
+      {Error(zor::zeTooManyCustomProcs, 1, 2, "Extra"),
+       "too many custom procedures (limit 401) (Extra) at line 1 column 2\n"},
+  };
+  for (const Case& c : cases) {
+    zor::TZOR reader;
+    std::ostringstream out;
+    TDisplayObj display(reader, out);
+    display.ShowParseError(&reader, c.error);
+    EXPECT_EQ(out.str(), "\n" + c.printed);  // the empty source line, then the message
   }
 }
 

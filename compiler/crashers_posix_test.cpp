@@ -39,8 +39,10 @@ class CrashersTest : public ::testing::Test {
     folder_ = pattern;
     fs::current_path(folder_);
     fuzz::PrepareFolder(ZOR_SOURCE_DIR);
+    savedObserver_ = fuzz::WatchFileWrites();
   }
   void TearDown() override {
+    platform::SetFileWriteObserver(savedObserver_);
     fs::current_path(start_);
     fs::remove_all(folder_);
     zor::ConditionsIni = savedConditions_;
@@ -56,12 +58,38 @@ class CrashersTest : public ::testing::Test {
   }
 
   std::optional<platform::IniFile> savedConditions_;
+  platform::FileWriteObserver savedObserver_;
   TDdfOutputSettings savedSettings_;
   fs::path start_, folder_;
 };
 
 TEST_F(CrashersTest, DdfInputsEndNormally) { RunAll("ddf", fuzz::RunDdfInput); }
+
+// The targets' check of every written file: a DDF header that names a file outside the folder
+// gets nothing written there; a write outside that no header names stops the process.
+TEST_F(CrashersTest, NoFileIsWrittenOutsideTheWorkFolder) {
+  const fs::path outside = folder_.parent_path() / (folder_.filename().string() + "_outside.msg");
+  fuzz::RunDdfInput("MSGOUTPUTNAME = \"" + outside.string() +
+                    "\" SCROUTPUTNAME = \"a.ssl\" SCRIPTTEMPLATE = \"template.tpl\" SCRIPTID = A\r\n"
+                    "DIALOGUE : BEGIN N : StartNum = 1; BEGIN NPC : \"a\"; END END\r\n");
+  EXPECT_FALSE(fs::exists(outside));
+  EXPECT_DEATH(platform::WriteFileBytes(outside.string(), ""), "outside the work folder");
+  EXPECT_DEATH(platform::WriteFileBytes("../x", ""), "outside the work folder");
+  platform::WriteFileBytes("sub_inside.tmp", "");
+  EXPECT_TRUE(fs::exists("sub_inside.tmp"));
+}
 TEST_F(CrashersTest, ZorInputsEndNormally) { RunAll("zor", fuzz::RunZorInput); }
+
+// A long fuzz run reads millions of inputs in one process: none may leave its records behind.
+TEST_F(CrashersTest, ZorInputsLeaveNoRecordsBehind) {
+  const std::string dialogue = platform::ReadFileBytes(std::string(ZOR_SOURCE_DIR) + "/compiler/testdata/hello.zor");
+  fuzz::RunZorInput(dialogue);
+  const size_t after = zor::RecordCount();
+  for (int i = 0; i < 3; ++i) fuzz::RunZorInput(dialogue);
+  EXPECT_EQ(zor::RecordCount(), after);
+  EXPECT_EQ(after, 0u);
+  EXPECT_EQ(zor::CurrentDialog.NodeCount, 0);
+}
 
 }  // namespace
 }  // namespace compiler

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "ddf/DdfModel.h"
+#include "ddf/OutputEscapes.h"
+#include "platform/errors.h"
 #include "platform/convert.h"
 #include "platform/files.h"
 #include "platform/strings.h"
@@ -20,61 +22,15 @@ const char* const VariableKindTexts[] = {" ", " import ", " export ", " local "}
 
 constexpr std::string_view CrLf = "\r\n";
 
-// The rewritings of texts that go between DDF double quotes.
-std::string EscapeQuotes(std::string_view text) { return platform::ReplaceAll(text, "\"", "\\\""); }
-std::string EscapeLineBreaks(std::string_view text) { return platform::ReplaceAll(text, CrLf, "\\n"); }
-// Appends text with each quote escaped and each CR LF written as "\n": what EscapeQuotes and
-// EscapeLineBreaks give one after the other, in either order, in one pass.
-void AppendEscaped(std::string& out, std::string_view text) {
-  size_t start = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '"') {
-      out.append(text, start, i - start);
-      out += "\\\"";
-      start = i + 1;
-    } else if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-      out.append(text, start, i - start);
-      out += "\\n";
-      start = i + 2;
-      ++i;
-    }
-  }
-  out.append(text, start, text.size() - start);
+// Every text that goes between DDF double quotes, and every name written where DDF reads an
+// identifier, passes through the escaping of ddf/OutputEscapes: a dialogue file may come from
+// anyone, and no text of it may end its slot early.
+std::string Quoted(std::string_view text, std::string_view what) {
+  return "\"" + ddf::EscapeDdfString(text, what) + "\"";
 }
-std::string EscapeQuotesAndLineBreaks(std::string_view text) {
-  std::string out;
-  AppendEscaped(out, text);
-  return out;
+std::string Name(const zor::CountedText& name, std::string_view what) {
+  return ddf::DdfIdentifier(name.View(), what);
 }
-std::string RewriteVariables(std::string_view text) {
-  return platform::ReplaceAll(platform::ReplaceAll(text, "${", "\"+"), "}", "+\"");
-}
-std::string RewritePlayerName(std::string_view text) {
-  return platform::ReplaceAll(text, "<PC>", "\"+dude_name+\"");
-}
-
-// NPC speech: "|" joins two texts, "${name}" inserts a script variable, "<PC>" the player's name.
-std::string RewriteNpcText(std::string_view text) {
-  std::string out = EscapeQuotesAndLineBreaks(text);
-  out = platform::ReplaceAll(out, "|", "\"+\"");
-  return RewritePlayerName(RewriteVariables(out));
-}
-
-
-// Player texts keep "|"; the other speech rewritings apply only when the text uses them.
-void AppendPlayerText(std::string& out, std::string_view text) {
-  const bool variables = text.find("${") != std::string_view::npos;
-  const bool playerName = text.find("<PC>") != std::string_view::npos;
-  if (!variables && !playerName) return AppendEscaped(out, text);
-  std::string rewritten = EscapeQuotesAndLineBreaks(text);
-  if (variables) rewritten = RewriteVariables(rewritten);
-  if (playerName) rewritten = RewritePlayerName(rewritten);
-  out += rewritten;
-}
-
-// A path in a DDF string: the reader resolves backslash escapes, so a backslash is doubled to
-// arrive as itself (a folder "\new" would otherwise become a line break).
-std::string EscapePath(std::string_view path) { return platform::ReplaceAll(path, "\\", "\\\\"); }
 
 std::string RemoveQuotes(std::string_view text) { return platform::ReplaceAll(text, "\"", ""); }
 
@@ -140,11 +96,11 @@ class TDdfConverter {
   }
   // Quoted lines, each ended by a comma but the last: indent, quote, text, quote.
   template <class Texts>
-  void AddQuotedLines(const std::string& indent, const Texts& texts) {
+  void AddQuotedLines(const std::string& indent, const Texts& texts, std::string_view what) {
     for (size_t i = 0; i < texts.size(); ++i)
-      Add(indent + "\"" + EscapeQuotes(texts[i]) + "\"" + (i + 1 < texts.size() ? "," : ""));
+      Add(indent + Quoted(texts[i], what) + (i + 1 < texts.size() ? "," : ""));
   }
-  void AddCodeLines(std::string_view code) { AddQuotedLines("  ", CodePieces(code)); }
+  void AddCodeLines(std::string_view code, std::string_view what) { AddQuotedLines("  ", CodePieces(code), what); }
 
   void CommentBlock();
   void Header();
@@ -161,7 +117,16 @@ class TDdfConverter {
   const zor::dialog& dlg_;
   std::ostream& console_;
   std::string text_;  // the DDF text, line by line, each ended by CR LF
-  int32_t startNumber_ = 200;
+  // Counted in 64 bits and checked where it is written: a step as large as -msgstep allows must
+  // not wrap the numbers of later nodes.
+  int64_t startNumber_ = 200;
+
+  std::string StartNumberText(const std::string& node) const {
+    if (startNumber_ > INT32_MAX || startNumber_ < INT32_MIN)
+      throw platform::TextError("The start number of node " + node + " (" + std::to_string(startNumber_) +
+                                ") is out of the range of message numbers (up to 2147483647).");
+    return std::to_string(startNumber_);
+  }
 };
 
 std::string TDdfConverter::Convert() {
@@ -187,9 +152,9 @@ void TDdfConverter::CommentBlock() {
   Add(" Intermediate DDF File");
   Add(" Exported by ZOR Dialogue tool Script Export plugin.");
   Add("");
-  Add("NPC: " + dlg_.NPCName.Str());
-  Add("Location: " + dlg_.Location.Str());
-  Add("description: " + dlg_.Description.Str());
+  Add("NPC: " + ddf::EscapeDdfComment(dlg_.NPCName.View()));
+  Add("Location: " + ddf::EscapeDdfComment(dlg_.Location.View()));
+  Add("description: " + ddf::EscapeDdfComment(dlg_.Description.View()));
   Add("");
   Add("*/");
   Add("");
@@ -198,27 +163,28 @@ void TDdfConverter::CommentBlock() {
 void TDdfConverter::Header() {
   const TDdfOutputSettings& settings = DdfOutputSettings;
   std::string filePart = platform::ExtractFileName(dlg_.FileName.Str());
-  std::string scriptPath = RemoveQuotes(platform::IncludeTrailingPathDelimiter(settings.DefaultSSLPath) +
-                                        platform::ChangeFileExt(filePart, ".ssl"));
-  std::string messagePath = RemoveQuotes(platform::IncludeTrailingPathDelimiter(settings.DefaultMSGPath) +
-                                         platform::ChangeFileExt(filePart, ".msg"));
+  // An empty default folder is the current folder, not the root.
+  std::string scriptPath = RemoveQuotes(
+      platform::JoinPath(RemoveQuotes(settings.DefaultSSLPath), platform::ChangeFileExt(filePart, ".ssl")));
+  std::string messagePath = RemoveQuotes(
+      platform::JoinPath(RemoveQuotes(settings.DefaultMSGPath), platform::ChangeFileExt(filePart, ".msg")));
   std::string scriptId = platform::ReplaceAll(platform::UpperCase(dlg_.NPCName.View()), " ", "_");
-  Add("MSGOutputName = \"" + EscapePath(messagePath) + "\"");
-  Add("SCROutputName = \"" + EscapePath(scriptPath) + "\"");
-  Add("ScriptTemplate = \"" + EscapePath(settings.ScriptTemplatePath) + "\"");
-  Add("ScriptID = " + scriptId);
-  Add("NPCName = \"" + dlg_.NPCName.Str() + "\"");
-  Add("Description = \"" + EscapeLineBreaks(dlg_.Description.View()) + "\"");
-  Add("Location = \"" + dlg_.Location.Str() + "\"");
+  Add("MSGOutputName = " + Quoted(messagePath, "The message file name"));
+  Add("SCROutputName = " + Quoted(scriptPath, "The script file name"));
+  Add("ScriptTemplate = " + Quoted(settings.ScriptTemplatePath, "The script template name"));
+  Add("ScriptID = " + ddf::DdfIdentifier(scriptId, "The script identifier of the NPC name"));
+  Add("NPCName = " + Quoted(dlg_.NPCName.View(), "The NPC name"));
+  Add("Description = " + Quoted(dlg_.Description.View(), "The description"));
+  Add("Location = " + Quoted(dlg_.Location.View(), "The location"));
   Add("");
 }
 
 void TDdfConverter::DescProc() {
   Add("descproc");
   Add("begin;");
-  Add("unknown = \"" + EscapeLineBreaks(dlg_.UnknownDesc.View()) + "\"");
-  Add("known = \"" + EscapeLineBreaks(dlg_.KnownDesc.View()) + "\"");
-  Add("detailed = \"" + EscapeLineBreaks(dlg_.DetailedDesc.View()) + "\"");
+  Add("unknown = " + Quoted(dlg_.UnknownDesc.View(), "The unknown description"));
+  Add("known = " + Quoted(dlg_.KnownDesc.View(), "The known description"));
+  Add("detailed = " + Quoted(dlg_.DetailedDesc.View(), "The detailed description"));
   Add("end;");
   Add("");
 }
@@ -228,7 +194,7 @@ void TDdfConverter::StartEntries() {
   Add("Begin");
   if (dlg_.StartConditionCount == 0) {
     // Without nodes there is no name to start with; the DDF compiler reports the empty block.
-    if (dlg_.NodeCount > 0) Add("Case (default): " + dlg_.Nodes[0]->Name.Str() + " EndCase");
+    if (dlg_.NodeCount > 0) Add("Case (default): " + Name(dlg_.Nodes[0]->Name, "Node name") + " EndCase");
   } else {
     int32_t defaultIndex = dlg_.DefaultStartCondition;
     if (defaultIndex != -1 && (defaultIndex < 0 || defaultIndex >= dlg_.StartConditionCount)) {
@@ -241,10 +207,12 @@ void TDdfConverter::StartEntries() {
       if (i == defaultIndex)
         console_ << "Skipped default startnode: " << entry.TargetNode.View() << std::endl;
       else
-        Add("Case " + StartConditionText(entry) + ": " + entry.TargetNode.Str() + " EndCase");
+        Add("Case " + ddf::DdfConditionCode(StartConditionText(entry), "The start condition") + ": " +
+            Name(entry.TargetNode, "Start node") + " EndCase");
     }
     if (defaultIndex != -1)
-      Add("Case (default): " + dlg_.StartConditions[defaultIndex]->TargetNode.Str() + " EndCase");
+      Add("Case (default): " + Name(dlg_.StartConditions[defaultIndex]->TargetNode, "Start node") +
+          " EndCase");
   }
   Add("End");
   Add("");
@@ -258,13 +226,13 @@ void TDdfConverter::Variables() {
     std::string value;
     switch (var.ValueType) {
       case -1: break;
-      case 0: value = " = \"" + TextOf(var.Value) + "\""; break;
+      case 0: value = " = " + Quoted(TextOf(var.Value), "The value of variable " + var.Name.Str()); break;
       case 1: value = " = " + platform::IntToStr(var.Value.AsInteger()); break;
       case 2: value = " = " + DdfFloatText(FloatOf(var.Value)); break;
       default: continue;  // no value kind the DDF text knows
     }
     std::string kind = var.Kind >= 0 && var.Kind <= 3 ? VariableKindTexts[var.Kind] : " ";
-    Add("variable" + kind + var.Name.Str() + value + ";");
+    Add("variable" + kind + Name(var.Name, "Variable name") + value + ";");
   }
   Add("");
 }
@@ -276,7 +244,8 @@ void TDdfConverter::TimedEvents() {
   Add("begin");
   for (int32_t i = 0; i < dlg_.TimedEventCount; ++i) {
     const zor::time_event_data& event = *dlg_.TimedEvents[i];
-    Add("    time_event " + event.FixedParamName.Str() + "=" + platform::IntToStr(event.EnumValue) + ";");
+    Add("    time_event " + Name(event.FixedParamName, "Timed event name") + "=" +
+        platform::IntToStr(event.EnumValue) + ";");
     if (event.IsRandomInterval)
       Add("    interval " + platform::IntToStr(event.IntervalMin) + " - " +
           platform::IntToStr(event.IntervalMax) + ";");
@@ -286,7 +255,7 @@ void TDdfConverter::TimedEvents() {
     Add("       begin");
     std::vector<std::string_view> code;
     for (int32_t k = 0; k < event.CodeLineCount; ++k) code.push_back(event.Code[k]->Line.View());
-    AddQuotedLines("      ", code);
+    AddQuotedLines("      ", code, "A line of timed event code");
     Add("        end");
   }
   Add("  end");
@@ -302,20 +271,21 @@ void TDdfConverter::DialogueSection() {
 }
 
 void TDdfConverter::FloatNode(const zor::floatnode& node) {
+  const std::string name = Name(node.Name, "Float node name");
   if (node.Notes.Empty()) {
-    Add("  " + node.Name.Str() + ": ");
+    Add("  " + name + ": ");
   } else {
-    std::string notes = "\"" + EscapeQuotesAndLineBreaks(node.Notes.View()) + "\"";
-    Add("  " + node.Name.Str() + ": (" + notes + ") notes " + notes);
+    std::string notes = Quoted(node.Notes.View(), "The notes of float node " + name);
+    Add("  " + name + ": (" + notes + ") notes " + notes);
   }
-  Add("  StartNum=" + platform::IntToStr(startNumber_) + ";");
+  Add("  StartNum=" + StartNumberText(name) + ";");
   Add("");
   Add("   begin");
   Add("    RandomFloats");
   Add("    (");
   std::vector<std::string_view> texts;
   for (int32_t k = 0; k < node.TextCount; ++k) texts.push_back(node.Texts[k].View());
-  AddQuotedLines("    ", texts);
+  AddQuotedLines("    ", texts, "A text of float node " + name);
   Add("    )");
   Add("   end");
   int32_t step = DdfOutputSettings.MsgStep;
@@ -323,32 +293,34 @@ void TDdfConverter::FloatNode(const zor::floatnode& node) {
 }
 
 void TDdfConverter::DialogueNode(const zor::dlgnode& node, int32_t index) {
+  const std::string name = Name(node.Name, "Node name");
   if (node.Notes.Empty())
-    Add("     " + node.Name.Str() + ": ");
+    Add("     " + name + ": ");
   else
-    Add("     " + node.Name.Str() + ": notes \"" + EscapeQuotesAndLineBreaks(node.Notes.View()) + "\"");
-  Add("     StartNum=" + platform::IntToStr(startNumber_) + ";");
+    Add("     " + name + ": notes " + Quoted(node.Notes.View(), "The notes of node " + name));
+  Add("     StartNum=" + StartNumberText(name) + ";");
   for (int32_t p = 0; p < dlg_.CustomProcCount; ++p) {
     const zor::custom_proc& proc = *dlg_.CustomProcs[p];
     if (proc.NodeIndex != index) continue;
-    Add("add_new_proc " + proc.Name.Str() + " {");
-    AddCodeLines(proc.Code.View());
+    const std::string procName = Name(proc.Name, "Procedure name");
+    Add("add_new_proc " + procName + " {");
+    AddCodeLines(proc.Code.View(), "A line of procedure " + procName);
     Add("}");
   }
   Add("    begin");
   for (int32_t s = 0; s < node.SkillCheckCount; ++s) {
     const zor::skillcheck& check = *node.SkillChecks[s];
-    Add("addskillcheck " + check.Name.Str() + " {");
+    Add("addskillcheck " + Name(check.Name, "Skill check name") + " {");
     Add("field = " + SkillNumberToField(check.SkillNum));
     Add("modifier = " + platform::IntToStr(check.DifficultyModifier));
-    Add("onsuccess => " + check.SuccessNode.Str());
-    Add("onfailure => " + check.FailureNode.Str());
+    Add("onsuccess => " + Name(check.SuccessNode, "Skill check target"));
+    Add("onfailure => " + Name(check.FailureNode, "Skill check target"));
     Add("}");
     Add("");
   }
   if (!node.CustomCode.Empty()) {
     Add("custom_code {");
-    AddCodeLines(node.CustomCode.View());
+    AddCodeLines(node.CustomCode.View(), "A line of custom code of node " + name);
     Add("}");
   }
   Add("");
@@ -367,8 +339,8 @@ bool StripOpeningVariable(std::string& text) {
 }
 
 void TDdfConverter::NpcLine(const zor::dlgnode& node) {
-  std::string npc = RewriteNpcText(node.NPCText.View());
-  std::string female = RewriteNpcText(node.NPCFemaleText.View());
+  std::string npc = ddf::EscapeDdfSpeech(node.NPCText.View(), true, true, "The NPC text of node " + node.Name.Str());
+  std::string female = ddf::EscapeDdfSpeech(node.NPCFemaleText.View(), true, true, "The female text of node " + node.Name.Str());
   bool npcOpensWithVariable = StripOpeningVariable(npc);
   bool femaleOpensWithVariable = StripOpeningVariable(female);
   std::string line = "     NPC: " + std::string(npcOpensWithVariable ? "" : "\"") + npc + "\"";
@@ -393,7 +365,7 @@ void TDdfConverter::PlayerLine(const zor::option& opt) {
     for (int32_t k = 0; k < opt.ConditionCount; ++k) {
       const zor::condition& cond = *opt.Conditions[k];
       out += '(';
-      out += cond.SSLText.View();
+      out += ddf::DdfConditionCode(cond.SSLText.View(), "The condition");
       out += ')';
       if (k + 1 == opt.ConditionCount) break;
       switch (cond.LinkNext) {
@@ -409,18 +381,17 @@ void TDdfConverter::PlayerLine(const zor::option& opt) {
     }
     out += ": \"";
   }
-  AppendPlayerText(out, opt.PlayerText.View());
+  out += ddf::EscapeDdfSpeech(opt.PlayerText.View(), false, true, "A player text");
   out += "\", Goto=>";
   if (opt.LinkTo == "done")
     out += "Node999";
   else if (opt.LinkTo == "combat")
     out += "Node998";
   else
-    out += opt.LinkTo.View();
+    out += Name(opt.LinkTo, "Link target");
   if (!opt.Notes.Empty()) {
-    out += " notes \"";
-    AppendEscaped(out, opt.Notes.View());
-    out += '"';
+    out += " notes ";
+    out += Quoted(opt.Notes.View(), "The notes of a player option");
   }
   out += ";";
   out += CrLf;

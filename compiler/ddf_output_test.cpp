@@ -1,25 +1,24 @@
 #include "compiler/ddf_output.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <locale>
 #include <sstream>
 #include <vector>
 
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/testsupport.h"
 #include "platform/strings.h"
 #include "zor/testdialog.h"
-#include "platform/testsupport.h"
 
 namespace compiler {
 namespace {
-
-// The separator that joining adds, as DDF text writes it: a backslash is escaped there.
-const std::string kSepInDdf = platform::kPathDelimiter == '/' ? "/" : "\\\\";
 
 class TempDir {
  public:
@@ -139,8 +138,8 @@ TEST_F(Converter, WritesTheWholeDialogue) {
                             "\n"
                             "*/\n"
                             "\n"
-                            "MSGOutputName = \"out/text" + kSepInDdf + "npc.msg\"\n"
-                            "SCROutputName = \"out/scripts" + kSepInDdf + "npc.ssl\"\n"
+                            "MSGOutputName = \"out/text/npc.msg\"\n"
+                            "SCROutputName = \"out/scripts/npc.ssl\"\n"
                             "ScriptTemplate = \"/zor/ssltemplates/basic.ssl\"\n"
                             "ScriptID = OLD_JOE\n"
                             "NPCName = \"Old joe\"\n"
@@ -249,8 +248,8 @@ TEST_F(Converter, SmallestDialogueStartsAtTheFirstNode) {
   b.Node("Start", "");
   EXPECT_EQ(Convert(), Crlf("/*\n\n Intermediate DDF File\n Exported by ZOR Dialogue tool Script Export plugin.\n\n"
                             "NPC: Joe\nLocation: \ndescription: \n\n*/\n\n"
-                            "MSGOutputName = \"out/text" + kSepInDdf + "tiny.msg\"\n"
-                            "SCROutputName = \"out/scripts" + kSepInDdf + "tiny.ssl\"\n"
+                            "MSGOutputName = \"out/text/tiny.msg\"\n"
+                            "SCROutputName = \"out/scripts/tiny.ssl\"\n"
                             "ScriptTemplate = \"/zor/ssltemplates/basic.ssl\"\n"
                             "ScriptID = JOE\nNPCName = \"Joe\"\nDescription = \"\"\nLocation = \"\"\n\n"
                             "descproc\nbegin;\nunknown = \"\"\nknown = \"\"\ndetailed = \"\"\nend;\n\n"
@@ -347,9 +346,16 @@ TEST_F(Converter, PlayerLines) {
        "    Player [int=4] [reaction=NEUTRAL]: \"a|b \"+dude_name+\"\", Goto=>Node998;"},
       {"{a}", "Done", 0, {}, "", "    Player [int=4] [reaction=NEUTRAL]: \"{a}\", Goto=>Done;"},
       {"Say \"x\"\r\nok", "N", 0, {}, "", "    Player [int=4] [reaction=NEUTRAL]: \"Say \\\"x\\\"\\nok\", Goto=>N;"},
-      // Only a CR before an LF makes a line break; a lone CR stays as it is.
-      {"a\r\r\n\"\r", "N", 0, {}, "x\r\n\"\r\n\r",
-       "    Player [int=4] [reaction=NEUTRAL]: \"a\r\\n\\\"\r\", Goto=>N notes \"x\\n\\\"\\n\r\";"},
+      // Backslashes are doubled; a text that ends in one gets a second closing quote, since a
+      // quote after backslashes does not close a DDF string.
+      {"a\\b\\", "N", 0, {}, "c:\\x\\",
+       "    Player [int=4] [reaction=NEUTRAL]: \"a\\\\b\\\\\"\", Goto=>N notes \"c:\\\\x\\\\\"\";"},
+      // A lone LF may stand in a DDF string.
+      {"a\nb", "N", 0, {}, "", "    Player [int=4] [reaction=NEUTRAL]: \"a\nb\", Goto=>N;"},
+      // A brace that closes no variable is text.
+      {"a } b ${", "N", 0, {}, "", "    Player [int=4] [reaction=NEUTRAL]: \"a } b ${\", Goto=>N;"},
+      {"${ my var }!", "N", 0, {}, "", "    Player [int=4] [reaction=NEUTRAL]: \"\"+ my_var +\"!\", Goto=>N;"},
+      {"x", "my node", 0, {}, "", "    Player [int=4] [reaction=NEUTRAL]: \"x\", Goto=>my_node;"},
       {"F", "N", 2, {}, "", "    Player [int=4] [reaction=NEUTRAL] condition: (dude_is_female): \"F\", Goto=>N;"},
       {"M", "N", 1, {}, "", "    Player [int=4] [reaction=NEUTRAL] condition: (dude_is_male): \"M\", Goto=>N;"},
       {"G", "N", 3, {}, "", "    Player [int=4] [reaction=NEUTRAL]: \"G\", Goto=>N;"},
@@ -368,6 +374,55 @@ TEST_F(Converter, PlayerLines) {
     for (auto& [ssl, link] : c.conditions) DialogBuilder::Condition(opt, ssl, link);
     EXPECT_EQ(LinesStarting("    Player "), std::vector<std::string>{c.line});
   }
+}
+
+// What no DDF text can hold ends the conversion with a message that names it.
+TEST_F(Converter, RefusesTextsThatDdfCannotHold) {
+  struct Case {
+    std::function<void(DialogBuilder&)> make;
+    const char* message;
+  } cases[] = {
+      {[](DialogBuilder& d) { DialogBuilder::Option(d.Node("A", ""), "a\rb", "A", 0); },
+       "A player text holds a line break (a lone CR) that DDF text cannot carry."},
+      {[](DialogBuilder& d) { d.Node("A", "x\x1ay"); }, "The NPC text of node A holds a control character (code 26)"},
+      {[](DialogBuilder& d) { d.Node("1st", "x"); }, "Node name \"1st\" cannot be written as a DDF identifier."},
+      {[](DialogBuilder& d) { d.Node("End", "x"); }, "Node name \"End\" cannot be written as a DDF identifier."},
+      {[](DialogBuilder& d) { DialogBuilder::Option(d.Node("A", ""), "a", "", 0); },
+       "Link target \"\" cannot be written as a DDF identifier."},
+      {[](DialogBuilder& d) { d.Node("A", "Hi ${}"); }, "Variable name in a text \"\" cannot"},
+      {[](DialogBuilder& d) {
+         d.Dialog().NPCName = "";
+         d.Node("A", "x");
+       },
+       "The script identifier of the NPC name \"\" cannot be written as a DDF identifier."},
+  };
+  for (const Case& c : cases) {
+    DialogBuilder d;
+    d.Dialog().NPCName = "Ann";
+    d.Dialog().FileName = b.Dialog().FileName;
+    c.make(d);
+    try {
+      ConvertDialogToDdf(d.Dialog(), console);
+      ADD_FAILURE() << "no error for " << c.message;
+    } catch (const platform::TextError& e) {
+      EXPECT_THAT(e.what(), ::testing::HasSubstr(c.message));
+    }
+  }
+}
+
+// A step as large as a 32-bit number allows: the second node's start number would pass
+// 2147483647, which the conversion refuses instead of wrapping.
+TEST_F(Converter, StartNumbersThatPassTheRangeAreRefused) {
+  DdfOutputSettings.MsgStep = 2147483647;
+  b.Node("A", "a");
+  EXPECT_EQ(LinesStarting("     StartNum"), std::vector<std::string>{"     StartNum=200;"});
+  b.Node("B", "b");
+  EXPECT_THROW(ConvertDialogToDdf(b.Dialog(), console), platform::TextError);
+  // Downwards the second node still fits (200 - 2147483647), the third does not.
+  DdfOutputSettings.MsgStep = -2147483647;
+  EXPECT_NO_THROW(ConvertDialogToDdf(b.Dialog(), console));
+  b.Node("C", "c");
+  EXPECT_THROW(ConvertDialogToDdf(b.Dialog(), console), platform::TextError);
 }
 
 TEST_F(Converter, ReactionAndIntelligence) {
@@ -411,15 +466,17 @@ TEST_F(Converter, OutputNames) {
     std::string sslPath, msgPath;
     std::string ddfName, scrLine, msgLine;
   } cases[] = {
-      {"npc.zor", "s", "m", "npc.ddf", "SCROutputName = \"s" + kSepInDdf + "npc.ssl\"", "MSGOutputName = \"m" + kSepInDdf + "npc.msg\""},
-      {"npc", "s", "m", "npc.ddf", "SCROutputName = \"s" + kSepInDdf + "npc.ssl\"", "MSGOutputName = \"m" + kSepInDdf + "npc.msg\""},
-      {"sub.d/npc", "s", "m", "sub.d/npc.ddf", "SCROutputName = \"s" + kSepInDdf + "npc.ssl\"", "MSGOutputName = \"m" + kSepInDdf + "npc.msg\""},
-      {"a.b.zor", "", "", "a.b.ddf", "SCROutputName = \"" + kSepInDdf + "a.b.ssl\"", "MSGOutputName = \"" + kSepInDdf + "a.b.msg\""},
-      {"npc.zor", "\"q\"uoted", "m\"", "npc.ddf", "SCROutputName = \"quoted" + kSepInDdf + "npc.ssl\"",
-       "MSGOutputName = \"m" + kSepInDdf + "npc.msg\""},
+      {"npc.zor", "s", "m", "npc.ddf", "SCROutputName = \"s/npc.ssl\"", "MSGOutputName = \"m/npc.msg\""},
+      {"npc", "s", "m", "npc.ddf", "SCROutputName = \"s/npc.ssl\"", "MSGOutputName = \"m/npc.msg\""},
+      {"sub.d/npc", "s", "m", "sub.d/npc.ddf", "SCROutputName = \"s/npc.ssl\"", "MSGOutputName = \"m/npc.msg\""},
+      // An empty folder is the current one.
+      {"a.b.zor", "", "", "a.b.ddf", "SCROutputName = \"a.b.ssl\"", "MSGOutputName = \"a.b.msg\""},
+      {"npc.zor", "\"\"", "", "npc.ddf", "SCROutputName = \"npc.ssl\"", "MSGOutputName = \"npc.msg\""},
+      {"npc.zor", "\"q\"uoted", "m\"", "npc.ddf", "SCROutputName = \"quoted/npc.ssl\"",
+       "MSGOutputName = \"m/npc.msg\""},
       // The DDF reader resolves backslash escapes: a backslash is written doubled.
       {"new.zor", "C:\\fo2\\scripts\\", "C:\\fo2\\text", "new.ddf", "SCROutputName = \"C:\\\\fo2\\\\scripts\\\\new.ssl\"",
-       "MSGOutputName = \"C:\\\\fo2\\\\text" + kSepInDdf + "new.msg\""},
+       "MSGOutputName = \"C:\\\\fo2\\\\text/new.msg\""},
   };
   std::filesystem::create_directory(dir / "sub.d");
   b.Node("A", "a");
@@ -443,21 +500,25 @@ TEST_F(Converter, ScriptTemplateAndScriptId) {
   EXPECT_EQ(LinesStarting("ScriptID"), std::vector<std::string>{"ScriptID = BIG_\xe4L_SMITH"});
 }
 
-// Header and description texts are not quote-escaped; the DDF compiler reports a quote in them.
-TEST_F(Converter, HeaderTextsKeepTheirQuotesAndEscapeOnlyLineBreaks) {
+// Header and description texts are escaped like every other DDF string: a quote or line break in
+// them cannot end the string early.
+TEST_F(Converter, HeaderTextsAreEscaped) {
   zor::dialog& d = b.Dialog();
   d.NPCName = "Joe \"J\"";
-  d.Location = "Den\r\nWest";
+  d.Location = "Den\r\nWest\\";
   d.Description = "Says \"hi\"\r\nloud";
   d.UnknownDesc = "a\r\nb";
   d.KnownDesc = "\"k\"";
   d.DetailedDesc = "x\r\n";
   b.Node("A", "a");
-  EXPECT_EQ(Block("NPCName = \"Joe \"J\"\"", "end;"),
-            (std::vector<std::string>{"NPCName = \"Joe \"J\"\"", "Description = \"Says \"hi\"\\nloud\"",
-                                      "Location = \"Den", "West\"", "", "descproc", "begin;",
-                                      "unknown = \"a\\nb\"", "known = \"\"k\"\"", "detailed = \"x\\n\"",
+  EXPECT_EQ(Block("NPCName = \"Joe \\\"J\\\"\"", "end;"),
+            (std::vector<std::string>{"NPCName = \"Joe \\\"J\\\"\"", "Description = \"Says \\\"hi\\\"\\nloud\"",
+                                      "Location = \"Den\\nWest\\\\\"\"", "", "descproc", "begin;",
+                                      "unknown = \"a\\nb\"", "known = \"\\\"k\\\"\"", "detailed = \"x\\n\"",
                                       "end;"}));
+  // The comment block keeps the texts as they are, line breaks included.
+  EXPECT_EQ(Block("NPC: Joe \"J\"", "description: Says \"hi\""),
+            (std::vector<std::string>{"NPC: Joe \"J\"", "Location: Den", "West\\", "description: Says \"hi\""}));
 }
 
 TEST_F(Converter, VariableLines) {
@@ -473,7 +534,7 @@ TEST_F(Converter, VariableLines) {
                                                          "/* Variable definitions */",
                                                          "variable plain;",
                                                          "variable local count = 42;",
-                                                         "variable import name = \"Joe \"J\"\";",
+                                                         "variable import name = \"Joe \\\"J\\\"\";",
                                                          "variable tiny = 0.00001;",
                                                          "variable huge = -2500000000000000.0;",
                                                          "variable whole = 3;",

@@ -1,7 +1,7 @@
 // Bad input and bad surroundings, run through the built program as a process: every case ends
 // with a message that names the trouble and its exit code (1 unless the text is still valid),
-// never with a crash or a hang, and leaves exactly the files listed. A writer that fails keeps
-// what it wrote up to then, the temporary files included.
+// never with a crash or a hang, and leaves exactly the files listed. A writer that fails replaces
+// none of its outputs; the temporary files it wrote up to then stay.
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -45,20 +45,12 @@ class HostileTest : public ZormakeTest {
   using ZormakeTest::WriteToolIni;
   using ZormakeTest::Install;
   using ZormakeTest::Configure;
+  using ZormakeTest::ConfigureZor;
   std::string& Root() { return root_; }
   void WriteWork(const std::string& name, const std::string& bytes) { WriteFileBytes(Work(name), bytes); }
   void MakeFolder(const std::string& name) { fs::create_directories(Work(name)); }
   void MakeFifo(const std::string& name) { ASSERT_EQ(::mkfifo(Work(name).c_str(), 0644), 0); }
 };
-
-// A ".zor" input with an install folder holding conditions.ini and the basic template.
-void ConfigureZor(HostileTest& t) {
-  t.Configure();
-  t.WriteToolIni("DefaultSSLPath=.\nDefaultMSGPath=.\n");
-  fs::copy_file(std::string(ZOR_SOURCE_DIR) + "/share/conditions.ini", t.Install() + "/conditions.ini");
-  fs::copy_file(std::string(ZOR_SOURCE_DIR) + "/compiler/testdata/hello.tpl",
-                t.Install() + "/ssltemplates/basic.tpl");
-}
 
 const std::string kMegaLine(1 << 20, 'x');
 
@@ -66,7 +58,7 @@ const std::vector<THostileCase>& Cases() {
   static const std::vector<THostileCase> cases = {
       {"RegistryWithBrokenLinesAroundTheKey",
        [](HostileTest& t) {
-         ConfigureZor(t);
+         t.ConfigureZor();
          t.CopyFixture("hello.zor");
          WriteFileBytes(t.Root() + "/config/zor/registry.ini",
                         std::string("garbage\n=\n[\n[]\n\x01\x02\0\xff\n", 16) + kMegaLine +
@@ -96,14 +88,14 @@ const std::vector<THostileCase>& Cases() {
        "dir.ddf", {"dir.ddf"}},
       {"TemplateMissing", [](HostileTest& t) { t.CopyFixture("hello.ddf"); }, {"hello.ddf"},
        "Cannot open file \"hello.tpl\". No such file or directory",
-       {"hello.ddf", "hello.msg", "temp_code.tmp", "temp_procnames.tmp"}},
+       {"hello.ddf", "temp_code.tmp", "temp_procnames.tmp"}},
       {"TemplateIsAFolder",
        [](HostileTest& t) {
          t.CopyFixture("hello.ddf");
          t.MakeFolder("hello.tpl");
        },
        {"hello.ddf"}, "Cannot read file \"hello.tpl\". It is a folder.",
-       {"hello.ddf", "hello.msg", "hello.tpl", "temp_code.tmp", "temp_procnames.tmp"}},
+       {"hello.ddf", "hello.tpl", "temp_code.tmp", "temp_procnames.tmp"}},
       // A named pipe never makes the run wait: nobody writes into it, nobody reads from it.
       {"TemplateIsANamedPipe",
        [](HostileTest& t) {
@@ -111,35 +103,36 @@ const std::vector<THostileCase>& Cases() {
          t.MakeFifo("hello.tpl");
        },
        {"hello.ddf"}, "Cannot read file \"hello.tpl\". It is not a regular file.",
-       {"hello.ddf", "hello.msg", "hello.tpl", "temp_code.tmp", "temp_procnames.tmp"}},
+       {"hello.ddf", "hello.tpl", "temp_code.tmp", "temp_procnames.tmp"}},
       {"TemporaryFileIsANamedPipe",
        [](HostileTest& t) {
          t.CopyHello();
          t.MakeFifo("temp_procnames.tmp");
        },
-       {"hello.ddf"}, "Cannot create file \"temp_procnames.tmp\". No such device or address",
-       {"hello.ddf", "hello.msg", "hello.tpl", "temp_procnames.tmp"}},
+       {"hello.ddf"}, "Cannot write file \"temp_procnames.tmp\". It is not a regular file.",
+       {"hello.ddf", "hello.tpl", "temp_procnames.tmp"}},
       {"TemplateIsNotText",
        [](HostileTest& t) {
          t.CopyFixture("hello.ddf");
          t.WriteWork("hello.tpl", std::string("\xff\xfe\0\x01##NODEPROCS##\0\x1a\r\r\n", 21));
        },
        {"hello.ddf"}, "Script template \"hello.tpl\" is not a text file.",
-       {"hello.ddf", "hello.msg", "hello.tpl", "temp_code.tmp", "temp_procnames.tmp"}},
+       {"hello.ddf", "hello.tpl", "temp_code.tmp", "temp_procnames.tmp"}},
       {"TemporaryFileCannotBeWritten",
        [](HostileTest& t) {
          t.CopyHello();
          t.MakeFolder("temp_code.tmp");
        },
-       {"hello.ddf"}, "Cannot create file \"temp_code.tmp\". Is a directory",
-       {"hello.ddf", "hello.msg", "hello.tpl", "temp_code.tmp", "temp_procnames.tmp"}},
+       {"hello.ddf"}, "Cannot write file \"temp_code.tmp\". It is a folder.",
+       {"hello.ddf", "hello.tpl", "temp_code.tmp", "temp_procnames.tmp"}},
       {"OutputFolderMissing",
        [](HostileTest& t) {
          t.CopyFixture("hello.tpl");
          t.WriteWork("hello.ddf", ReplaceAll(kHelloHeader, "\"hello.msg\"", "\"nodir/hello.msg\"") +
                                       kHelloBody);
        },
-       {"hello.ddf"}, "nodir/hello.msg", {"hello.ddf", "hello.tpl"}},
+       {"hello.ddf"}, "Cannot create file \"nodir/hello.msg\". No such file or directory",
+       {"hello.ddf", "hello.tpl", "temp_code.tmp", "temp_procnames.tmp"}},
       {"OutputFolderIsAFile",
        [](HostileTest& t) {
          t.CopyFixture("hello.tpl");
@@ -148,7 +141,7 @@ const std::vector<THostileCase>& Cases() {
                                       kHelloBody);
        },
        {"hello.ddf"}, "Cannot create file \"afile/hello.ssl\". Not a directory",
-       {"afile", "hello.ddf", "hello.msg", "hello.tpl", "temp_code.tmp", "temp_procnames.tmp"}},
+       {"afile", "hello.ddf", "hello.tpl", "temp_code.tmp", "temp_procnames.tmp"}},
       {"BrokenRegistryLines",
        [](HostileTest& t) {
          t.CopyHello();
@@ -167,22 +160,22 @@ const std::vector<THostileCase>& Cases() {
        {"hello.ddf", "-int"}, "Header configuration invalid!", {"hello.ddf", "hello.tpl"}},
       {"ZorCutInAString",
        [](HostileTest& t) {
-         ConfigureZor(t);
+         t.ConfigureZor();
          t.WriteWork("cut.zor", "NPCNAME \"Ann"); },
        {"cut.zor"}, "string constant expected at line 1 column 10\nERROR?", {"cut.zor"}},
       {"ZorCutInAComment",
        [](HostileTest& t) {
-         ConfigureZor(t);
+         t.ConfigureZor();
          t.WriteWork("cut.zor", "NPCNAME \"Ann\" /* no end"); },
        {"cut.zor"}, "\"LOCATION\" expected at line 1 column 25\nERROR?", {"cut.zor"}},
       {"ZorCutInAHashLine",
        [](HostileTest& t) {
-         ConfigureZor(t);
+         t.ConfigureZor();
          t.WriteWork("cut.zor", "NPCNAME \"Ann\"\n# no line end"); },
        {"cut.zor"}, "\"LOCATION\" expected at line 2 column 1\nERROR?", {"cut.zor"}},
       {"ZorWithCtrlZAndZeroBytes",
        [](HostileTest& t) {
-         ConfigureZor(t);
+         t.ConfigureZor();
          t.WriteWork("bad.zor", std::string("NPCNAME \"A\x1a\" LOCATION \"B\0C\" \x1a\0 NODE", 33));
        },
        {"bad.zor"}, "\"DESCRIPTION\" expected at line 1 column 30\nERROR?", {"bad.zor"}},
@@ -222,7 +215,7 @@ const std::vector<THostileCase>& Cases() {
        {"hello.ddf", "hello.lst", "hello.msg", "hello.ssl", "hello.tpl"}, 0},
       {"ZorMegabyteLines",
        [](HostileTest& t) {
-         ConfigureZor(t);
+         t.ConfigureZor();
          t.WriteWork("big.zor", "NPCNAME \"" + kMegaLine + "\"\n" + kMegaLine + "\n");
        },
        {"big.zor"}, "\"LOCATION\" expected at line 2 column 1\nERROR?", {"big.zor"}},

@@ -37,6 +37,37 @@ TEST_F(ZormakeTest, WithoutArgumentsPrintsTheUsage) {
   EXPECT_EQ(r.code, 0);
 }
 
+// The help window reads "helpdata" beside the running program; the build puts it there.
+TEST_F(ZormakeTest, HelpPagesLieBesideTheBuiltProgram) {
+  const fs::path shipped = fs::path(ZOR_SOURCE_DIR) / "share" / "helpdata";
+  const fs::path beside = fs::path(ZORMAKE_PROGRAM).parent_path() / "helpdata";
+  size_t files = 0;
+  for (const fs::directory_entry& e : fs::directory_iterator(shipped)) {
+    ++files;
+    const fs::path copy = beside / e.path().filename();
+    ASSERT_TRUE(fs::exists(copy)) << copy;
+    EXPECT_EQ(ReadFileBytes(copy.string()), ReadFileBytes(e.path().string())) << copy;
+  }
+  EXPECT_GE(files, 2u);
+}
+
+// Every switch that the shipped help text shows is one that zormake takes.
+TEST_F(ZormakeTest, HelpTextShowsOnlySwitchesOfTheProgram) {
+  const std::string usage = Run({}).out;
+  const std::string help =
+      ReadFileBytes(std::string(ZOR_SOURCE_DIR) + "/share/helpdata/zormake_help.rtf");
+  size_t switches = 0;
+  for (size_t at = help.find(" -"); at != std::string::npos; at = help.find(" -", at + 1)) {
+    size_t end = at + 2;
+    while (end < help.size() && (std::isalnum(static_cast<unsigned char>(help[end])) || help[end] == '_')) ++end;
+    const std::string word = help.substr(at + 1, end - at - 1);
+    if (word.size() < 2) continue;
+    ++switches;
+    EXPECT_NE(usage.find("\n" + word + " "), std::string::npos) << word << " is no switch of zormake";
+  }
+  EXPECT_GE(switches, 2u);
+}
+
 TEST_F(ZormakeTest, MissingInputEndsBeforeAnySwitch) {
   Configure();
   // A switch given first is taken as the input.
@@ -90,6 +121,27 @@ TEST_F(ZormakeTest, ZorInputWithoutInstallFolderIsRefusedBeforeReading) {
   EXPECT_NE(r.err.find("Cannot read the ZOR dialogue hello.zor"), std::string::npos) << r.err;
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"hello.zor"}));
+}
+
+TEST_F(ZormakeTest, ZorInputWithAnUnlistedTemplateNamesTemplateAndFile) {
+  Configure();
+  fs::copy_file(std::string(ZOR_SOURCE_DIR) + "/share/conditions.ini", Install() + "/conditions.ini");
+  CopyFixture("hello.zor");
+  TResult r = Run({"hello.zor", "-template", "Nope"});
+  EXPECT_EQ(r.err, "Cannot convert the ZOR dialogue hello.zor: the script template \"Nope\" has no \"filename\" in " +
+                       Install() + "/ssltemplates/templates.cfg.\n");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"hello.zor"}));
+}
+
+// A name that holds a '\' and exists as such is that file, not a path with a folder.
+TEST_F(ZormakeTest, InputNameWithABackslashThatExistsAsGiven) {
+  CopyHello();
+  fs::rename(Work("hello.ddf"), Work("my\\hello.ddf"));
+  TResult r = Run({"my\\hello.ddf"});
+  EXPECT_EQ(r.out, kBanner + Lines({"processing 'my\\hello.ddf'", "my\\hello.ddf: no errors."}));
+  EXPECT_EQ(r.code, 0);
+  EXPECT_TRUE(FileExists(Work("my\\hello.lst")));
 }
 
 TEST_F(ZormakeTest, ZorInputCompilesEndToEnd) {
@@ -159,9 +211,28 @@ TEST_F(ZormakeTest, WriterErrorShowsItsData) {
             kBanner + Lines({"processing 'hello.ddf'",
                              "    ADDSKILLCHECK Talk1 { FIELD = CHECK_FIELD_SKILL_SINGING MODIFIER = -10 "
                              "ONSUCCESS => Node1 ONFAILURE => Node999 }",
-                             "skill check Talk1 has an unknown skill field (Talk1) at line 12 column 35",
+                             "skill check Talk1 has an unknown skill field at line 12 column 35",
                              "Compile completed with 1 error"}));
   EXPECT_EQ(r.code, 1);
+}
+
+TEST_F(ZormakeTest, ImportedAndExportedVariablesKeepTheirKind) {
+  CopyHello();
+  std::string text = ReadFileBytes(Work("hello.ddf"));
+  text.replace(text.find("VARIABLE LOCAL Visits = 0;"), 26,
+               "VARIABLE LOCAL Visits = 0, IMPORT gate_open = 1, IMPORT key_found, EXPORT talked = 0;");
+  WriteFileBytes(Work("hello.ddf"), text);
+  TResult r = Run({"hello.ddf"});
+  EXPECT_EQ(r.out, kBanner + Lines({"processing 'hello.ddf'",
+                                    "Warning: the imported variable gate_open takes no initial value; 1 is "
+                                    "left out.",
+                                    "hello.ddf: no errors."}));
+  EXPECT_EQ(r.code, 0);
+  const std::string ssl = ReadFileBytes(Work("hello.ssl"));
+  EXPECT_NE(ssl.find("#define LVAR_Visits (8)\r\nimport variable gate_open;\r\nimport variable key_found;\r\n"
+                     "export variable talked := 0;\r\n"),
+            std::string::npos)
+      << ssl;
 }
 
 TEST_F(ZormakeTest, EachSwitchPrintsItsLineAndReachesTheWriter) {

@@ -3,7 +3,6 @@
 // install folder, game folder and working folder in a temporary folder; stdout, stderr, the exit
 // code and the written files are what the tests compare.
 #include <fcntl.h>
-#include <spawn.h>
 #include <stdlib.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -14,6 +13,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,6 +85,15 @@ class ZormakeTest : public ::testing::Test {
                    "[Basic Dialogue]\nfilename=ssltemplates/basic.tpl\n"
                    "[Quoted]\nfilename=\"ssltemplates/quoted.tpl\"\n");
   }
+  // For a ".zor" input: an install folder holding conditions.ini and the basic template, and
+  // "zordlg.ini" with these lines (the default output folders).
+  void ConfigureZor(const std::string& toolIni = "DefaultSSLPath=.\nDefaultMSGPath=.\n") {
+    Configure();
+    WriteToolIni(toolIni);
+    fs::copy_file(std::string(ZOR_SOURCE_DIR) + "/share/conditions.ini", Install() + "/conditions.ini");
+    fs::copy_file(std::string(ZOR_SOURCE_DIR) + "/compiler/testdata/hello.tpl",
+                  Install() + "/ssltemplates/basic.tpl");
+  }
   void InstallTools(bool preprocessor, bool library) {
     if (preprocessor) fs::copy_file(ZOR_STANDIN_WCC, Install() + "/plugins/WCC.EXE");
     if (library) fs::copy_file(ZOR_STANDIN_COMPILER, Install() + "/plugins/ScriptCompiler.dll");
@@ -100,7 +109,17 @@ class ZormakeTest : public ::testing::Test {
     CopyFixture("hello.tpl");
   }
 
-  TResult Run(const std::vector<std::string>& arguments) {
+  // How a run is started: the working folder (empty: Work()) and what the started process does
+  // to itself before the program replaces it. That step runs between fork and exec, so it keeps
+  // to system calls on data prepared beforehand.
+  struct TStart {
+    std::string folder;
+    std::function<void()> inChild;
+  };
+
+  TResult Run(const std::vector<std::string>& arguments) { return Run(arguments, TStart{}); }
+
+  TResult Run(const std::vector<std::string>& arguments, const TStart& start) {
     std::vector<std::string> texts = {ZORMAKE_PROGRAM};
     texts.insert(texts.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
@@ -118,19 +137,23 @@ class ZormakeTest : public ::testing::Test {
     envp.push_back(nullptr);
 
     const std::string outFile = root_ + "/out/stdout", errFile = root_ + "/out/stderr";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addchdir_np(&actions, Work().c_str());
-    pid_t pid;
-    int started = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
+    const std::string folder = start.folder.empty() ? Work() : start.folder;
     TResult result;
-    if (started != 0) {
+    const pid_t pid = ::fork();
+    if (pid < 0) {
       ADD_FAILURE() << "cannot start " << argv[0];
       return result;
+    }
+    if (pid == 0) {
+      const int in = ::open("/dev/null", O_RDONLY);
+      const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
+          ::chdir(folder.c_str()) != 0)
+        ::_exit(126);
+      if (start.inChild) start.inChild();
+      ::execve(argv[0], argv.data(), envp.data());
+      ::_exit(127);
     }
     // A run that has not ended after two minutes hangs: it is ended and the test fails.
     int status = 0;

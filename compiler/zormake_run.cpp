@@ -178,6 +178,17 @@ bool TZormake::ReadZorInput(const std::string& Input) {
           << "cannot be built." << std::endl;
     return false;
   }
+  // The converted text names the template; without one the run could only end at reading the
+  // install folder as a template, which says nothing of the template's name.
+  const std::string templateName = TemplateName.empty() ? kDefaultTemplate : TemplateName;
+  const platform::IniFile* templates = DdfOutputSettings.TemplatesCfg ? &*DdfOutputSettings.TemplatesCfg : nullptr;
+  if (!templates || templates->ReadString(templateName, "filename", "").empty()) {
+    *err_ << "Cannot convert the ZOR dialogue " << Input << ": the script template \"" << templateName
+          << "\" has no \"filename\" in "
+          << (templates ? templates->FileName() : InstallPath + kSep + "ssltemplates" + kSep + "templates.cfg")
+          << "." << std::endl;
+    return false;
+  }
   // The reader reports to the host's debug log and hands script lines to the host, which in
   // zormake has no script engine and says so for each line.
   zor::DebugLogHook = [](const std::string& Text, const std::string& Sender) {
@@ -212,17 +223,26 @@ int TZormake::CompileDdf(const std::string& Input) {
   ddf::TDdfWriter& writer = DdfGrammar.Writer;
   std::string scriptPath;
   compiledToInt_ = false;
-  writer.CompileScript = [this, &scriptPath](const std::string& ScriptPath) {
+  bool refused = false;
+  writer.CompileScript = [this, &scriptPath, &refused](const std::string& ScriptPath) {
     scriptPath = ScriptPath;
+    // A script written from a text with errors is not what the author meant: it must not replace
+    // a working compiled script in the game.
+    if (!DdfGrammar.Successful()) {
+      PrintLine("No INT file made: " + ScriptPath + " was written from a text with errors.");
+      refused = true;
+      return;
+    }
     compiledToInt_ = compiler_->CompileIntoScriptsFolder(ScriptPath);
   };
+  writer.Warning = [this](const std::string& line) { PrintLine(line); };
   PrintLine("processing '" + Input + "'");
   DdfGrammar.SourceFileName = DdfFileName;
   DdfGrammar.Execute();
   platform::WriteFileBytes(platform::ChangeFileExt(Input, ".lst"), DdfGrammar.ListStream.Bytes);
 
   int exitCode = DdfGrammar.Successful() ? kExitDone : kExitFailed;
-  if (writer.CompileToInt && !compiledToInt_) {
+  if (writer.CompileToInt && !compiledToInt_ && !refused) {
     // The bridge is silent on some failures (no preprocessor output, no compiler export).
     *err_ << "The script " << scriptPath << " was not compiled to INT." << std::endl;
     exitCode = kExitFailed;

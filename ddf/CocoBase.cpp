@@ -226,9 +226,10 @@ bool TCocoRScanner::SkipComment() {
   const int32_t savedLineStart = LineStart;
   StepChar();
   if (CurrentChar == '/') {
-    // A line comment ends only at a CR, which it consumes.
+    // A line comment ends at its line end, which it consumes: a CR, or the LF of a text with
+    // bare LF line ends, which would otherwise lose everything after the comment.
     StepChar();
-    while (CurrentChar != kCR && CurrentChar != 0) StepChar();
+    while (CurrentChar != kCR && CurrentChar != kLF && CurrentChar != 0) StepChar();
     if (CurrentChar == 0) return false;
     StepChar();
     LineCommentEnded(startLine);

@@ -309,6 +309,12 @@ class TCocoRGrammar {
 
   // The message text of an error number.
   virtual std::string ErrorMessage(int32_t ErrorCode, const std::string& Data) = 0;
+  // True when the message text of the error number already names its Data, so that a report
+  // does not repeat it.
+  virtual bool MessageHoldsData(int32_t ErrorCode) const {
+    (void)ErrorCode;
+    return false;
+  }
   // Reads the next real token into CurrentInputSymbol (generated grammars use ReadNextToken).
   virtual void NextToken() = 0;
   // ErrorDistance := 2, Reset, NextToken, goal production (generated grammars use BeginParse).

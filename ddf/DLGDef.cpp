@@ -62,12 +62,17 @@ std::string TDLGDef::ErrorMessage(int32_t ErrorCode, const std::string& Data) {
   if (ErrorCode >= erInvalidPlayerOpt && ErrorCode <= erInvalidMain)
     return kGrammarErrorTexts[ErrorCode - erInvalidPlayerOpt];
   if (ErrorCode == erIntegerRange) return "integer value out of range";
+  if (ErrorCode == erMessageNumberRange) return "message number out of range";
   std::string writerText = TDdfWriter::ErrorText(ErrorCode, Data);
   if (!writerText.empty()) return writerText;
   if (OnCustomError) return OnCustomError(this, ErrorCode, Data);
   std::string text = "Error: " + std::to_string(ErrorCode);
   if (!platform::Trim(Data).empty()) text += " (" + Data + ")";
   return text;
+}
+
+bool TDLGDef::MessageHoldsData(int32_t ErrorCode) const {
+  return ErrorCode == weNoTimedEvent || ErrorCode == weNoSkill;
 }
 
 void TDLGDef::NextToken() { ReadNextToken(DdfMaxToken); }
@@ -96,6 +101,11 @@ int32_t TDLGDef::IntegerValue(bool wasInteger) {
     StoreError(erIntegerRange, &at, "", 0);
   }
   return 0;
+}
+
+void TDLGDef::StoreErrorHere(int32_t ErrorCode) {
+  const TSymbolPosition& at = Scanner->CurrentSymbol;
+  StoreError(ErrorCode, &at, "", 0);
 }
 
 int32_t TDLGDef::ExpectInteger() {
@@ -175,7 +185,7 @@ void TDLGDef::DescProc() {
     Expect(keyword);
     Expect(tkAssign);
     Expect(tkString);
-    Model.MessageCounter = number++;
+    Model.SetMessageCounter(number++);
     std::string comment;
     Model.RegisterMessage(Model.MessageCounter, StringText(), comment, Model.MessageExisted);
   }
@@ -276,7 +286,7 @@ void TDLGDef::Nodes() {
   }
   Expect(tkStartNum);
   Expect(tkAssign);
-  Model.MessageCounter = ExpectInteger();
+  Model.SetMessageCounter(ExpectInteger());
   Expect(tkSemicolon);
   while (CurrentInputSymbol == tkAddNewProc) NewProc();
   Expect(tkBegin);
@@ -311,7 +321,7 @@ void TDLGDef::Nodes() {
         Stringdata();
       }
       Expect(tkRParen);
-      node().LastFloatMsg = Model.MessageCounter - 1;
+      if (!Model.LastGivenNumber(node().LastFloatMsg)) StoreErrorHere(erMessageNumberRange);
       node().IsRandomFloats = true;
       break;
     default:
@@ -501,10 +511,14 @@ void TDLGDef::StringdataItem(int32_t errorCode) {
       Accept();
       Model.StringdataVariable(CurrentTokenText());
       break;
-    case tkString:
+    case tkString: {
       Accept();
+      // A new text takes the next number; a repeated one keeps its own.
+      const bool pastEnd = Model.CounterPastEnd;
       Model.StringdataString(StringText());
+      if (pastEnd && !Model.MessageExisted) StoreErrorHere(erMessageNumberRange);
       break;
+    }
     default:
       SyntaxError(errorCode);
       break;
@@ -568,7 +582,7 @@ void TDLGDef::Messages() {
 // AddMsg = "ADDMSG" integer "," Stringdata ";" .
 void TDLGDef::AddMsg() {
   Expect(tkAddMsg);
-  Model.MessageCounter = ExpectInteger();
+  Model.SetMessageCounter(ExpectInteger());
   Expect(tkComma);
   Stringdata();
   Expect(tkSemicolon);

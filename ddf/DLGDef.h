@@ -31,6 +31,7 @@ enum TDdfErrorCode : int32_t {
   erInvalidMain = 86,
   // 87 and 88 are the writer's (TWriterErrorCode).
   erIntegerRange = 89,  // an integer token beyond 32 bits
+  erMessageNumberRange = 90,  // a message number beyond the 32 bits of a number
 };
 
 class TDLGDef : public TCocoRGrammar {
@@ -51,6 +52,7 @@ class TDLGDef : public TCocoRGrammar {
   TDLGDef();
 
   std::string ErrorMessage(int32_t ErrorCode, const std::string& Data) override;
+  bool MessageHoldsData(int32_t ErrorCode) const override;
   void NextToken() override;
   void Parse() override;
 
@@ -72,6 +74,8 @@ class TDLGDef : public TCocoRGrammar {
   void Accept() { NextToken(); }
   // The text of the string token accepted last, unquoted.
   std::string StringText() const;
+  // Stores an error of this number at the token read last.
+  void StoreErrorHere(int32_t ErrorCode);
   // Expects an integer and returns the value of the token accepted last (0 when it is none).
   int32_t ExpectInteger();
   // The value of the integer token just accepted.

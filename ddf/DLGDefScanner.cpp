@@ -90,12 +90,13 @@ const TDdfLexis DdfLexis = {
     tkAssign, tkArrow, tkEqual, tkNotEqual, tkLess, tkGreater, tkGreaterEqual, tkLessEqual,
     tkSemicolon, tkColon, tkComma, tkLParen, tkRParen, tkLBracket, tkRBracket, tkLBrace, tkRBrace,
     tkPlus, tkMinus, TDdfLexis::kNone, tkNoToken,
-    /*SignedPlus=*/true, /*StringEscapes=*/true,
+    /*SignedPlus=*/true,
 };
 
 namespace {
 
 constexpr uint8_t kCR = 13;
+constexpr uint8_t kLF = 10;
 constexpr uint8_t kQuote = 34;
 constexpr uint8_t kBackslash = 92;
 
@@ -138,13 +139,6 @@ enum : int32_t {
   sPlusSymbol = 34,       // '+' that never begins a number
   sSkippedLine = 35,      // '#' and the rest of its line
 };
-
-}  // namespace
-
-namespace {
-
-// In a lexis without escapes every character but the quote and CR stands in a string as it is.
-const TRunChars kPlainStringChars = RunCharsWhere([](uint8_t c) { return c != kQuote && c != kCR; });
 
 }  // namespace
 
@@ -196,13 +190,6 @@ void TDLGDefScanner::ScanToken(int32_t& sym) {
       case sString:
       case sStringBackslash:
       case sStringEscQuote:
-        if (!L.StringEscapes) {
-          // Every character but CR belongs to the string; the next quote ends it.
-          if (c == kQuote) { state = sStringClosed; break; }
-          if (c != kCR) { SkipInToken(kPlainStringChars); break; }
-          sym = L.NoToken;
-          return true;
-        }
         if (IsStringChar(c)) { state = sString; SkipInToken(kStringChars); break; }
         if (c == kQuote) { state = state == sStringBackslash ? sStringEscQuote : sStringClosed; break; }
         if (c == kBackslash) { state = sStringBackslash; break; }
@@ -241,8 +228,8 @@ void TDLGDefScanner::ScanToken(int32_t& sym) {
         if (c == '=') { state = sGreaterEqual; break; }
         sym = L.Greater;
         return true;
-      case sSkippedLine:
-        if (c != kCR) break;
+      case sSkippedLine:  // up to the line end, CR or bare LF, which stays for the line count
+        if (c != kCR && c != kLF) break;
         sym = L.SkippedLine;
         return true;
       // Tokens complete with the characters consumed.
@@ -282,6 +269,5 @@ std::optional<std::string_view> DdfEscape(char next) {
 
 std::string UnquoteDdfString(std::string_view text) { return UnquoteString(text, DdfEscape); }
 
-std::string UnquoteDdfStringVerbatim(std::string_view text) { return UnquoteString(text, nullptr); }
 
 }  // namespace ddf

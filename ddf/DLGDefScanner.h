@@ -112,7 +112,6 @@ struct TDdfLexis {
   int32_t SkippedLine;  // '#' up to the next CR; kNone: '#' begins no token
   int32_t NoToken;      // a character that begins no token
   bool SignedPlus;      // '+' and digits form an integer
-  bool StringEscapes;   // a backslash keeps the next quote inside the string
 };
 
 // The lexis of the current dialect.
@@ -137,7 +136,5 @@ class TDLGDefScanner : public TCocoRScanner {
 // there is none) up to the next unescaped quote or the end; backslash escapes quote, backslash
 // and n (CR LF); any other backslash stays.
 std::string UnquoteDdfString(std::string_view text);
-// The same without escapes: up to the next quote, every character as it stands.
-std::string UnquoteDdfStringVerbatim(std::string_view text);
 
 }  // namespace ddf

@@ -86,7 +86,8 @@ TEST(DLGDefScanner, TokenNumbers) {
       {"a\0b", {1, 0}},
       {"\"a\x1a\" b", {4, 1, 0}},      // inside a string Ctrl-Z is a string character
       {"// c\r\nx", {1, 0}},
-      {"// c\ny\nz\rw", {1, 0}},       // a line comment ends only at a CR
+      {"// c\ny\nz\rw", {1, 1, 1, 0}},  // a bare LF ends a line comment as a CR does
+      {"// c\r\n\nx // d\n\ny", {1, 1, 0}},
       {"// c", {0}},
       {"/* a */x", {1, 0}},
       {"/* /* a */ x */", {1, 77, 77, 0}},  // not nested
@@ -119,7 +120,7 @@ TEST(DLGDefScanner, TextsAndPositions) {
       {"/ x", {{77, "/", 1, 2, 1}, {1, "x", 1, 4, 1}, {0, std::string(1, '\0'), 1, 5, 1}}},
       {"/\nx", {{77, "/", 1, 2, 1}, {1, "x", 2, 1, 1}, {0, std::string(1, '\0'), 2, 2, 1}}},
       {"\"a\nb\" c", {{4, "\"a\nb\"", 1, 2, 5}, {1, "c", 2, 4, 1}, {0, std::string(1, '\0'), 2, 5, 1}}},
-      {"// x\ny\r\nz", {{1, "z", 3, 2, 1}, {0, std::string(1, '\0'), 3, 3, 1}}},
+      {"// x\ny\r\nz", {{1, "y", 2, 1, 1}, {1, "z", 3, 2, 1}, {0, std::string(1, '\0'), 3, 3, 1}}},
       {"/* a\r\nb */ x", {{1, "x", 2, 7, 1}, {0, std::string(1, '\0'), 2, 8, 1}}},
       {"\"a\\\"\r\nb", {{4, "\"a\\\"", 1, 2, 4}, {1, "b", 2, 2, 1}, {0, std::string(1, '\0'), 2, 3, 1}}},
       // An open string runs over the 0 byte; the end of text then stays on the buffer's end.

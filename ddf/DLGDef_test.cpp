@@ -100,6 +100,23 @@ TEST(DLGDefTest, IntegerBeyond32BitsIsAnError) {
   EXPECT_EQ(p.M().DdfMessages()[0].Number, 0);
 }
 
+// Message numbers are 32-bit: a new text that would get a number past 2147483647 is an error at
+// its string, and keeps the last number instead of wrapping to a negative one.
+TEST(DLGDefTest, MessageNumbersPastTheRangeAreErrors) {
+  TParse p(kHeader + Dialogue(Node("N", 2147483646, "NPC: \"a\" + \"b\" + \"a\" + \"c\";")));
+  EXPECT_EQ(p.Errors(), std::vector<std::string>{"90@3:55"});
+  EXPECT_EQ(p.g.ErrorMessage(erMessageNumberRange, ""), "message number out of range");
+  std::vector<int32_t> numbers;
+  for (const msgdata& m : p.M().DdfMessages()) numbers.push_back(m.Number);
+  EXPECT_EQ(numbers, (std::vector<int32_t>{2147483646, 2147483647, 2147483647}));
+  // A later node starts afresh.
+  TParse q(kHeader + Dialogue(Node("N", 2147483647, "NPC: \"a\";") + Node("M", 5, "NPC: \"b\" + \"c\";")));
+  EXPECT_EQ(q.Errors(), std::vector<std::string>{});
+  // Random floats that start at the lowest number and take none would end below it.
+  TParse r(kHeader + Dialogue(Node("F", -2147483647 - 1, "RANDOMFLOATS ( dude_name )")));
+  EXPECT_EQ(r.Errors(), std::vector<std::string>{"90@3:58"});
+}
+
 TEST(DLGDefTest, EmptyTextStoresInvalidMainAndStillRunsTheWriter) {
   TParse p("");
   EXPECT_EQ(p.Errors(), std::vector<std::string>{"86@1:2"});
@@ -285,16 +302,18 @@ TEST(DLGDefTest, ErrorTexts) {
       {84, "invalid variabledef"},
       {85, "invalid StartNodes"},
       {86, "invalid Main"},
-      {90, "Error: 90"},
+      {89, "integer value out of range"},
+      {90, "message number out of range"},
+      {91, "Error: 91"},
       {-1, "Error: -1"},
   };
   for (const auto& [code, text] : cases) EXPECT_EQ(g.ErrorMessage(code, ""), text) << code;
-  EXPECT_EQ(g.ErrorMessage(90, " \t"), "Error: 90");
-  EXPECT_EQ(g.ErrorMessage(90, " x "), "Error: 90 ( x )");
+  EXPECT_EQ(g.ErrorMessage(91, " \t"), "Error: 91");
+  EXPECT_EQ(g.ErrorMessage(91, " x "), "Error: 91 ( x )");
   g.OnCustomError = [](TCocoRGrammar*, int32_t code, const std::string& data) {
     return "custom " + std::to_string(code) + data;
   };
-  EXPECT_EQ(g.ErrorMessage(90, "!"), "custom 90!");
+  EXPECT_EQ(g.ErrorMessage(91, "!"), "custom 91!");
   EXPECT_EQ(g.ErrorMessage(86, "!"), "invalid Main");
 }
 

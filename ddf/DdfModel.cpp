@@ -120,7 +120,7 @@ void TDdfModel::StringdataString(std::string Text) {
   CurrentMessageText = std::move(Text);
   int32_t n = RegisterMessage(MessageCounter, CurrentMessageText, CurrentMessageComment,
                               MessageExisted);
-  if (!MessageExisted) ++MessageCounter;
+  if (!MessageExisted) AdvanceMessageCounter();
   if (PlusCount == 0) {
     FirstItemMessage = n;
     FirstItemIsString_ = true;

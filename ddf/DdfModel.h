@@ -100,7 +100,36 @@ enum TVariableKind : int32_t { vkPlain = 0, vkImport = 1, vkExport = 2, vkLocal 
 // Kinds of TVariable::ValueType.
 enum TValueType : int32_t { vtNone = -1, vtString = 0, vtInteger = 1, vtFloat = 2 };
 
-class TDdfModel {
+// The proposed number of the next new message, counted in 32 bits as message numbers are. Both
+// dialects' models count with it.
+struct TMessageCounter {
+  int32_t MessageCounter = 0;  // proposed number of the next new message
+  // The counter has passed 2147483647: it stays there, and the grammar reports every further
+  // number that it would give out.
+  bool CounterPastEnd = false;
+  void SetMessageCounter(int32_t n) {
+    MessageCounter = n;
+    CounterPastEnd = false;
+  }
+  void AdvanceMessageCounter() {
+    if (MessageCounter == INT32_MAX)
+      CounterPastEnd = true;
+    else
+      ++MessageCounter;
+  }
+  // The number given out last (the last of a node's random floats); false when it lies below the
+  // range, with n the lowest number.
+  bool LastGivenNumber(int32_t& n) const {
+    if (CounterPastEnd) {
+      n = INT32_MAX;
+      return true;
+    }
+    n = MessageCounter == INT32_MIN ? INT32_MIN : MessageCounter - 1;
+    return MessageCounter != INT32_MIN;
+  }
+};
+
+class TDdfModel : public TMessageCounter {
  public:
   // Tables, in the order of the DDF text.
   std::vector<dialoguenode> DdfNodes;
@@ -122,7 +151,6 @@ class TDdfModel {
   TSourcePos DdfDefaultEventPos;  // where its value stood
 
   // Parse state shared by the productions.
-  int32_t MessageCounter = 0;         // proposed number of the next new message
   std::string CurrentCondition;       // condition being built by Conds
   std::string CurrentMessageExpr;     // message expression of the last Stringdata
   std::string CurrentMessageComment;  // comment text of the last Stringdata

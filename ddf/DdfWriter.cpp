@@ -3,6 +3,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "ddf/OutputEscapes.h"
 #include "platform/clock.h"
 #include "platform/convert.h"
 #include "platform/errors.h"
@@ -46,17 +47,26 @@ std::string VariableValueText(const TVariable& v) {
   }
 }
 
-std::string VariablesText(const TDdfModel& model) {
+std::string VariablesText(const TDdfModel& model, const std::function<void(const std::string&)>& warning) {
   std::string text;
   for (size_t i = 0; i < model.DdfVariables.size(); ++i) {
     const TVariable& v = model.DdfVariables[i];
     if (v.Kind == vkLocal) {
       text += "#define LVAR_" + v.Name + " (" + Dec(8 + static_cast<int64_t>(i)) + ")" + kCrLf;
-    } else {
-      text += "variable " + v.Name;
-      if (v.ValueType != vtNone) text += " := " + VariableValueText(v);
-      text += std::string(";") + kCrLf;
+      continue;
     }
+    if (v.Kind == vkImport) text += "import ";
+    if (v.Kind == vkExport) text += "export ";
+    text += "variable " + v.Name;
+    // An imported variable gets its value from the script that exports it; the script compiler
+    // refuses an initial value on it.
+    if (v.ValueType != vtNone && v.Kind == vkImport) {
+      if (warning) warning("Warning: the imported variable " + v.Name + " takes no initial value; " +
+                           VariableValueText(v) + " is left out.");
+    } else if (v.ValueType != vtNone) {
+      text += " := " + VariableValueText(v);
+    }
+    text += std::string(";") + kCrLf;
   }
   return text;
 }
@@ -102,8 +112,8 @@ void AddNpcLines(TLines& out, const dialoguenode& node, bool refs, const std::st
 
 void AddOptionLines(TLines& out, const poption& option, bool refs) {
   if (!option.Notes.empty())
-    out.Add("// NOTE: ", platform::ReplaceAll(option.Notes, "\r\n", "\r\n//"));
-  out.AddIf(refs, "// ", option.Comment);
+    out.Add("// NOTE: ", EscapeSslLineComment(option.Notes));
+  out.AddIf(refs, "// ", EscapeSslLineComment(option.Comment));
   AddOptionCallLines(out, option.ConditionText, option.Reaction, option.Message, option.LinkTo,
                      option.Intelligence);
 }
@@ -197,7 +207,7 @@ std::string MessageFileText(const std::string& ScriptPath, int32_t NodeCount,
   for (const msgdata& m : Messages) {
     if (!m.Comment.empty()) {
       out.Add("");
-      out.Add("# ", m.Comment);
+      out.Add("# ", EscapeMsgComment(m.Comment));
     }
     out.Add("{", Dec(m.Number), "}{}{", m.Text, "}");
   }
@@ -207,13 +217,13 @@ std::string MessageFileText(const std::string& ScriptPath, int32_t NodeCount,
 void AddNpcCallLines(TLines& out, const std::string& call, const std::string& npc,
                      const std::string& female, const std::string* npcComment,
                      const std::string* femaleComment) {
-  if (npcComment) out.Add("// ", *npcComment);
+  if (npcComment) out.Add("// ", EscapeSslLineComment(*npcComment));
   if (female.empty()) {
     out.Add(call, "(", npc, ");");
     return;
   }
   out.Add("if (dude_is_male) then ", call, "(", npc, "); else");
-  if (femaleComment) out.Add("// ", *femaleComment);
+  if (femaleComment) out.Add("// ", EscapeSslLineComment(*femaleComment));
   out.Add("if (dude_is_female) then ", call, "(", female, ");");
 }
 
@@ -262,7 +272,8 @@ std::string TDdfWriter::BuildTalkProcText(const TDdfModel& Model) {
       if (!condition.empty())
         text += "if " + condition + " then begin " + kCrLf + dialogue + "end ";
       else
-        text += "begin" + std::string(kCrLf) + dialogue + "end";
+        // A following "else " needs the blank: "endelse" is no keyword.
+        text += "begin" + std::string(kCrLf) + dialogue + (i + 1 < entries.size() ? "end " : "end");
     }
     if (i + 1 < entries.size()) text += "else ";
   }
@@ -295,7 +306,7 @@ std::string TDdfWriter::NodeProcsText(const TDdfModel& Model) const {
     if (!node.Notes.empty()) {
       for (const std::string& line :
            {"/* Node " + node.Name, std::string(), std::string(" Notes:"), std::string(),
-            node.Notes, std::string(), std::string("*/"), std::string()})
+            EscapeSslBlockComment(node.Notes), std::string(), std::string("*/"), std::string()})
         out.Add(line);
     }
     out.Add("procedure ", node.Name);
@@ -309,8 +320,8 @@ std::string TDdfWriter::NodeProcsText(const TDdfModel& Model) const {
       for (const poption& option : node.Options) AddOptionLines(out, option, WriteMsgRefs);
     } else {
       if (!node.FemaleMessage.empty()) {
-        out.AddIf(WriteMsgRefs, "// Male NPC      : ", node.NPCComment);
-        out.AddIf(WriteMsgRefs, "// Female NPC    : ", node.FemaleComment);
+        out.AddIf(WriteMsgRefs, "// Male NPC      : ", EscapeSslLineComment(node.NPCComment));
+        out.AddIf(WriteMsgRefs, "// Female NPC    : ", EscapeSslLineComment(node.FemaleComment));
         AddNpcCallLines(out, "NMessage", node.NPCMessage, node.FemaleMessage);
       } else {
         AddNpcLines(out, node, WriteMsgRefs, "NMessage");
@@ -386,9 +397,10 @@ std::string TDdfWriter::FirstTimedEventText(const TDdfModel& Model, const TWrite
 }
 
 void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Model, const TWriterHost& Host) {
-  // Steps 1 to 4: talk procedure, message file, node headers, node procedures.
+  // Steps 1 to 4: talk procedure, message file, node headers, node procedures. The message file
+  // is saved together with the script, so that a failure on the way keeps both earlier files.
   TalkProcText = BuildTalkProcText(Model);
-  platform::WriteFileBytes(Model.DdfMSGOutputName, MessageFileText(Model));
+  const std::string messages = MessageFileText(Model);
   platform::WriteFileBytes(kTempProcNamesFile, NodeHeadersText(Model));
   platform::WriteFileBytes(kTempCodeFile, NodeProcsText(Model));
 
@@ -398,7 +410,7 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Model, const TWriterHos
   const std::string nodeProcs = LoadListText(kTempCodeFile);
 
   // Step 6: the placeholders, in this order; true replaces every occurrence.
-  script.Replace("##VARIABLES##", VariablesText(Model), false);
+  script.Replace("##VARIABLES##", VariablesText(Model, Warning), false);
   script.Replace("##SKILLCHECKHEADERS##", ProcedureHeaders(Model.DdfSkillChecks), false);
   script.Replace("##CUSTOMPROCHEADERS##", ProcedureHeaders(Model.DdfNewProcs), false);
   script.Replace("##CUSTOMPROCS##", CustomProcsText(Model), false);
@@ -409,7 +421,8 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Model, const TWriterHos
   script.Replace("##NODEPROCS##", nodeProcs, false);
   script.Replace("##SCRNUM##", Model.DdfScriptID, true);
   script.Replace("##TALKPROCCODE##", TalkProcText, false);
-  script.Replace("##NAME##", Model.DdfNPCName, false);
+  // The shipped template names the NPC, place and description in its opening block comment.
+  script.Replace("##NAME##", EscapeSslBlockComment(Model.DdfNPCName), false);
   if (HeadersPath.empty()) {
     // No header folder: "##HEADERS_PATH##/define.h" becomes "define.h", which the preprocessor
     // finds through its own include folders, rather than "/define.h" at the filesystem root.
@@ -417,15 +430,15 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Model, const TWriterHos
     script.Replace("##HEADERS_PATH##\\", "", true);
   }
   script.Replace("##HEADERS_PATH##", HeadersPath, true);
-  script.Replace("##LOCATION##", Model.DdfLocation, false);
-  script.Replace("##DESCRIPTION##", Model.DdfDescription, false);
+  script.Replace("##LOCATION##", EscapeSslBlockComment(Model.DdfLocation), false);
+  script.Replace("##DESCRIPTION##", EscapeSslBlockComment(Model.DdfDescription), false);
   script.Replace("##CREATIONDATE##", platform::LocalDateTimeText(), false);
   script.Replace("##TIMED_EVENT_DEFINES##", TimedEventDefinesText(Model), false);
   script.Replace("##FIRST_TIMED_EVENT##", FirstTimedEventText(Model, Host), false);
   script.Replace("##TIMED_EVENT_CODE##", TimedEventCodeText(Model), false);
 
-  // Step 7: the script source.
-  platform::WriteFileBytes(Model.DdfSCROutputName, script.Text());
+  // Step 7: the message file and the script source, each replaced only when both are written.
+  platform::WriteFiles({{Model.DdfMSGOutputName, messages}, {Model.DdfSCROutputName, script.Text()}});
 
   // Step 8: the compiled script, when asked for and a compiler is installed.
   if (CompileToInt && CompileScript) CompileScript(Model.DdfSCROutputName);

@@ -2,8 +2,9 @@
 // The writer of one parsed DDF text: the message file, then the script source filled from the
 // script template. The node headers and node procedures pass through two temporary files with
 // fixed names in the current folder ("temp_procnames.tmp", "temp_code.tmp"), so one run per
-// folder at a time. A file that cannot be read or written raises platform::FileError; what was
-// written up to then stays.
+// folder at a time. The message file and the script are replaced together at the end, so a file
+// that cannot be read or written (platform::FileError) keeps both earlier files; the temporary
+// files written up to then stay.
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -91,6 +92,8 @@ class TDdfWriter {
   // Compiles the saved script into the game's .int and moves it where it belongs. Installed by
   // the program; with CompileToInt set and no CompileScript nothing happens.
   std::function<void(const std::string& ScriptPath)> CompileScript;
+  // Prints a warning line about what the script leaves out; installed by the program.
+  std::function<void(const std::string& Line)> Warning;
 
   // The talk procedure code of the last run.
   std::string TalkProcText;

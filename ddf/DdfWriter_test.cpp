@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <tuple>
+#include <vector>
 
 #include "ddf/test_support.h"
 #include "platform/clock.h"
@@ -75,7 +78,7 @@ TEST(DdfWriterTest, TalkProcText) {
        "if (a) then begin \r\n" + Dialogue("Node1") + "end else begin\r\n" + Dialogue("Node2") +
            "end"},
       {"unconditional not last", {{"", "Node1"}, {"(a)", "Float1"}},
-       "begin\r\n" + Dialogue("Node1") + "endelse if (a) then call Float1;\r\n"},
+       "begin\r\n" + Dialogue("Node1") + "end else if (a) then call Float1;\r\n"},
       {"unconditional float", {{"(default)", "Float1"}}, "call Float1;\r\n"},
   };
   for (const Case& c : cases) {
@@ -210,13 +213,21 @@ TEST(DdfWriterTest, VariablesText) {
                     var("s", vkImport, vtString, std::string("abc")),
                     var("f", vkExport, vtFloat, 1.5),
                     var("g", vkPlain, vtFloat, 1e-20),
-                    var("n", vkPlain, vtNone, "")};
+                    var("n", vkPlain, vtNone, ""),
+                    var("i", vkImport, vtNone, ""),
+                    var("e", vkExport, vtNone, "")};
   TDdfWriter w;
+  std::vector<std::string> warnings;
+  w.Warning = [&warnings](const std::string& line) { warnings.push_back(line); };
   TRecordingHost rec;
+  // The imported variable's value is left out, with a warning: the script compiler refuses it.
   EXPECT_EQ(RunWithTemplate(m, w, "##VARIABLES##", rec),
             "variable a := 5;\r\n#define LVAR_b (9)\r\n#define LVAR_c (10)\r\n"
-            "variable s := \"abc\";\r\nvariable f := 1.5;\r\nvariable g := 1E-20;\r\n"
-            "variable n;\r\n\r\n");
+            "import variable s;\r\nexport variable f := 1.5;\r\nvariable g := 1E-20;\r\n"
+            "variable n;\r\nimport variable i;\r\nexport variable e;\r\n\r\n");
+  EXPECT_EQ(warnings, std::vector<std::string>{
+                          "Warning: the imported variable s takes no initial value; \"abc\" is left out."});
+  EXPECT_TRUE(rec.errors.empty());
 }
 
 TEST(DdfWriterTest, LocalVarDebugFillsEveryOccurrence) {
@@ -497,25 +508,39 @@ TEST(DdfWriterTest, RunWritesFilesRemovesTemporariesAndCallsTheHooks) {
   RunWithTemplate(m, w, "x", rec);
 }
 
-TEST(DdfWriterTest, TemplateThatCannotBeUsedRaisesWithItsPathAndKeepsWhatWasWritten) {
+// A template that cannot be used, or an output that cannot be written: the error names the file,
+// the earlier message file and script stay as they were (both are replaced together, at the
+// end), and the temporary files written up to then stay.
+TEST(DdfWriterTest, FailureKeepsTheEarlierMessageFileAndScript) {
   struct Case {
-    std::string path;
+    std::string templatePath;
     const char* bytes;  // null: no such file
     size_t size;
+    std::string msgPath;
     std::string message;
+    std::vector<std::string> files;  // the folder afterwards
   };
+  const std::vector<std::string> withTemps = {"out.msg", "out.ssl", "temp_code.tmp",
+                                              "temp_procnames.tmp"};
   const Case cases[] = {
-      {"missing\\basic.tpl", nullptr, 0, "Cannot open file \"missing\\basic.tpl\""},
-      {"bin.tpl", "##NAME##\0\x01\xff", 11,
-       "Script template \"bin.tpl\" is not a text file."},
+      {"missing\\basic.tpl", nullptr, 0, "out.msg", "Cannot open file \"missing\\basic.tpl\"", withTemps},
+      {"bin.tpl", "##NAME##\0\x01\xff", 11, "out.msg", "Script template \"bin.tpl\" is not a text file.",
+       {"bin.tpl", "out.msg", "out.ssl", "temp_code.tmp", "temp_procnames.tmp"}},
+      {"t.tpl", "##NAME##", 8, "nodir/out.msg", "Cannot create file \"nodir/out.msg\". No such file or directory",
+       {"out.msg", "out.ssl", "t.tpl", "temp_code.tmp", "temp_procnames.tmp"}},
+      // No header: the paths are empty.
+      {"", nullptr, 0, "", "Cannot open file \"\"", withTemps},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.templatePath);
     TTempFolder tmp;
+    platform::WriteFileBytes("out.msg", "earlier msg");
+    platform::WriteFileBytes("out.ssl", "earlier ssl");
     TDdfModel m;
-    m.DdfMSGOutputName = "out.msg";
-    m.DdfSCROutputName = "out.ssl";
-    m.DdfScriptTemplate = c.path;
-    if (c.bytes) platform::WriteFileBytes(c.path, std::string(c.bytes, c.size));
+    m.DdfMSGOutputName = c.msgPath;
+    m.DdfSCROutputName = c.msgPath.empty() ? "" : "out.ssl";
+    m.DdfScriptTemplate = c.templatePath;
+    if (c.bytes) platform::WriteFileBytes(c.templatePath, std::string(c.bytes, c.size));
     TDdfWriter w;
     TRecordingHost rec;
     try {
@@ -524,21 +549,14 @@ TEST(DdfWriterTest, TemplateThatCannotBeUsedRaisesWithItsPathAndKeepsWhatWasWrit
     } catch (const platform::FileError& e) {
       EXPECT_EQ(std::string(e.what()).find(c.message), 0u) << e.what();
     }
-    EXPECT_TRUE(platform::FileExists("out.msg"));
-    EXPECT_TRUE(platform::FileExists(kTempProcNamesFile));
-    EXPECT_TRUE(platform::FileExists(kTempCodeFile));
-    EXPECT_FALSE(platform::FileExists("out.ssl"));
+    EXPECT_EQ(platform::ReadFileBytes("out.msg"), "earlier msg");
+    EXPECT_EQ(platform::ReadFileBytes("out.ssl"), "earlier ssl");
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, c.files);
     EXPECT_EQ(rec.copies, 0);
   }
-}
-
-TEST(DdfWriterTest, UnwritableMessageFileRaises) {
-  TTempFolder tmp;
-  TDdfModel m;  // no header: the message path is empty
-  TDdfWriter w;
-  TRecordingHost rec;
-  EXPECT_THROW(w.WriteScriptAndMessages(m, rec.Host()), platform::FileError);
-  EXPECT_FALSE(platform::FileExists(kTempProcNamesFile));
 }
 
 }  // namespace

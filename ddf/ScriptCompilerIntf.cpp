@@ -57,8 +57,10 @@ void TScriptCompiler::RunPreprocessor(const std::string& ScriptPath) {
     std::string program = InFolder(CompilerFolder, kPreprocessorName);
     // The script path is one argument, whatever blanks it holds; the preprocessor opens it itself,
     // so it gets the path in the form this system opens.
-    std::vector<std::string> parameters = {"/P", platform::NativePath(ScriptPath), "/pc",
-                                           std::string("/fo=") + kPreprocessed};
+    std::string script = platform::NativePath(ScriptPath);
+    // A relative path that starts with '-' would be read as an option.
+    if (!script.empty() && script[0] == '-') script = "./" + script;
+    std::vector<std::string> parameters = {"/P", script, "/pc", std::string("/fo=") + kPreprocessed};
     RunExternalProgram("Open", program, parameters, "", ShowHidden, true);
   } catch (const std::exception& e) {
     platform::ShowMessageBox(
@@ -81,26 +83,32 @@ bool TScriptCompiler::CompileScriptToInt(const std::string& ScriptPath) {
     }
     return false;
   }
-  std::string target = platform::ChangeFileExt(ScriptPath, ".int");
-  platform::DeleteFile(target);
+  // The earlier compiled script stays until a new one exists to replace it: a compiler that
+  // reports success without writing "temp.int" fails the rename like a rename that fails.
+  compiledBeside_ = false;
   try {
-    platform::MoveFile(kCompiled, target);
+    if (platform::FileExists(kCompiled)) {
+      platform::MoveFile(kCompiled, platform::ChangeFileExt(ScriptPath, ".int"));
+      compiledBeside_ = true;
+    }
   } catch (const platform::FileError&) {
-    PrintLine("Error while renaming file!");
+    // reported below
   }
+  if (!compiledBeside_) PrintLine("Error while renaming file!");
   platform::DeleteFile(kPreprocessed);
   return true;
 }
 
 bool TScriptCompiler::CompileIntoScriptsFolder(const std::string& ScriptPath) {
-  if (!CompileScriptToInt(ScriptPath)) return false;
+  // Only a compiled script of this run may replace the one in the scripts folder: after a failed
+  // rename the file beside the script is an earlier one.
+  if (!CompileScriptToInt(ScriptPath) || !compiledBeside_) return false;
   std::string compiled = platform::ChangeFileExt(ScriptPath, ".int");
   std::string target =
       InFolder(ScriptsFolder, platform::ChangeFileExt(platform::ExtractFileName(ScriptPath), ".int"));
-  // A script saved in the scripts folder itself already has its compiled script in place;
-  // deleting the target first would delete it.
+  // A script saved in the scripts folder itself already has its compiled script in place. The
+  // move replaces the earlier file in one step, so a failed move keeps it.
   if (!SameFile(compiled, target)) {
-    platform::DeleteFile(target);
     try {
       platform::MoveFile(compiled, target);
     } catch (const platform::FileError&) {

@@ -28,8 +28,9 @@ class TScriptCompiler {
   // Runs the compiler folder's "WCC.EXE" on ScriptPath into "temp.ssl" and waits for it. A
   // failure to start it is silent (no "temp.ssl" then tells it); an exception is shown in a box.
   void RunPreprocessor(const std::string& ScriptPath);
-  // Preprocesses and compiles ScriptPath. True when the compiler reported success; the compiled
-  // script then lies beside ScriptPath with the extension ".int".
+  // Preprocesses and compiles ScriptPath. True when the compiler reported success and wrote
+  // "temp.int"; that file then replaces the one beside ScriptPath with the extension ".int",
+  // unless the rename fails ("Error while renaming file!"). An earlier ".int" is kept until then.
   bool CompileScriptToInt(const std::string& ScriptPath);
   // Compiles ScriptPath and moves the compiled script into ScriptsFolder, printing "Output file: "
   // and its path. True when the compiled script reached ScriptsFolder.
@@ -44,6 +45,7 @@ class TScriptCompiler {
   platform::LibraryHandle library_ = nullptr;
   CompileFileProc CompileFile_ = nullptr;
   GetLastErrorMessageProc GetLastErrorMessage_ = nullptr;
+  bool compiledBeside_ = false;  // the last compile's "temp.int" got its name beside the script
 };
 
 // The process-wide bridge that the program configures and the writer uses.

@@ -111,6 +111,14 @@ TEST_F(ScriptCompilerTest, PathWrittenWithBackslashes) {
   EXPECT_EQ(ReadFileBytes(Scripts() + "/a.int"), "compiled\nx\n");
 }
 
+TEST_F(ScriptCompilerTest, RelativePathStartingWithADashIsNoOption) {
+  Prepare("z\n", "-dash.ssl");
+
+  EXPECT_TRUE(compiler_.CompileIntoScriptsFolder("-dash.ssl"));
+
+  EXPECT_EQ(ReadFileBytes(Scripts() + "/-dash.int"), "compiled\nz\n");
+}
+
 TEST_F(ScriptCompilerTest, ScriptSavedInTheScriptsFolderKeepsItsCompiledScript) {
   Install(true, Library::Full);
   ASSERT_TRUE(compiler_.LoadScriptCompiler(Plugins()));
@@ -134,16 +142,32 @@ TEST_F(ScriptCompilerTest, CompilerErrorIsPrintedAndKeepsThePreprocessedScript) 
   EXPECT_EQ(ReadFileBytes(Scripts() + "/my script.int"), "older\n");
 }
 
+// A compiler that reports success without writing "temp.int", and a "temp.int" that cannot take
+// its name: the earlier compiled scripts beside the source and in the scripts folder stay.
 TEST_F(ScriptCompilerTest, CompiledFileThatCannotBeRenamedIsReported) {
   std::string script = Prepare("#standin-compile-silent\n");
+  WriteFileBytes(Work("src dir/my script.int"), "older beside\n");
+  WriteFileBytes(Scripts() + "/my script.int", "older\n");
 
   EXPECT_TRUE(compiler_.CompileScriptToInt(script));
   EXPECT_EQ(Printed(), "Error while renaming file!\n");
   EXPECT_FALSE(FileExists(Work("temp.ssl")));
+  EXPECT_EQ(ReadFileBytes(Work("src dir/my script.int")), "older beside\n");
 
   console_.str("");
   EXPECT_FALSE(compiler_.CompileIntoScriptsFolder(script));
   EXPECT_EQ(Printed(), "Error while renaming file!\n");
+  EXPECT_EQ(ReadFileBytes(Work("src dir/my script.int")), "older beside\n");
+  EXPECT_EQ(ReadFileBytes(Scripts() + "/my script.int"), "older\n");
+
+  // A folder in the way of the rename: nothing of an earlier run is moved in its place.
+  WriteFileBytes(script, "procedure start;\n");
+  fs::remove(Work("src dir/my script.int"));
+  fs::create_directory(Work("src dir/my script.int"));
+  console_.str("");
+  EXPECT_FALSE(compiler_.CompileIntoScriptsFolder(script));
+  EXPECT_EQ(Printed(), "Error while renaming file!\n");
+  EXPECT_EQ(ReadFileBytes(Scripts() + "/my script.int"), "older\n");
 }
 
 TEST_F(ScriptCompilerTest, PreprocessorThatMakesNoOutputFailsSilently) {

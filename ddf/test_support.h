@@ -74,6 +74,23 @@ class TFixedClock {
 
 // An output text as the golden test compares it: with ZOR_GOLDEN_OUT set, it is also copied into
 // that folder under name, for review when a fixture changes.
+// Script code with its comments taken out.
+inline std::string ScriptCode(const std::string& ssl) {
+  std::string code;
+  for (size_t i = 0; i < ssl.size();) {
+    if (ssl.compare(i, 2, "/*") == 0) {
+      const size_t end = ssl.find("*/", i + 2);
+      i = end == std::string::npos ? ssl.size() : end + 2;
+    } else if (ssl.compare(i, 2, "//") == 0) {
+      const size_t end = ssl.find_first_of("\r\n", i);
+      i = end == std::string::npos ? ssl.size() : end;
+    } else {
+      code += ssl[i++];
+    }
+  }
+  return code;
+}
+
 inline const std::string& KeepGoldenOutput(const std::string& actual, const std::string& name) {
   if (const char* out = std::getenv("ZOR_GOLDEN_OUT"))
     platform::WriteFileBytes(std::string(out) + "/" + name, actual);

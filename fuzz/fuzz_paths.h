@@ -3,10 +3,14 @@
 // as DDF text through grammar and writer, and as a ".zor" file through reader, converter and DDF
 // compile. Both run in the current folder, which the caller makes a fresh temporary folder.
 //
-// Output and template names come from the input's header. A name that is relative and has no
-// ".." stays inside the current folder, so every token the grammar accepts is checked as it is
-// read; an input with a token that could name a path elsewhere (absolute, or with "..") ends the
-// run before the writer runs. Paths are only ever built from accepted token texts.
+// Every file that a run is about to create, replace, move or delete is checked before it is
+// touched (platform::SetFileWriteObserver). A ".zor" input names no output of its own: its
+// outputs lie in the current folder, and a file anywhere else is a fault that stops the process.
+// A DDF text names its outputs in its header: a file outside the folder is refused (not written)
+// when the header names it, and is a fault when it does not.
+#include <stdio.h>
+#include <stdlib.h>
+
 #include <filesystem>
 #include <sstream>
 #include <stdexcept>
@@ -21,24 +25,55 @@
 
 namespace fuzz {
 
-struct TEscapingPath : std::runtime_error {
-  TEscapingPath() : std::runtime_error("token may name a path outside the folder") {}
+struct TNamedOutsidePath : std::runtime_error {
+  TNamedOutsidePath() : std::runtime_error("the header names a path outside the folder") {}
 };
 
-inline bool MayLeaveFolder(const std::string& text) {
-  if (text.find("..") != std::string::npos) return true;
-  return !text.empty() && (text[0] == '/' || text[0] == '\\');
+namespace detail {
+
+inline std::filesystem::path Resolved(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path native = platform::NativePath(path);
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(native), error);
+  return error ? std::filesystem::absolute(native).lexically_normal() : resolved;
 }
 
-// The DDF grammar with every accepted token checked.
-class TFolderBoundDLGDef : public ddf::TDLGDef {
- public:
-  void NextToken() override {
-    ddf::TDLGDef::NextToken();
-    const std::string text = CurrentTokenText();
-    if (MayLeaveFolder(text) || MayLeaveFolder(ddf::UnquoteDdfString(text))) throw TEscapingPath();
-  }
-};
+// The folder the runs write in.
+inline std::filesystem::path& WorkFolder() {
+  static std::filesystem::path folder;
+  return folder;
+}
+
+inline bool Inside(const std::string& path) {
+  const std::filesystem::path rel = Resolved(path).lexically_relative(WorkFolder());
+  return !rel.empty() && *rel.begin() != "..";
+}
+
+[[noreturn]] inline void Fault(const std::string& path) {
+  fprintf(stderr, "fuzz: a file outside the work folder was about to be written: %s\n", path.c_str());
+  abort();
+}
+
+// The grammar whose header the observer compares paths with.
+inline const ddf::TDLGDef*& RunningGrammar() {
+  static const ddf::TDLGDef* grammar = nullptr;
+  return grammar;
+}
+
+}  // namespace detail
+
+// Installs the check of every file written, with the current folder as the work folder; returns
+// the observer before.
+inline platform::FileWriteObserver WatchFileWrites() {
+  detail::WorkFolder() = detail::Resolved(".");
+  return platform::SetFileWriteObserver([](const std::string& path) {
+    if (detail::Inside(path)) return;
+    const ddf::TDLGDef* grammar = detail::RunningGrammar();
+    if (grammar && (path == grammar->Model.DdfMSGOutputName || path == grammar->Model.DdfSCROutputName))
+      throw TNamedOutsidePath();
+    detail::Fault(path);
+  });
+}
 
 // Fixtures the inputs' headers name, copied once into the current folder.
 inline void PrepareFolder(const std::string& sourceDir) {
@@ -57,24 +92,32 @@ inline void PrepareFolder(const std::string& sourceDir) {
 }
 
 // The DDF compile of the file name as zormake runs it; failures it reports are normal ends.
-inline void CompileDdfFile(const std::string& name) {
-  TFolderBoundDLGDef grammar;
+// outputsNamed: whether the text's own header may name its outputs.
+inline void CompileDdfFile(const std::string& name, bool outputsNamed) {
+  ddf::TDLGDef grammar;
   grammar.Writer.HeadersPath = "headers";
   grammar.SourceFileName = name;
+  detail::RunningGrammar() = outputsNamed ? &grammar : nullptr;
   try {
     grammar.Execute();
-  } catch (const TEscapingPath&) {
+  } catch (const TNamedOutsidePath&) {
   } catch (const std::exception&) {
   }
+  detail::RunningGrammar() = nullptr;
 }
 
 inline void RunDdfInput(const std::string& bytes) {
   platform::WriteFileBytes("input.ddf", bytes);
-  CompileDdfFile("input.ddf");
+  CompileDdfFile("input.ddf", true);
 }
 
 inline void RunZorInput(const std::string& bytes) {
   platform::WriteFileBytes("input.zor", bytes);
+  // The dialogue's records are never freed in a run of zormake; here each input's go before the
+  // next input, or a long run fills the memory with them.
+  struct ReleaseAtEnd {
+    ~ReleaseAtEnd() { zor::ReleaseRecords(); }
+  } release;
   std::string ddfName;
   try {
     zor::TZOR reader;
@@ -87,7 +130,7 @@ inline void RunZorInput(const std::string& bytes) {
   } catch (const std::exception&) {
     return;
   }
-  CompileDdfFile(ddfName);
+  CompileDdfFile(ddfName, false);
 }
 
 }  // namespace fuzz

@@ -1,6 +1,7 @@
 // One fuzz target: arbitrary bytes as DDF text through the grammar and the writer (ddf_fuzz), or
 // as a ".zor" file through reader, converter and DDF compile (zor_fuzz, ZOR_FUZZ_ZOR defined). It
-// runs in a temporary folder of its own, made once at start.
+// runs in a temporary folder of its own, made once at start, and stops at any file that a run
+// would write outside it (fuzz_paths.h).
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::string pattern = (std::filesystem::temp_directory_path() / "zor_fuzz_XXXXXX").string();
   if (!::mkdtemp(pattern.data()) || ::chdir(pattern.c_str()) != 0) abort();
   fuzz::PrepareFolder(ZOR_SOURCE_DIR);
+  fuzz::WatchFileWrites();
   return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "host/pluginreg.h"
 #include "platform/clock.h"
 #include "platform/exepath.h"
+#include "platform/files.h"
 
 namespace host {
 
@@ -20,6 +21,7 @@ bool failureReported = false;
 
 // Appends the bytes to the file, creating it when missing; the reason on failure, empty on success.
 std::string AppendToFile(const std::string& path, const std::string& bytes) {
+  platform::NoteFileWrite(path);
   std::FILE* file = std::fopen(path.c_str(), "ab");
   if (!file) return std::strerror(errno);
   std::string why;
@@ -36,7 +38,7 @@ std::string DebugLogPath() {
 }
 
 std::string DebugLogLine(const std::string& msg) {
-  return platform::LocalDateTimeText() + ": " + msg + "\r\n";
+  return platform::LogDateTimeText() + ": " + msg + "\r\n";
 }
 
 void DebugLog(const std::string& msg, const std::string& sender) {

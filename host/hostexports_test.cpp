@@ -166,7 +166,7 @@ TEST_F(HostExportsTest, PluginReadsBothSnapshotsInPlace) {
 }
 
 // A plug-in's help button: a window per call, each with its page; a link goes to the opener;
-// "Close" hides the window, and HelpSystemDeInit destroys them all.
+// "Close" hides the window; HelpSystemDeInit leaves them all to their owners.
 TEST_F(HostExportsTest, PluginOpensHelpWindowsThroughTheHost) {
   ui::User& user = ui::TheUser();
   user.Clear();
@@ -205,8 +205,8 @@ TEST_F(HostExportsTest, PluginOpensHelpWindowsThroughTheHost) {
   EXPECT_EQ(HelpWindowCount(), 2u);  // hidden, not destroyed
 
   plugin.HelpDeInit();
-  EXPECT_EQ(HelpWindow, nullptr);
-  EXPECT_EQ(HelpWindowCount(), 0u);
+  EXPECT_EQ(HelpWindow, second);
+  EXPECT_EQ(HelpWindowCount(), 2u);
   EXPECT_TRUE(boxes_.empty());
   user.Clear();
 }
@@ -226,7 +226,6 @@ TEST_F(HostExportsTest, HelpSystemReportsAMissingPageInABox) {
   EXPECT_EQ(boxes_[0].caption, "Nothing here");
   EXPECT_NE(boxes_[0].text.find("absent.rtf"), std::string::npos) << boxes_[0].text;
   EXPECT_EQ(Log(), LogOf({"Loading help: " + folder_ + "/absent.rtf"}));
-  plugin.HelpDeInit();
 }
 
 }  // namespace

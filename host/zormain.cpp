@@ -10,6 +10,7 @@
 #include "platform/format.h"
 #include "platform/msgbox.h"
 #include "platform/strings.h"
+#include "ui/boundary.h"
 
 namespace host {
 
@@ -123,20 +124,38 @@ void RunScriptLines(const std::string& text) { RunScriptLines(MainForm, text); }
 
 using namespace host;
 
+namespace {
+
+// The caption of the boxes that report a failure inside an export.
+const char* const kBoundaryCaption = "zormake";
+
+// A host log line that cannot fail the plug-in's call.
+void LogAtBoundary(const std::string& msg) {
+  ui::AtBoundary(kBoundaryCaption, [&] { DebugLog(msg, kMainAppSender); });
+}
+
+}  // namespace
+
+// Every export runs its body through ui::AtBoundary: a plug-in cannot take a C++ exception.
+
 void ZOR_STDCALL GetCurrentNode(uint8_t* Result) {
-  std::string name;
-  if (DialogueLoaded) {
-    const zor::dlgnode* node = zor::RecordAt(zor::CurrentDialog.Nodes, CurrentNodeIndex);
-    if (node) name = node->Name.Str();
-  }
-  StoreShortString(Result, name);
+  ui::AtBoundary(kBoundaryCaption, [&] {
+    std::string name;
+    if (DialogueLoaded) {
+      const zor::dlgnode* node = zor::RecordAt(zor::CurrentDialog.Nodes, CurrentNodeIndex);
+      if (node) name = node->Name.Str();
+    }
+    StoreShortString(Result, name);
+  });
 }
 
 void ZOR_STDCALL SetCurrentNode(const uint8_t* NodeName) {
-  const std::string name = ShortStringText(NodeName);
-  if (!DialogueLoaded) return;
-  const int32_t index = zor::FindNodeIndex(name);
-  if (index != -1) CurrentNodeIndex = index;
+  ui::AtBoundary(kBoundaryCaption, [&] {
+    const std::string name = ShortStringText(NodeName);
+    if (!DialogueLoaded) return;
+    const int32_t index = zor::FindNodeIndex(name);
+    if (index != -1) CurrentNodeIndex = index;
+  });
 }
 
 void ZOR_STDCALL GetCurrentDLGName(const char** DLGName) {
@@ -145,64 +164,84 @@ void ZOR_STDCALL GetCurrentDLGName(const char** DLGName) {
 
 zor::PlayerChar* ZOR_STDCALL GetPlayer() {
   // zormake has no player: it hands out an empty one rather than reading through a null pointer.
-  return zor::CurrentPlayer ? zor::NewRecord(*zor::CurrentPlayer) : zor::NewRecord<zor::PlayerChar>();
+  return ui::AtBoundary(kBoundaryCaption, [] {
+    return zor::CurrentPlayer ? zor::NewRecord(*zor::CurrentPlayer) : zor::NewRecord<zor::PlayerChar>();
+  });
 }
 
 zor::dialog_oldformat* ZOR_STDCALL GetDLG() {
-  DebugLog("Sending dialogue to plugin...", kMainAppSender);
-  zor::dialog_oldformat* dialog = CopyDialogOldFormat(zor::CurrentDialog);
-  DebugLog("Done..", kMainAppSender);
+  LogAtBoundary("Sending dialogue to plugin...");
+  zor::dialog_oldformat* dialog =
+      ui::AtBoundary(kBoundaryCaption, [] { return CopyDialogOldFormat(zor::CurrentDialog); });
+  LogAtBoundary("Done..");
   return dialog;
 }
 
-zor::dialog* ZOR_STDCALL GetDLGNew() { return zor::NewRecord(zor::CurrentDialog); }
+zor::dialog* ZOR_STDCALL GetDLGNew() {
+  return ui::AtBoundary(kBoundaryCaption, [] { return zor::NewRecord(zor::CurrentDialog); });
+}
 
-void ZOR_STDCALL GetSSLPath(uint8_t* Result) { StoreShortString(Result, GlobalConfigValue("DefaultSSLPath")); }
+void ZOR_STDCALL GetSSLPath(uint8_t* Result) {
+  ui::AtBoundary(kBoundaryCaption, [&] { StoreShortString(Result, GlobalConfigValue("DefaultSSLPath")); });
+}
 
-void ZOR_STDCALL GetMSGPath(uint8_t* Result) { StoreShortString(Result, GlobalConfigValue("DefaultMSGPath")); }
+void ZOR_STDCALL GetMSGPath(uint8_t* Result) {
+  ui::AtBoundary(kBoundaryCaption, [&] { StoreShortString(Result, GlobalConfigValue("DefaultMSGPath")); });
+}
 
 void ZOR_STDCALL SetOutputControl(OutputControlIntf* Control) {
-  DebugLog("Getting output control, name == " + (Control ? Control->Name() : std::string()), kMainAppSender);
-  OutputControl.reset(Control);
+  ui::AtBoundary(kBoundaryCaption, [&] {
+    DebugLog("Getting output control, name == " + (Control ? Control->Name() : std::string()), kMainAppSender);
+  });
+  // The host owns the control from here on, whatever the log line did.
+  ui::AtBoundary(kBoundaryCaption, [&] { OutputControl.reset(Control); });
 }
 
 void ZOR_STDCALL UnsetOutputControl() {
-  DebugLog("Releasing output control.", kMainAppSender);
-  OutputControl.reset();
+  LogAtBoundary("Releasing output control.");
+  ui::AtBoundary(kBoundaryCaption, [] { OutputControl.reset(); });
 }
 
-void ZOR_STDCALL ExecuteScriptLines(const char* Lines) { RunScriptLines(MainForm, ZeroTerminatedText(Lines)); }
+void ZOR_STDCALL ExecuteScriptLines(const char* Lines) {
+  ui::AtBoundary(kBoundaryCaption, [&] { RunScriptLines(MainForm, ZeroTerminatedText(Lines)); });
+}
 
-void ZOR_STDCALL SendDebugMSG(const char* msg) { DebugLog(ZeroTerminatedText(msg), kPluginSender); }
+void ZOR_STDCALL SendDebugMSG(const char* msg) {
+  ui::AtBoundary(kBoundaryCaption, [&] { DebugLog(ZeroTerminatedText(msg), kPluginSender); });
+}
 
-void ZOR_STDCALL GetProgramVer(uint8_t* Result) { StoreShortString(Result, ProgramVersion()); }
+void ZOR_STDCALL GetProgramVer(uint8_t* Result) {
+  ui::AtBoundary(kBoundaryCaption, [&] { StoreShortString(Result, ProgramVersion()); });
+}
 
 void ZOR_STDCALL DoExternalRegister(const char* ModuleName, const char* Description, const char* ExtraInfo,
                                     const uint8_t* PluginName) {
-  std::string module = ZeroTerminatedText(ModuleName);
-  std::string description = ZeroTerminatedText(Description);
-  std::string extra = ZeroTerminatedText(ExtraInfo);
-  std::string name = ShortStringText(PluginName);
-  DebugLog("Received external reg!", kMainAppSender);
-  RegisterExternalPlugin(module, description, extra, name);
+  ui::AtBoundary(kBoundaryCaption, [&] {
+    std::string module = ZeroTerminatedText(ModuleName);
+    std::string description = ZeroTerminatedText(Description);
+    std::string extra = ZeroTerminatedText(ExtraInfo);
+    std::string name = ShortStringText(PluginName);
+    DebugLog("Received external reg!", kMainAppSender);
+    RegisterExternalPlugin(module, description, extra, name);
+  });
 }
 
 void ZOR_STDCALL HelpSystem(void* Owner, const char* HelpFile, const char* Caption) {
-  std::string file = ZeroTerminatedText(HelpFile);
-  std::string caption = ZeroTerminatedText(Caption);
-  HelpWindow = &CreateHelpWindow(Owner);
-  HelpWindow->Show();
-  try {
-    HelpWindow->DisplayHelp(caption, file);
-  } catch (const std::exception& e) {
-    // The plug-in that asked cannot take a C++ exception; the user sees why the page is missing.
-    platform::ShowMessageBox(e.what(), HelpWindow->Caption, platform::MsgIcon::Error, platform::MsgButtons::Ok);
-  }
+  ui::AtBoundary(kBoundaryCaption, [&] {
+    std::string file = ZeroTerminatedText(HelpFile);
+    std::string caption = ZeroTerminatedText(Caption);
+    HelpWindow = &CreateHelpWindow(Owner);
+    HelpWindow->Show();
+    try {
+      HelpWindow->DisplayHelp(caption, file);
+    } catch (const std::exception& e) {
+      // The user sees, under the window's caption, why the page is missing.
+      ui::ReportFailure(HelpWindow->Caption, e.what());
+    }
+  });
 }
 
-void ZOR_STDCALL HelpSystemDeInit() {
-  HelpWindow = nullptr;
-  FreeHelpWindows();
-}
+// Help windows belong to the owners the plug-ins gave and go with them: nothing to do here.
+void ZOR_STDCALL HelpSystemDeInit() {}
 
 TMainForm* ZOR_STDCALL GetMainForm() { return MainForm; }

@@ -113,6 +113,6 @@ ZOR_EXPORT void ZOR_STDCALL DoExternalRegister(const char* ModuleName, const cha
 // folder under Caption. A page that cannot be read is reported in an error box, not raised across
 // the boundary; the window stays shown.
 ZOR_EXPORT void ZOR_STDCALL HelpSystem(void* Owner, const char* HelpFile, const char* Caption);
-// Destroys every help window that HelpSystem made.
+// Does nothing: the help windows go with the owners they were made for.
 ZOR_EXPORT void ZOR_STDCALL HelpSystemDeInit();
 ZOR_EXPORT host::TMainForm* ZOR_STDCALL GetMainForm();

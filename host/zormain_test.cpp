@@ -330,6 +330,45 @@ TEST_F(ZorMainTest, ScriptMessagesGoToTheOutputControlWhenSet) {
   RunScriptLines(&form, "y;");
   EXPECT_EQ(lines, std::vector<std::string>{"Error executing command: \r\nbad\r\nthing"});
   EXPECT_TRUE(boxes_.empty());
+  // The control records into this test's locals: it must go before they do.
+  UnsetOutputControl();
+  EXPECT_TRUE(deleted);
+}
+
+// In a console program nobody drives the user: once a help window exists, a box still goes to the
+// console, and a registration still stores its plug-in.
+TEST_F(ZorMainTest, OutsideTestsBoxesAfterAHelpWindowGoToTheConsole) {
+  HelpFolderName = std::string(ZOR_SOURCE_DIR) + "/host/testdata/helpdata/";
+  platform::SetMessageBoxResponder(ui::UserBoxResponder);  // as the window support installs it
+  ui::TheUser().Uninstall();
+  ::testing::internal::CaptureStderr();
+  HelpSystem(nullptr, "page_one.rtf", "Help");
+  uint8_t name[256];
+  StoreShortString(name, "Demo plugin");
+  DoExternalRegister("a.dll", "Demo", "extra", name);
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  ui::TheUser().Clear();
+  ASSERT_EQ(RegisteredPluginCount, 1);
+  EXPECT_EQ(RegisteredPlugins[0]->ModuleName, "a.dll");
+  EXPECT_EQ(printed, "[zormake] Plugin \"a.dll\" (Demo) registered.\n");
+}
+
+// A failure inside an export reaches the plug-in as a box, never as an exception.
+class BrokenEngine : public ScriptEngine {
+ public:
+  std::unique_ptr<ScriptProgram> Compile(const std::string&) override { throw std::runtime_error("engine broke"); }
+};
+
+TEST_F(ZorMainTest, AFailureInsideAnExportIsReportedNotThrown) {
+  BrokenEngine engine;
+  TMainForm form{&engine};
+  MainForm = &form;
+  EXPECT_NO_THROW(ExecuteScriptLines("x;"));
+  MainForm = nullptr;
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].caption, "zormake");
+  EXPECT_EQ(boxes_[0].text, "engine broke");
+  EXPECT_EQ(boxes_[0].icon, platform::MsgIcon::Error);
 }
 
 TEST_F(ZorMainTest, PluginLinesAndRegistrationLines) {

@@ -1,5 +1,7 @@
 #include "platform/clock.h"
 
+#include <clocale>
+
 namespace platform {
 
 namespace {
@@ -9,11 +11,31 @@ std::function<std::string()>& Source() {
   return source;
 }
 
+std::string Formatted(const char* pattern, const std::tm& tm) {
+  // Date and time follow the user's locale; numbers elsewhere never do.
+  static bool localeSet = (std::setlocale(LC_TIME, ""), true);
+  (void)localeSet;
+  char buf[128];
+  size_t n = std::strftime(buf, sizeof buf, pattern, &tm);
+  return std::string(buf, n);
+}
+
 }  // namespace
+
+std::string DateTimeText(const std::tm& local, int milliseconds, bool dateOnlyAtMidnight) {
+  const bool midnight = local.tm_hour == 0 && local.tm_min == 0 && local.tm_sec == 0 && milliseconds == 0;
+  if (dateOnlyAtMidnight && midnight) return Formatted("%x", local);
+  return Formatted("%x", local) + " " + Formatted("%X", local);
+}
 
 std::string LocalDateTimeText() {
   if (Source()) return Source()();
-  return SystemDateTimeText();
+  return SystemDateTimeText(false);
+}
+
+std::string LogDateTimeText() {
+  if (Source()) return Source()();
+  return SystemDateTimeText(true);
 }
 
 std::function<std::string()> SetDateTimeSource(std::function<std::string()> source) {

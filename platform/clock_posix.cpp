@@ -1,4 +1,4 @@
-#include <clocale>
+#include <chrono>
 #include <ctime>
 
 #include "platform/clock.h"
@@ -7,16 +7,15 @@ namespace platform {
 
 namespace {
 
-std::string Now(const char* pattern) {
-  // Date and time follow the user's locale; numbers elsewhere never do.
-  static bool localeSet = (std::setlocale(LC_TIME, ""), true);
-  (void)localeSet;
-  std::time_t t = std::time(nullptr);
+// Now, read once, so that the date and the time belong to the same moment.
+std::string NowText(bool dateOnlyAtMidnight) {
+  using namespace std::chrono;
+  const system_clock::time_point now = system_clock::now();
+  const std::time_t t = system_clock::to_time_t(now);
+  const auto ms = duration_cast<milliseconds>(now.time_since_epoch()).count() % 1000;
   std::tm tm{};
   localtime_r(&t, &tm);
-  char buf[128];
-  size_t n = std::strftime(buf, sizeof buf, pattern, &tm);
-  return std::string(buf, n);
+  return DateTimeText(tm, static_cast<int>(ms), dateOnlyAtMidnight);
 }
 
 }  // namespace
@@ -28,6 +27,6 @@ std::optional<int64_t> LocalTimeOffset(int64_t unixSeconds) {
   return static_cast<int64_t>(local.tm_gmtoff);
 }
 
-std::string SystemDateTimeText() { return Now("%x") + " " + Now("%X"); }
+std::string SystemDateTimeText(bool dateOnlyAtMidnight) { return NowText(dateOnlyAtMidnight); }
 
 }  // namespace platform

@@ -29,10 +29,14 @@ std::optional<int64_t> LocalTimeOffset(int64_t unixSeconds) {
 }
 
 // The user's short date and long time formats, as the system's own settings have them.
-std::string SystemDateTimeText() {
+// Now is read once, so that the date and the time belong to the same moment.
+std::string SystemDateTimeText(bool dateOnlyAtMidnight) {
   SYSTEMTIME now;
   ::GetLocalTime(&now);
-  return Formatted(::GetDateFormatA, DATE_SHORTDATE, now) + " " + Formatted(::GetTimeFormatA, 0, now);
+  const std::string date = Formatted(::GetDateFormatA, DATE_SHORTDATE, now);
+  const bool midnight = now.wHour == 0 && now.wMinute == 0 && now.wSecond == 0 && now.wMilliseconds == 0;
+  if (dateOnlyAtMidnight && midnight) return date;
+  return date + " " + Formatted(::GetTimeFormatA, 0, now);
 }
 
 }  // namespace platform

@@ -29,6 +29,13 @@ class FormatError : public PlatformError {
   using PlatformError::PlatformError;
 };
 
+// A text that the format it is to be written in cannot hold as it is (a name that no identifier
+// can be made of, a character that no string of the format can carry).
+class TextError : public PlatformError {
+ public:
+  using PlatformError::PlatformError;
+};
+
 // A network connection that cannot be opened, or that failed, closed or fell silent.
 class NetError : public PlatformError {
  public:

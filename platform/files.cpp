@@ -1,9 +1,17 @@
 #include "platform/files.h"
 
-// The file-name rules, the same on every system but for the separator that joining adds.
+#include <utility>
+
+// The file-name rules, the same on every system but for the separator that joining adds, and the
+// observer of file writes.
 namespace platform {
 
 namespace {
+
+FileWriteObserver& Observer() {
+  static FileWriteObserver observer;
+  return observer;
+}
 
 bool IsSeparator(char c) { return c == '/' || c == '\\' || c == ':'; }
 
@@ -41,6 +49,14 @@ std::string IncludeTrailingPathDelimiter(const std::string& folder) {
 std::string JoinPath(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
   return IncludeTrailingPathDelimiter(folder) + name;
+}
+
+FileWriteObserver SetFileWriteObserver(FileWriteObserver observer) {
+  return std::exchange(Observer(), std::move(observer));
+}
+
+void NoteFileWrite(const std::string& path) {
+  if (Observer()) Observer()(path);
 }
 
 }  // namespace platform

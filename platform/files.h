@@ -2,27 +2,65 @@
 // Whole-file byte I/O and the file-name rules. Paths that come from files or the command line may
 // use '\' as separator; NativePath turns them into a path this system can open.
 #include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace platform {
 
 // The whole file as bytes; FileError (naming the path) when it cannot be opened or read.
 std::string ReadFileBytes(const std::string& path);
-// Creates or replaces the file with exactly these bytes; FileError when that fails.
-void WriteFileBytes(const std::string& path, const std::string& bytes);
+
+// One file of a set that WriteFiles writes: its path and its complete new content.
+struct FileContent {
+  std::string path;
+  std::string_view bytes;
+};
+
+// The one routine through which every output file of the system is written.
+//
+// Each file is first written whole into a new temporary file in its target's own folder; only
+// when every file of the set is complete are the temporaries renamed over their targets, in the
+// order given (on Windows: MoveFileEx with MOVEFILE_REPLACE_EXISTING). So a reader of a target
+// sees either its old file or the complete new one, never a part, and a failure before the
+// renames leaves every target of the set as it was.
+// - A symbolic link at a target is replaced by the new file; the file it points to is untouched.
+// - A target that exists and is a folder, a device or pipe, or a file we may not write
+//   (read-only) is refused before anything is replaced.
+// - A replaced file keeps its permission bits; a new one gets the usual ones.
+// - On a failure every temporary file that is not yet renamed is removed, and a FileError names
+//   the target (never the temporary): "Cannot create file "T". <reason>" when the temporary
+//   cannot be made, "Cannot write file "T". <reason>" otherwise. A rename that fails after
+//   earlier ones succeeded leaves those earlier targets new.
+void WriteFiles(const std::vector<FileContent>& files);
+
+// One file through WriteFiles.
+inline void WriteFileBytes(const std::string& path, std::string_view bytes) {
+  WriteFiles({FileContent{path, bytes}});
+}
+
+// Called with the path of every file about to be created, replaced, moved to or deleted, before
+// that happens; it may raise to stop it. Fuzz targets and tests use it to see where a run writes.
+// Returns the observer before; an empty one (the default) observes nothing.
+using FileWriteObserver = std::function<void(const std::string& path)>;
+FileWriteObserver SetFileWriteObserver(FileWriteObserver observer);
+// Hands path to the observer; every writer of files of each system calls it.
+void NoteFileWrite(const std::string& path);
 
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
 // True when the file was deleted; a missing file is no error.
 bool DeleteFile(const std::string& path);
-// Moves (renames) a file, replacing the target; FileError when that fails.
+// Moves (renames) a file, replacing the target (a link at the target is replaced, not followed);
+// FileError when that fails, and the target is then as it was.
 void MoveFile(const std::string& from, const std::string& to);
 
 // The separator that joining adds: '/' on POSIX, '\' on Windows.
 extern const char kPathDelimiter;
 
-// '\' taken as separator on systems whose separator is '/'; on Windows, where both separate, the
-// path as it stands.
+// '\' taken as separator on systems whose separator is '/', unless the name exists as given (or,
+// for a new file, only its folder does); on Windows, where both separate, the path as it stands.
 std::string NativePath(const std::string& path);
 
 // The file-name part: everything after the last '/', '\' or ':'.

@@ -1,9 +1,11 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -57,14 +59,80 @@ std::string ReadFileBytes(const std::string& path) {
   return data;
 }
 
-void WriteFileBytes(const std::string& path, const std::string& bytes) {
-  // Opened without waiting: a named pipe that nobody reads fails here instead of stopping the
-  // run; once open, the file is written as usual.
-  const int fd = ::open(NativePath(path).c_str(),
-                        O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (fd < 0) throw FileError("Cannot create file \"" + path + "\". " + Reason());
-  const int flags = ::fcntl(fd, F_GETFL);
-  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+namespace {
+
+// A file size limit (RLIMIT_FSIZE) ends the process by SIGXFSZ at the first write beyond it, which
+// would leave the temporary file behind. Ignored, the write fails with EFBIG instead and the
+// temporary is removed. A handler that the host program installed is left in place.
+void IgnoreFileSizeSignal() {
+  static const bool done = [] {
+    struct sigaction current;
+    if (::sigaction(SIGXFSZ, nullptr, &current) == 0 && current.sa_handler == SIG_DFL &&
+        !(current.sa_flags & SA_SIGINFO))
+      ::signal(SIGXFSZ, SIG_IGN);
+    return true;
+  }();
+  (void)done;
+}
+
+// A temporary file not yet renamed over its target.
+struct PendingFile {
+  std::string target;     // as the caller named it, for messages
+  std::string native;     // the target as opened
+  std::string temporary;  // beside the target; empty once renamed
+};
+
+// Removes the temporaries that were not renamed, whatever ends the write.
+class PendingSet {
+ public:
+  ~PendingSet() {
+    for (const PendingFile& f : files_)
+      if (!f.temporary.empty()) ::unlink(f.temporary.c_str());
+  }
+  std::vector<PendingFile>& Files() { return files_; }
+
+ private:
+  std::vector<PendingFile> files_;
+};
+
+[[noreturn]] void Fail(const char* verb, const std::string& target, const std::string& why) {
+  throw FileError(std::string("Cannot ") + verb + " file \"" + target + "\". " + why);
+}
+
+// Refuses a target that must not be replaced; returns the permission bits of a regular file there
+// (-1 when there is none, or a link).
+int CheckTarget(const std::string& target, const std::string& native) {
+  struct stat st;
+  // Nothing there (or a folder that cannot be searched, which creating the temporary reports).
+  if (::lstat(native.c_str(), &st) != 0) return -1;
+  if (S_ISLNK(st.st_mode)) return -1;
+  if (S_ISDIR(st.st_mode)) Fail("write", target, "It is a folder.");
+  if (!S_ISREG(st.st_mode)) Fail("write", target, "It is not a regular file.");
+  // A read-only file is the user's wish to keep it: a rename would pass over it unasked.
+  if (::faccessat(AT_FDCWD, native.c_str(), W_OK, AT_EACCESS) != 0) Fail("write", target, Reason());
+  return static_cast<int>(st.st_mode & 0777);
+}
+
+// A new file beside the target, opened for writing; its name goes into `temporary`.
+int CreateTemporary(const std::string& target, const std::string& native, std::string& temporary) {
+  static std::atomic<unsigned> counter{0};
+  const size_t nameStart = native.rfind('/') == std::string::npos ? 0 : native.rfind('/') + 1;
+  // Short enough that the temporary's name stays within a file name's limit.
+  const std::string name = native.substr(nameStart, 200);
+  for (int attempt = 0;; ++attempt) {
+    temporary = native.substr(0, nameStart) + "." + name + "." + std::to_string(::getpid()) + "." +
+                std::to_string(counter++) + ".tmp";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0) return fd;
+    if (errno != EEXIST || attempt == 100) {
+      const std::string why = Reason();
+      temporary.clear();
+      Fail("create", target, why);
+    }
+  }
+}
+
+void WriteAll(int fd, std::string_view bytes, const std::string& target) {
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -75,10 +143,37 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
     } else {
       const std::string why = n < 0 ? Reason() : "Nothing was written.";
       ::close(fd);
-      throw FileError("Cannot write file \"" + path + "\". " + why);
+      Fail("write", target, why);
     }
   }
-  if (::close(fd) != 0) throw FileError("Cannot write file \"" + path + "\". " + Reason());
+  if (::close(fd) != 0) Fail("write", target, Reason());
+}
+
+}  // namespace
+
+void WriteFiles(const std::vector<FileContent>& files) {
+  // Every target is seen before anything is written, so that a refusal stops the whole set.
+  for (const FileContent& file : files) NoteFileWrite(file.path);
+  IgnoreFileSizeSignal();
+  PendingSet pending;
+  pending.Files().reserve(files.size());
+  for (const FileContent& file : files) {
+    PendingFile& p = pending.Files().emplace_back();
+    p.target = file.path;
+    p.native = NativePath(file.path);
+    const int mode = CheckTarget(p.target, p.native);
+    const int fd = CreateTemporary(p.target, p.native, p.temporary);
+    if (mode >= 0 && ::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
+      const std::string why = Reason();
+      ::close(fd);
+      Fail("write", p.target, why);
+    }
+    WriteAll(fd, file.bytes, p.target);
+  }
+  for (PendingFile& p : pending.Files()) {
+    if (::rename(p.temporary.c_str(), p.native.c_str()) != 0) Fail("write", p.target, Reason());
+    p.temporary.clear();
+  }
 }
 
 bool FileExists(const std::string& path) {
@@ -91,9 +186,14 @@ bool DirectoryExists(const std::string& path) {
   return ::stat(NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool DeleteFile(const std::string& path) { return std::remove(NativePath(path).c_str()) == 0; }
+bool DeleteFile(const std::string& path) {
+  NoteFileWrite(path);
+  return std::remove(NativePath(path).c_str()) == 0;
+}
 
 void MoveFile(const std::string& from, const std::string& to) {
+  NoteFileWrite(from);
+  NoteFileWrite(to);
   if (std::rename(NativePath(from).c_str(), NativePath(to).c_str()) == 0) return;
   if (errno != EXDEV)
     throw FileError("Cannot move file \"" + from + "\" to \"" + to + "\". " + Reason());
@@ -102,10 +202,30 @@ void MoveFile(const std::string& from, const std::string& to) {
   DeleteFile(from);
 }
 
+namespace {
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// The folder part of a POSIX path: "." for a bare name.
+std::string PosixFolder(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
 std::string NativePath(const std::string& path) {
+  if (path.find('\\') == std::string::npos) return path;
   std::string out = path;
   for (char& c : out)
     if (c == '\\') c = '/';
+  // A '\' is an ordinary character in a POSIX name: a file of that very name is meant, and so is
+  // a new one whose name read with separators would lie in a folder that does not exist.
+  if (Exists(path) || (!Exists(PosixFolder(out)) && Exists(PosixFolder(path)))) return path;
   return out;
 }
 

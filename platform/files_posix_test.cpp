@@ -1,11 +1,138 @@
-#include <gtest/gtest.h>
-#include <sys/stat.h>
+#include "platform/files.h"
 
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <vector>
 
 #include "platform/errors.h"
-#include "platform/files.h"
+#include "platform/ini.h"
 #include "platform/testsupport.h"
+
+namespace platform {
+namespace {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "zorplat.XXXXXX").string();
+    path_ = platform::testing::MakeTempFolder(pattern.data());
+  }
+  ~TempDir() { std::filesystem::remove_all(path_); }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+TEST(Files, ReadAndWriteAreByteExact) {
+  TempDir dir;
+  std::string bytes("a\r\nb\0\x1a\xff", 7);
+  WriteFileBytes(dir / "f.bin", bytes);
+  EXPECT_EQ(ReadFileBytes(dir / "f.bin"), bytes);
+  WriteFileBytes(dir / "f.bin", "");
+  EXPECT_EQ(ReadFileBytes(dir / "f.bin"), "");
+}
+
+TEST(Files, FailuresNameThePath) {
+  TempDir dir;
+  try {
+    ReadFileBytes(dir / "missing.txt");
+    FAIL();
+  } catch (const FileError& e) {
+    EXPECT_NE(std::string(e.what()).find("missing.txt"), std::string::npos);
+  }
+  EXPECT_THROW(WriteFileBytes(dir / "no/such/folder.txt", "x"), FileError);
+  EXPECT_THROW(MoveFile(dir / "nothing", dir / "else"), FileError);
+}
+
+TEST(Files, BackslashesAreSeparatorsWhenOpening) {
+  TempDir dir;
+  std::filesystem::create_directory(dir / "sub");
+  WriteFileBytes(dir / "sub\\x.txt", "x");
+  EXPECT_TRUE(FileExists(dir / "sub/x.txt"));
+  EXPECT_TRUE(DeleteFile(dir / "sub/x.txt"));
+  EXPECT_FALSE(DeleteFile(dir / "sub/x.txt"));
+}
+
+// On POSIX a '\' may be part of a name: a file of that very name is found, and a new name whose
+// folder exists only as given is created as given.
+TEST(Files, ANameWithABackslashThatExistsAsGivenIsThatFile) {
+  TempDir dir;
+  std::ofstream(dir / "a\\b.zor") << "as given";
+  EXPECT_TRUE(FileExists(dir / "a\\b.zor"));
+  EXPECT_EQ(ReadFileBytes(dir / "a\\b.zor"), "as given");
+  EXPECT_EQ(NativePath(dir / "a\\b.zor"), dir / "a\\b.zor");
+
+  WriteFileBytes(dir / "a\\b.lst", "new");  // no folder "a": the name as given
+  EXPECT_TRUE(std::filesystem::exists(dir / "a\\b.lst"));
+  std::filesystem::create_directory(dir / "c");
+  WriteFileBytes(dir / "c\\d.lst", "new");  // folder "c" exists: a separator
+  EXPECT_TRUE(std::filesystem::exists(dir / "c/d.lst"));
+  EXPECT_EQ(NativePath(dir / "c\\e.txt"), dir / "c/e.txt");
+}
+
+TEST(FileNames, PartsAndExtensions) {
+  struct Case {
+    const char* path;
+    const char* name;
+    const char* folder;
+    const char* ext;
+    const char* changed;  // extension changed to ".lst"
+  };
+  const Case cases[] = {
+      {"dir/file.ddf", "file.ddf", "dir/", ".ddf", "dir/file.lst"},
+      {"c:\\dlg\\npc.zor", "npc.zor", "c:\\dlg\\", ".zor", "c:\\dlg\\npc.lst"},
+      {"c:npc", "npc", "c:", "", "c:npc.lst"},
+      {"a.b/noext", "noext", "a.b/", "", "a.b/noext.lst"},
+      {"x.tar.gz", "x.tar.gz", "", ".gz", "x.tar.lst"},
+      {"name.", "name.", "", ".", "name.lst"},
+      {"", "", "", "", ".lst"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ExtractFileName(c.path), c.name) << c.path;
+    EXPECT_EQ(ExtractFilePath(c.path), c.folder) << c.path;
+    EXPECT_EQ(ExtractFileExt(c.path), c.ext) << c.path;
+    EXPECT_EQ(ChangeFileExt(c.path, ".lst"), c.changed) << c.path;
+  }
+  EXPECT_EQ(JoinPath("a", "b"), "a/b");
+  EXPECT_EQ(JoinPath("a/", "b"), "a/b");
+  EXPECT_EQ(JoinPath("a\\", "b"), "a\\b");
+}
+
+TEST(Ini, SectionsAndKeysIgnoreCase) {
+  IniFile ini = IniFile::FromText(
+      "; comment\r\n[Global Config]\r\nHeadersPath = c:\\headers \r\nbroken line\r\n"
+      "[other]\nkey=1\nKEY=2\n");
+  EXPECT_EQ(ini.ReadString("global config", "headerspath", "-"), "c:\\headers");
+  EXPECT_EQ(ini.ReadString("OTHER", "key", "-"), "1");
+  EXPECT_EQ(ini.ReadString("missing", "key", "-"), "-");
+  EXPECT_TRUE(ini.SectionExists("Other"));
+  EXPECT_FALSE(ini.ValueExists("Other", "nokey"));
+}
+
+TEST(Ini, MissingFileIsEmptyAndSaveRoundTrips) {
+  TempDir dir;
+  IniFile ini(dir / "none.ini");
+  EXPECT_FALSE(ini.SectionExists("a"));
+  ini.WriteString("Sec", "k", "v");
+  ini.WriteString("sec", "K", "w");
+  ini.Save();
+  IniFile again(dir / "none.ini");
+  EXPECT_EQ(again.ReadString("SEC", "k", ""), "w");
+}
+
+}  // namespace
+}  // namespace platform
 
 namespace platform {
 namespace {
@@ -27,11 +154,139 @@ TEST(Files, ReadsOnlyRegularFilesAndNeverWaitsForAPipe) {
       EXPECT_EQ(std::string(e.what()), "Cannot read file \"" + path + "\". " + why);
     }
   }
-  // Nobody reads the pipe: it cannot be opened for writing.
-  EXPECT_THROW(WriteFileBytes(pipe, "x"), FileError);
-  EXPECT_THROW(WriteFileBytes(dir, "x"), FileError);
-  WriteFileBytes("/dev/null", "dropped");  // a device that takes everything
+  // Nor is anything written over them: replacing a pipe or a device would remove it.
+  const std::pair<std::string, std::string> writes[] = {
+      {dir, "It is a folder."}, {pipe, "It is not a regular file."}, {"/dev/null", "It is not a regular file."}};
+  for (const auto& [path, why] : writes) {
+    try {
+      WriteFileBytes(path, "x");
+      ADD_FAILURE() << path;
+    } catch (const FileError& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot write file \"" + path + "\". " + why);
+    }
+  }
+  EXPECT_TRUE(std::filesystem::is_fifo(pipe));
   std::filesystem::remove_all(dir);
+}
+
+namespace fs = std::filesystem;
+
+// The names in a folder, sorted.
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The routine that writes every output: links are replaced, never followed; a set is replaced
+// only when every file of it is written; a failure leaves no temporary file.
+TEST(WriteFiles, LinkAtTheTargetIsReplacedAndItsFileKept) {
+  TempDir dir;
+  fs::create_directory(dir / "out");
+  WriteFileBytes(dir / "elsewhere.txt", "keep me");
+  fs::create_symlink(dir / "elsewhere.txt", dir / "out/a.msg");
+  fs::create_symlink(dir / "nothing-there", dir / "out/b.msg");  // a dangling link
+  WriteFileBytes(dir / "out/a.msg", "new a");
+  WriteFileBytes(dir / "out\\b.msg", "new b");
+  EXPECT_EQ(ReadFileBytes(dir / "elsewhere.txt"), "keep me");
+  EXPECT_FALSE(fs::exists(dir / "nothing-there"));
+  for (const char* name : {"out/a.msg", "out/b.msg"}) EXPECT_FALSE(fs::is_symlink(dir / name)) << name;
+  EXPECT_EQ(ReadFileBytes(dir / "out/a.msg"), "new a");
+  EXPECT_EQ(ReadFileBytes(dir / "out/b.msg"), "new b");
+  EXPECT_EQ(Names(dir / "out"), (std::vector<std::string>{"a.msg", "b.msg"}));
+}
+
+TEST(WriteFiles, ASetIsReplacedOnlyWhenEveryFileIsWritten) {
+  TempDir dir;
+  WriteFileBytes(dir / "a.msg", "old a");
+  WriteFileBytes(dir / "b.ssl", "old b");
+  fs::create_directory(dir / "c.lst");
+  struct Case {
+    const char* name;
+    std::string second;   // the second target of the set
+    std::string message;  // the whole error text
+  } cases[] = {
+      {"folder missing", dir / "no/b.ssl",
+       "Cannot create file \"" + dir / "no/b.ssl" + "\". No such file or directory"},
+      {"folder at the target", dir / "c.lst", "Cannot write file \"" + dir / "c.lst" + "\". It is a folder."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      WriteFiles({{dir / "a.msg", "new a"}, {c.second, "new b"}});
+      ADD_FAILURE() << "no error";
+    } catch (const FileError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+    EXPECT_EQ(ReadFileBytes(dir / "a.msg"), "old a");
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.msg", "b.ssl", "c.lst"}));
+  }
+  WriteFiles({{dir / "a.msg", "new a"}, {dir / "b.ssl", "new b"}, {dir / "a.msg", "newer a"}});
+  EXPECT_EQ(ReadFileBytes(dir / "a.msg"), "newer a");
+  EXPECT_EQ(ReadFileBytes(dir / "b.ssl"), "new b");
+}
+
+TEST(WriteFiles, AReplacedFileKeepsItsPermissions) {
+  TempDir dir;
+  WriteFileBytes(dir / "a.ssl", "old");
+  ::chmod((dir / "a.ssl").c_str(), 0640);
+  WriteFileBytes(dir / "a.ssl", "new");
+  EXPECT_EQ(fs::status(dir / "a.ssl").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// A read-only file is refused before anything of the set is replaced. The superuser may write
+// any file; the process tests cover that case for it.
+TEST(WriteFiles, ReadOnlyTargetIsRefused) {
+  if (::geteuid() == 0) GTEST_SKIP() << "the superuser may write read-only files";
+  TempDir dir;
+  WriteFileBytes(dir / "a.msg", "old a");
+  WriteFileBytes(dir / "b.ssl", "old b");
+  ::chmod((dir / "b.ssl").c_str(), 0444);
+  try {
+    WriteFiles({{dir / "a.msg", "new a"}, {dir / "b.ssl", "new b"}});
+    ADD_FAILURE() << "no error";
+  } catch (const FileError& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot write file \"" + dir / "b.ssl" + "\". Permission denied");
+  }
+  EXPECT_EQ(ReadFileBytes(dir / "a.msg"), "old a");
+  EXPECT_EQ(ReadFileBytes(dir / "b.ssl"), "old b");
+}
+
+// A file size limit that the write passes: no signal ends the process, the write fails with the
+// target's name, and the earlier file and the folder are as before.
+TEST(WriteFiles, FileSizeLimitMidWriteKeepsTheEarlierFile) {
+  TempDir dir;
+  WriteFileBytes(dir / "a.msg", "old a");
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    ::close(pipeFds[0]);
+    struct rlimit limit = {4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::string message = "no error";
+    try {
+      WriteFileBytes(dir / "a.msg", std::string(100000, 'x'));
+    } catch (const FileError& e) {
+      message = e.what();
+    }
+    (void)!::write(pipeFds[1], message.data(), message.size());
+    ::_exit(0);
+  }
+  ::close(pipeFds[1]);
+  std::string message;
+  char buf[512];
+  for (ssize_t n; (n = ::read(pipeFds[0], buf, sizeof buf)) > 0;) message.append(buf, static_cast<size_t>(n));
+  ::close(pipeFds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(message, "Cannot write file \"" + dir / "a.msg" + "\". File too large");
+  EXPECT_EQ(ReadFileBytes(dir / "a.msg"), "old a");
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.msg"});
 }
 
 }  // namespace

@@ -62,22 +62,68 @@ std::string ReadFileBytes(const std::string& path) {
   return data;
 }
 
-void WriteFileBytes(const std::string& path, const std::string& bytes) {
-  Handle file(::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                            nullptr));
+namespace {
+
+// Writes bytes into a new file at temp; the error texts name target.
+void WriteNew(const std::string& temp, const std::string& target, std::string_view bytes) {
+  Handle file(::CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (file.h == INVALID_HANDLE_VALUE)
-    throw FileError("Cannot create file \"" + path + "\". " + WindowsErrorText());
+    throw FileError("Cannot create file \"" + target + "\". " + WindowsErrorText());
   size_t done = 0;
   while (done < bytes.size()) {
     const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
     DWORD n = 0;
     if (!::WriteFile(file.h, bytes.data() + done, chunk, &n, nullptr) || n == 0)
-      throw FileError("Cannot write file \"" + path + "\". " + WindowsErrorText());
+      throw FileError("Cannot write file \"" + target + "\". " + WindowsErrorText());
     done += n;
   }
   HANDLE h = file.h;
   file.h = INVALID_HANDLE_VALUE;
-  if (!::CloseHandle(h)) throw FileError("Cannot write file \"" + path + "\". " + WindowsErrorText());
+  if (!::CloseHandle(h)) throw FileError("Cannot write file \"" + target + "\". " + WindowsErrorText());
+}
+
+// A target that may not be replaced: a folder, a device, or a read-only file.
+void CheckReplaceable(const std::string& target) {
+  const DWORD attributes = ::GetFileAttributesA(target.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY)
+    throw FileError("Cannot create file \"" + target + "\". It is a folder.");
+  if (attributes & FILE_ATTRIBUTE_READONLY)
+    throw FileError("Cannot create file \"" + target + "\". It is read-only.");
+}
+
+}  // namespace
+
+// Each file whole into a temporary beside its target, then every temporary renamed over its
+// target with MoveFileEx (MOVEFILE_REPLACE_EXISTING), in the order given.
+void WriteFiles(const std::vector<FileContent>& files) {
+  for (const FileContent& f : files) NoteFileWrite(f.path);
+  std::vector<std::string> temps;
+  auto removeTemps = [&](size_t from) {
+    for (size_t k = from; k < temps.size(); ++k) ::DeleteFileA(temps[k].c_str());
+  };
+  try {
+    for (const FileContent& f : files) {
+      CheckReplaceable(f.path);
+      const std::string folder = ExtractFilePath(f.path);
+      char temp[MAX_PATH * 4];
+      if (!::GetTempFileNameA(folder.empty() ? "." : folder.c_str(), "zor", 0, temp))
+        throw FileError("Cannot create file \"" + f.path + "\". " + WindowsErrorText());
+      temps.push_back(temp);
+      ::DeleteFileA(temp);  // made empty by the name's reservation; written anew
+      WriteNew(temp, f.path, f.bytes);
+    }
+  } catch (...) {
+    removeTemps(0);
+    throw;
+  }
+  for (size_t k = 0; k < files.size(); ++k) {
+    if (!::MoveFileExA(temps[k].c_str(), files[k].path.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+      const std::string why = WindowsErrorText();
+      removeTemps(k);
+      throw FileError("Cannot write file \"" + files[k].path + "\". " + why);
+    }
+  }
 }
 
 bool FileExists(const std::string& path) {
@@ -87,9 +133,14 @@ bool FileExists(const std::string& path) {
 
 bool DirectoryExists(const std::string& path) { return IsFolder(path); }
 
-bool DeleteFile(const std::string& path) { return ::DeleteFileA(path.c_str()) != 0; }
+bool DeleteFile(const std::string& path) {
+  NoteFileWrite(path);
+  return ::DeleteFileA(path.c_str()) != 0;
+}
 
 void MoveFile(const std::string& from, const std::string& to) {
+  NoteFileWrite(from);
+  NoteFileWrite(to);
   // Across drives the system copies and removes the original, as a move between drives does.
   if (!::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED))
     throw FileError("Cannot move file \"" + from + "\" to \"" + to + "\". " + WindowsErrorText());

@@ -10,6 +10,10 @@ namespace {
   throw FormatError("Format '" + std::string(pattern) + "' invalid or incompatible with argument");
 }
 
+// Widths and precisions are kept small: a template that asks for more is refused like any other
+// bad pattern, so that no slot can make a text grow by more than this.
+constexpr int kMaxNumber = 1024;
+
 // Reads digits, or '*' which takes an integer argument.
 bool ReadNumber(std::string_view pattern, size_t& i, const std::vector<FormatArg>& args,
                 size_t& argIndex, int& number) {
@@ -17,13 +21,14 @@ bool ReadNumber(std::string_view pattern, size_t& i, const std::vector<FormatArg
     ++i;
     if (argIndex >= args.size() || !std::holds_alternative<int32_t>(args[argIndex])) Fail(pattern);
     number = std::get<int32_t>(args[argIndex++]);
+    if (number > kMaxNumber) Fail(pattern);
     return true;
   }
   if (i >= pattern.size() || pattern[i] < '0' || pattern[i] > '9') return false;
   number = 0;
   while (i < pattern.size() && pattern[i] >= '0' && pattern[i] <= '9') {
     number = number * 10 + (pattern[i] - '0');
-    if (number > 1000000) Fail(pattern);
+    if (number > kMaxNumber) Fail(pattern);
     ++i;
   }
   return true;

@@ -1,7 +1,8 @@
 #pragma once
 // The platform's format routine: "%" [index ":"] ["-"] [width] ["." precision] letter, with the
 // letters s and d and "%%". It fails with FormatError where the platform's routine fails: an
-// unknown letter, a missing argument, or an argument of the wrong type. User text is never
+// unknown letter, a missing argument, or an argument of the wrong type; and, unlike the
+// platform's routine, at an index, width or precision above 1024. User text is never
 // handed to printf.
 #include <cstdint>
 #include <string>

@@ -32,6 +32,11 @@ TEST(Format, AppliesSlots) {
   for (const Case& c : cases) EXPECT_EQ(Format(c.pattern, c.args), c.expected) << c.pattern;
 }
 
+TEST(Format, TakesWidthsUpToTheLimit) {
+  EXPECT_EQ(Format("%1024s", {std::string("x")}).size(), 1024u);
+  EXPECT_EQ(Format("%.1024d", {int32_t{7}}).size(), 1024u);
+}
+
 TEST(Format, FailsWhereThePlatformRoutineFails) {
   struct Case {
     const char* pattern;
@@ -47,6 +52,10 @@ TEST(Format, FailsWhereThePlatformRoutineFails) {
       {"%5", {std::string("x")}},                 // no letter
       {"%2:s", {std::string("a"), std::string("b")}},  // index past the arguments
       {"%s", {}},
+      {"%0:999999s", {std::string("x")}},           // a width that would blow the text up
+      {"%1025s", {std::string("x")}},
+      {"%.1025d", {int32_t{1}}},
+      {"%*s", {int32_t{1025}, std::string("x")}},
   };
   for (const Case& c : cases) EXPECT_THROW(Format(c.pattern, c.args), FormatError) << c.pattern;
 }

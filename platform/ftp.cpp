@@ -1,6 +1,7 @@
 #include "platform/ftp.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 #include "platform/errors.h"
@@ -20,9 +21,10 @@ constexpr const char* kMaskedPass = "PASS ********";
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The code of a reply's first line, or 0 when the line does not start like one.
+// The code of a reply's first line, or 0 when the line does not start like one: three digits,
+// the first of them 1 to 5.
 int LineCode(const std::string& line) {
-  if (line.size() < 3 || !IsDigit(line[0]) || !IsDigit(line[1]) || !IsDigit(line[2])) return 0;
+  if (line.size() < 3 || line[0] < '1' || line[0] > '5' || !IsDigit(line[1]) || !IsDigit(line[2])) return 0;
   if (line.size() > 3 && line[3] != ' ' && line[3] != '-') return 0;
   return (line[0] - '0') * 100 + (line[1] - '0') * 10 + (line[2] - '0');
 }
@@ -185,12 +187,26 @@ bool FtpClient::CheckArgument(const std::string& verb, const std::string& what,
 }
 
 bool FtpClient::ReadReply(bool keepPreliminary) {
+  using Clock = std::chrono::steady_clock;
   try {
     for (;;) {
       FtpReply reply;
+      // The time-out bounds the whole reply, not each read: a server that sends a byte now and
+      // then must not hold the caller for longer.
+      const Clock::time_point deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
+      const std::string late = "No complete reply within " + std::to_string(timeoutSeconds) +
+                               (timeoutSeconds == 1 ? " second" : " seconds");
       while (!reader_.Next(reply)) {
+        const auto left = std::chrono::ceil<std::chrono::seconds>(deadline - Clock::now()).count();
+        if (left <= 0) throw NetError(late);
         char buffer[4096];
-        size_t n = control_.Receive(buffer, sizeof buffer, timeoutSeconds, events.idle);
+        size_t n = 0;
+        try {
+          n = control_.Receive(buffer, sizeof buffer, static_cast<int>(left), events.idle);
+        } catch (const NetError&) {
+          if (Clock::now() >= deadline) throw NetError(late);
+          throw;
+        }
         if (n == 0) throw NetError("The server closed the connection");
         reader_.Feed(std::string_view(buffer, n));
       }

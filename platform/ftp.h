@@ -1,7 +1,7 @@
 #pragma once
 // A small synchronous FTP client: one control connection, binary transfers over passive data
-// connections, and the commands an uploader needs. Every call waits for its replies (each wait at
-// most `timeoutSeconds`, the idle event running meanwhile) and returns true when the server
+// connections, and the commands an uploader needs. Every call waits for its replies (each whole
+// reply at most `timeoutSeconds`, the idle event running meanwhile) and returns true when the server
 // accepted the command. The conversation is reported through events; the password never appears
 // in any of them.
 #include <cstdint>
@@ -22,8 +22,9 @@ struct FtpReply {
   std::string Text() const;
 };
 
-// Reads replies from bytes as they arrive. A reply ends with the line that starts with its code
-// followed by a blank (or with a lone line "ddd"); lines end with CR LF or LF.
+// Reads replies from bytes as they arrive. A reply code is three digits, the first 1 to 5; a reply
+// ends with the line that starts with its code followed by a blank (or with a lone line "ddd");
+// lines end with CR LF or LF.
 class FtpReplyReader {
  public:
   // Appends bytes that arrived.

@@ -1,6 +1,14 @@
 #include "platform/ftp.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -61,7 +69,9 @@ TEST(FtpReplyReader, KeepsWhatFollowsAReply) {
 }
 
 TEST(FtpReplyReader, RefusesWhatIsNoReply) {
-  for (const char* bytes : {"hello\r\n", "22 short\r\n", "2200 long\r\n", "220x\r\n"}) {
+  // A code starts with 1 to 5: "029" is no preliminary reply, "600" no reply at all.
+  for (const char* bytes : {"hello\r\n", "22 short\r\n", "2200 long\r\n", "220x\r\n", "029 odd\r\n",
+                            "000 zero\r\n", "600 six\r\n", "999 nine\r\n"}) {
     SCOPED_TRACE(bytes);
     FtpReplyReader reader;
     reader.Feed(bytes);
@@ -261,6 +271,65 @@ TEST_F(FtpClientTest, AMissingFolderIsRefusedAndTheSessionGoesOn) {
   EXPECT_EQ(client.LastReply().code, 550);
   EXPECT_TRUE(client.Pwd());
   EXPECT_TRUE(client.Quit());
+}
+
+// A server on 127.0.0.1 that sends its greeting one byte at a time, a byte every 200 ms, and
+// never ends it; after 6 seconds it closes the connection.
+class DribblingServer {
+ public:
+  DribblingServer() {
+    listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof addr;
+    if (listen_ < 0 || ::bind(listen_, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
+        ::listen(listen_, 1) != 0 || ::getsockname(listen_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
+      throw std::runtime_error("cannot listen on 127.0.0.1");
+    port_ = std::to_string(ntohs(addr.sin_port));
+    thread_ = std::thread([this] {
+      int peer = ::accept(listen_, nullptr, nullptr);
+      if (peer < 0) return;
+      const std::string greeting = "220-Welcome, this greeting never ends";
+      for (size_t i = 0; !stop_ && i < 30; ++i) {
+        if (::send(peer, &greeting[i % greeting.size()], 1, MSG_NOSIGNAL) != 1) break;
+        for (int slice = 0; slice < 4 && !stop_; ++slice) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      }
+      ::close(peer);
+    });
+  }
+  ~DribblingServer() {
+    stop_ = true;
+    ::shutdown(listen_, SHUT_RDWR);
+    ::close(listen_);
+    thread_.join();
+  }
+  const std::string& Port() const { return port_; }
+
+ private:
+  int listen_ = -1;
+  std::string port_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+TEST(FtpClientSlowServer, TheTimeOutBoundsTheWholeReply) {
+  DribblingServer server;
+  FtpClient client;
+  Recorder recorder;
+  recorder.Attach(client);
+  client.hostName = "127.0.0.1";
+  client.port = server.Port();
+  client.userName = "u";
+  client.password = "p";
+  client.timeoutSeconds = 1;
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(client.Connect());
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took, std::chrono::milliseconds(2500));
+  EXPECT_FALSE(client.Connected());
+  EXPECT_EQ(client.ErrorText(), "No complete reply within 1 second");
+  EXPECT_EQ(recorder.display.back(), client.ErrorText());
 }
 
 TEST(FtpClientNoServer, ARefusedConnectionIsReportedAtOnce) {

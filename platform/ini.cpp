@@ -7,6 +7,22 @@
 
 namespace platform {
 
+std::string IniValue(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '\r' || value[i] == '\n') {
+      if (value[i] == '\r' && i + 1 < value.size() && value[i + 1] == '\n') ++i;
+      out += "\\n";
+    } else {
+      out += value[i];
+    }
+  }
+  return out;
+}
+
+std::string IniSectionName(std::string_view name) { return ReplaceAll(Trim(IniValue(name)), "]", "_"); }
+
 IniFile::IniFile(const std::string& path) : path_(path) {
   if (FileExists(path)) Load(ReadFileBytes(path));
 }
@@ -52,16 +68,17 @@ void IniFile::Load(const std::string& text) {
   }
 }
 
+// Names are looked up in the form the file holds them, so that a section written under a name
+// with a line break or a "]" is found again under that name.
 const IniFile::Section* IniFile::Find(const std::string& section) const {
+  const std::string name = IniSectionName(section);
   for (const Section& s : sections_)
-    if (SameText(s.name, section)) return &s;
+    if (SameText(s.name, name)) return &s;
   return nullptr;
 }
 
 IniFile::Section* IniFile::Find(const std::string& section) {
-  for (Section& s : sections_)
-    if (SameText(s.name, section)) return &s;
-  return nullptr;
+  return const_cast<Section*>(static_cast<const IniFile*>(this)->Find(section));
 }
 
 bool IniFile::SectionExists(const std::string& section) const { return Find(section) != nullptr; }
@@ -83,11 +100,13 @@ std::string IniFile::ReadString(const std::string& section, const std::string& k
   return fallback;
 }
 
-void IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+void IniFile::WriteString(const std::string& section, const std::string& rawKey, const std::string& rawValue) {
   revision_ = NewRevision();
+  const std::string key = ReplaceAll(IniValue(rawKey), "=", "_");
+  const std::string value = IniValue(rawValue);
   Section* s = Find(section);
   if (!s) {
-    sections_.push_back({section, {}});
+    sections_.push_back({IniSectionName(section), {}});
     s = &sections_.back();
   }
   for (Entry& e : s->entries)

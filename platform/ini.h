@@ -3,9 +3,19 @@
 // case. A missing file reads as empty. Lines that are neither are kept out of the model.
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
+
+// An ini line holds one key and its value, so texts are made to fit one line before they are
+// stored: every line break (CR LF, a lone CR or a lone LF) becomes the two characters backslash
+// and n. Backslashes are not escaped, since values are paths as often as not; a line break read
+// back stays the two characters.
+std::string IniValue(std::string_view value);
+// A section name as the ini holds it: the value's form, blanks around it dropped as a reader
+// drops them, and a "]" (which would end the name early) written as "_".
+std::string IniSectionName(std::string_view name);
 
 class IniFile {
  public:
@@ -22,6 +32,7 @@ class IniFile {
   bool ValueExists(const std::string& section, const std::string& key) const;
   std::string ReadString(const std::string& section, const std::string& key,
                          const std::string& fallback) const;
+  // Section, key and value stored in the forms above, so that no text adds lines to the file.
   void WriteString(const std::string& section, const std::string& key, const std::string& value);
   std::vector<std::string> ReadSection(const std::string& section) const;  // the keys
   // Writes the ini back to its file (CR LF line ends); FileError when that fails.

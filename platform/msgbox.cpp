@@ -34,6 +34,7 @@ MsgResult ShowMessageBox(const std::string& text, const std::string& caption, Ms
 
 MsgResult ConsoleMessageBox(const MessageBoxRequest& request) {
   std::fprintf(stderr, "[%s] %s\n", request.caption.c_str(), request.text.c_str());
+  std::fflush(stderr);
   return DefaultAnswer(request.buttons);
 }
 

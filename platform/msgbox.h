@@ -25,5 +25,7 @@ MsgResult ShowMessageBox(const std::string& text, const std::string& caption,
 MsgResult ConsoleMessageBox(const MessageBoxRequest& request);
 // Installs a responder (an empty one restores the console default); returns the previous one.
 MessageBoxResponder SetMessageBoxResponder(MessageBoxResponder responder);
+// The console default: caption and text on stderr, the default answer.
+MsgResult ConsoleMessageBox(const MessageBoxRequest& request);
 
 }  // namespace platform

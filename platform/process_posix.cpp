@@ -1,6 +1,7 @@
 #include "platform/process.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,8 +63,22 @@ int32_t WaitForEnd(pid_t pid) {
 // Owns the spawn attributes for the length of one start.
 struct SpawnActions {
   posix_spawn_file_actions_t actions;
-  SpawnActions() { posix_spawn_file_actions_init(&actions); }
-  ~SpawnActions() { posix_spawn_file_actions_destroy(&actions); }
+  posix_spawnattr_t attributes;
+  SpawnActions() {
+    posix_spawn_file_actions_init(&actions);
+    posix_spawnattr_init(&attributes);
+    // The file writer ignores the file size signal in this process; a started program gets the
+    // usual reaction back.
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGXFSZ);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  }
+  ~SpawnActions() {
+    posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(&actions);
+  }
   SpawnActions(const SpawnActions&) = delete;
   SpawnActions& operator=(const SpawnActions&) = delete;
 };
@@ -99,7 +114,7 @@ int32_t RunProcess(const std::string& program, const std::vector<std::string>& a
     posix_spawn_file_actions_addchdir_np(&spawn.actions, NativePath(options.directory).c_str());
 
   pid_t pid;
-  if (posix_spawnp(&pid, path.c_str(), &spawn.actions, nullptr, argv.data(), environ) != 0)
+  if (posix_spawnp(&pid, path.c_str(), &spawn.actions, &spawn.attributes, argv.data(), environ) != 0)
     return kNoExitCode;
   if (!options.wait) {
     std::lock_guard<std::mutex> guard(UnwaitedLock());

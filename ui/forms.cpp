@@ -508,7 +508,7 @@ std::string DescribeAction(const UserAction& action) {
 }
 
 User& User::Queue(UserAction action) {
-  scripted_ = true;
+  installed_ = true;
   actions_.push_back(std::move(action));
   return *this;
 }
@@ -556,7 +556,7 @@ User& User::Inspect(std::function<void(Form&)> check) {
 }
 
 void User::Clear() {
-  scripted_ = true;
+  installed_ = true;
   actions_.clear();
   Boxes.clear();
   Log.clear();
@@ -572,7 +572,7 @@ UserAction User::Next(const std::string& waiting) {
 platform::MsgResult User::AnswerBox(const platform::MessageBoxRequest& box) {
   Boxes.push_back(box);
   Log.push_back("box " + box.caption + ": " + box.text);
-  if (!scripted_) return platform::ConsoleMessageBox(box);
+  if (!installed_) return platform::ConsoleMessageBox(box);
   const std::string title = "message box " + Quoted(box.text);
   UserAction action = Next(title);
   if (action.Kind != ActionKind::Answer)
@@ -580,6 +580,11 @@ platform::MsgResult User::AnswerBox(const platform::MessageBoxRequest& box) {
   if (!AnswerFits(box.buttons, action.Answer))
     throw UserError(title + " has no button " + AnswerName(action.Answer));
   return action.Answer;
+}
+
+platform::MsgResult UserBoxResponder(const platform::MessageBoxRequest& box) {
+  User& user = TheUser();
+  return user.Installed() ? user.AnswerBox(box) : platform::ConsoleMessageBox(box);
 }
 
 User& OwnUser() {

@@ -262,8 +262,11 @@ class Application {
   std::vector<std::unique_ptr<Form>> owned_;
 };
 
-// This library's application object. Creating it routes message boxes to TheUser().
+// This library's application object. Creating it routes message boxes to TheUser() (through
+// UserBoxResponder).
 Application& App();
+// Answers a box from TheUser() when a test drives it (User::Installed), else on the console.
+platform::MsgResult UserBoxResponder(const platform::MessageBoxRequest& box);
 
 enum class ActionKind { Type, Click, Select, ReleaseKey, Close, Answer, Inspect, ClickLink };
 
@@ -307,9 +310,12 @@ class User {
   size_t Pending() const { return actions_.size(); }
   // Forgets the queued actions and what was shown.
   void Clear();
-  // Whether a test has taken over: it queued an action or cleared the user. Until then a real
-  // screen waits for the person.
-  bool Scripted() const { return scripted_; }
+  // True once a test drives this user (queued an action or cleared the queue): message boxes
+  // then take their answers from the queue. Outside tests nobody does, and boxes go to the
+  // console as a console program's do.
+  bool Installed() const { return installed_; }
+  // Back to no test driving the user.
+  void Uninstall() { installed_ = false; }
 
   // The next action, for `waiting` (who waits, for the error text); UserError when none is left.
   UserAction Next(const std::string& waiting);
@@ -320,7 +326,7 @@ class User {
  private:
   User& Queue(UserAction action);
   std::deque<UserAction> actions_;
-  bool scripted_ = false;
+  bool installed_ = false;
 };
 
 // The program's User when the program exports one as "ZorUiUser", else OwnUser().

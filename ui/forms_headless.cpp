@@ -5,7 +5,7 @@
 namespace ui {
 
 void Backend::Started(Application&) {
-  platform::SetMessageBoxResponder([](const platform::MessageBoxRequest& box) { return TheUser().AnswerBox(box); });
+  platform::SetMessageBoxResponder(UserBoxResponder);
 }
 
 void Backend::Shown(Form&) {}

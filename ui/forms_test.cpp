@@ -161,6 +161,25 @@ TEST_F(FormsTest, WaitingWithNoActionLeftFailsInsteadOfHanging) {
   EXPECT_FALSE(form.Modal());
 }
 
+// Outside tests nobody queues answers: a box goes to the console and takes the default answer.
+TEST_F(FormsTest, WithoutATestDrivingTheUserBoxesGoToTheConsole) {
+  App();
+  platform::MessageBoxResponder previous = platform::SetMessageBoxResponder(UserBoxResponder);
+  user.Uninstall();
+  ::testing::internal::CaptureStderr();
+  const MsgResult yes = platform::ShowMessageBox("Really?", "Demo", platform::MsgIcon::Question, MsgButtons::YesNo);
+  const MsgResult ok = platform::ShowMessageBox("Done.", "Demo");
+  const std::string printed = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(yes, MsgResult::Yes);
+  EXPECT_EQ(ok, MsgResult::Ok);
+  EXPECT_EQ(printed, "[Demo] Really?\n[Demo] Done.\n");
+  EXPECT_TRUE(user.Boxes.empty());
+  user.Clear();  // a test drives the user again
+  EXPECT_TRUE(user.Installed());
+  EXPECT_THROW(platform::ShowMessageBox("Unanswered", "Demo"), UserError);
+  platform::SetMessageBoxResponder(previous);
+}
+
 TEST_F(FormsTest, MessageBoxesTakeTheirAnswersFromTheQueue) {
   TDemo form;
   user.Click("Button1").Answer(MsgResult::No).Click("Button1").Answer(MsgResult::Yes).Close();
@@ -174,14 +193,14 @@ TEST_F(FormsTest, MessageBoxesTakeTheirAnswersFromTheQueue) {
 
 TEST(UserWithoutTest, MessageBoxesGoToTheConsoleWithTheirDefaultAnswer) {
   User person;
-  EXPECT_FALSE(person.Scripted());
+  EXPECT_FALSE(person.Installed());
   ::testing::internal::CaptureStderr();
   const MsgResult answer = person.AnswerBox({"Confirm", "Keep it?", platform::MsgIcon::Question, MsgButtons::YesNo});
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "[Confirm] Keep it?\n");
   EXPECT_EQ(answer, MsgResult::Yes);
   EXPECT_EQ(person.Log, Strings{"box Confirm: Keep it?"});
   person.Clear();
-  EXPECT_TRUE(person.Scripted());
+  EXPECT_TRUE(person.Installed());
   EXPECT_THROW(person.AnswerBox({"Confirm", "Keep it?", platform::MsgIcon::Question, MsgButtons::YesNo}), UserError);
 }
 

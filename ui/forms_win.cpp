@@ -1131,7 +1131,7 @@ platform::MsgResult ShowBox(Application& app, const platform::MessageBoxRequest&
     if (Form* top = app.ActiveForm())
       if (NativeForm* nf = NativeOf(*top)) owner = nf->hwnd;
   }
-  if (!user.Scripted()) {
+  if (!user.Installed()) {
     user.Boxes.push_back(box);
     user.Log.push_back("box " + box.caption + ": " + box.text);
     return AnswerOf(MessageBoxA(owner, box.text.c_str(), box.caption.c_str(), BoxFlags(box) | MB_TASKMODAL));
@@ -1268,7 +1268,7 @@ void Application::ProcessMessages() {
   };
   const bool any = dispatchPending();
   User& user = TheUser();
-  if (user.Scripted()) {
+  if (user.Installed()) {
     Form* form = ActiveForm();
     UserAction action = user.Next(form ? FormTitle(*form) : std::string("the application"));
     if (!form) throw UserError("no form is shown to " + DescribeAction(action));

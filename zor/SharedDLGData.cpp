@@ -48,6 +48,7 @@ class RecordStore {
  public:
   ~RecordStore() { Release(); }
   void Keep(void* record, void (*destroy)(void*)) { records_.emplace_back(record, destroy); }
+  size_t Count() const { return records_.size(); }
   void Release() {
     for (auto it = records_.rbegin(); it != records_.rend(); ++it) it->second(it->first);
     records_.clear();
@@ -72,6 +73,8 @@ void ReleaseRecords() {
   CurrentDialog = dialog();
   detail::Store().Release();
 }
+
+size_t RecordCount() { return detail::Store().Count(); }
 
 int32_t FindNodeIndex(const dialog& dlg, std::string_view name) {
   const int32_t used = UsedEntries(dlg.Nodes, dlg.NodeCount);

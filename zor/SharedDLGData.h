@@ -367,6 +367,8 @@ extern PlayerChar* CurrentPlayer;
 // programs that read many dialogues in one process, such as benchmarks: nothing may hold on to a
 // record across it.
 void ReleaseRecords();
+// How many records the store holds: what ReleaseRecords would free.
+size_t RecordCount();
 
 // Index of the first node of CurrentDialog whose Name is exactly name, or -1.
 int32_t FindNodeIndex(std::string_view name);

@@ -125,6 +125,22 @@ std::string TZOR::ErrorMessage(int32_t ErrorCode, const std::string& Data) {
   return text;
 }
 
+bool TZOR::MessageHoldsData(int32_t ErrorCode) const {
+  switch (ErrorCode) {
+    case zeTooManyOptions:
+    case zeTooManyConditions:
+    case zeTooManySkillChecks:
+    case zeTooManyFloatTexts:
+    case zeTooManyEventCodeLines:
+    case zeTooManyCondItems:
+    case zeBadInteger:
+    case zeBadFloat:
+      return true;
+    default:
+      return false;  // the custom procedure's name is not in its message
+  }
+}
+
 void TZOR::NextToken() { ReadNextToken(ZorMaxToken); }
 
 void TZOR::Parse() {

@@ -85,6 +85,7 @@ class TZOR : public TCocoRGrammar {
   TZOR();
 
   std::string ErrorMessage(int32_t ErrorCode, const std::string& Data) override;
+  bool MessageHoldsData(int32_t ErrorCode) const override;
   void NextToken() override;
   void Parse() override;
 

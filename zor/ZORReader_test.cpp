@@ -315,6 +315,21 @@ TEST_F(ZorReader, FormatEdgeCases) {
   }
 }
 
+// A comment or '#' line in a file with bare LF line ends ends at its LF; the nodes after it stay.
+TEST_F(ZorReader, CommentsInAFileWithBareLineFeedsEndAtTheLineEnd) {
+  const std::string source =
+      "# made by hand\n"
+      "NODE \"a\" // first\nNOTES \"\" { NPCTEXT \"\" OPTIONS { } }\n"
+      "// between the nodes\n"
+      "NODE \"b\" NOTES \"\" { NPCTEXT \"\" OPTIONS { } }\n"
+      "# last\n"
+      "NODE \"c\" NOTES \"\" { NPCTEXT \"\" OPTIONS { } } x\n";
+  EXPECT_EQ(Parse(source), std::vector<Err>{});
+  ASSERT_EQ(CurrentDialog.NodeCount, 3);
+  EXPECT_EQ(NodeAt(1).Name, "b");
+  EXPECT_EQ(NodeAt(2).Name, "c");
+}
+
 TEST_F(ZorReader, EmptyFileAndHeaderFixtures) {
   EXPECT_EQ(Parse("", "empty.zor"), (std::vector<Err>{{zeInvalidMain, 1, 2}}));
   EXPECT_EQ(Message(0), "invalid Main");

@@ -98,6 +98,7 @@ const char* const ZorTokenNames[ZorTokenCount] = {
 namespace {
 
 constexpr uint8_t kCR = 13;
+constexpr uint8_t kLF = 10;
 constexpr uint8_t kQuote = 34;
 constexpr uint8_t kBackslash = 92;
 
@@ -190,8 +191,8 @@ void TZORScanner::ScanToken(int32_t& sym) {
         if (IsLetter(c) || IsDigit(c)) break;
         sym = zkHexLiteral;
         return true;
-      case sPragma:  // runs up to the CR, which stays for the line count
-        if (c == kCR) { sym = zkPragma; return true; }
+      case sPragma:  // runs up to the line end, CR or bare LF, which stays for the line count
+        if (c == kCR || c == kLF) { sym = zkPragma; return true; }
         break;
       case sDigits:
         if (IsDigit(c)) { SkipInToken(ddf::kDigitChars); break; }

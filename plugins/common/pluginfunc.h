@@ -15,10 +15,12 @@
 // and GetDLG belong to the host: read them in place, copy their texts into own strings, and never
 // keep, change or release a zor::CountedText of them (no memory manager is shared).
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "platform/callconv.h"
 #include "platform/shortstring.h"
+#include "ui/boundary.h"
 #include "ui/forms.h"
 #include "zor/SharedDLGData.h"
 
@@ -90,5 +92,22 @@ namespace pluginfunc {
 
 // The same for a length-prefixed result, as text.
 std::string HostText(void(ZOR_STDCALL* get)(uint8_t* Result));
+
+// True when the program offers every host function named; otherwise a message box under
+// caption names those it lacks, and false.
+bool HostOffers(const std::string& caption, std::initializer_list<const char*> imports);
+
+// An entry point's body, run so that no exception leaves the library (ui::AtBoundary), and only
+// when the program offers the plug-in's imports: where the editor's loader would have refused the
+// library, the entry point reports what is missing and returns.
+//   ZOR_EXPORT void ZOR_STDCALL RunPlugin(const uint8_t* basepath) {
+//     pluginfunc::EntryPoint("My_Plugin", {"GetDLGNew"}, [&] { Run(basepath); });
+//   }
+template <class Body>
+void EntryPoint(const std::string& caption, std::initializer_list<const char*> imports, Body&& body) {
+  ui::AtBoundary(caption, [&] {
+    if (HostOffers(caption, imports)) body();
+  });
+}
 
 }  // namespace pluginfunc

@@ -29,6 +29,7 @@ const char* const kLimitErrorTexts[] = {
     "too many nodes (at most 271)",                      // 67
     "too many player options in one node (at most 41)",  // 68
     "too many start nodes (at most 21)",                 // 69
+    "message number out of range",                       // 70
 };
 
 void AddToSet(TDLGDef::TSymbolSet& set, int32_t sym) {
@@ -76,7 +77,7 @@ std::string TDLGDef::ErrorMessage(int32_t ErrorCode, const std::string& Data) {
     return std::string(OldDdfTokenNames[ErrorCode]) + " expected";
   if (ErrorCode >= erInvalidPlayerOpt && ErrorCode <= erInvalidMain)
     return kGrammarErrorTexts[ErrorCode - erInvalidPlayerOpt];
-  if (ErrorCode >= erIntegerRange && ErrorCode <= erTooManyStartNodes)
+  if (ErrorCode >= erIntegerRange && ErrorCode <= erMessageNumberRange)
     return kLimitErrorTexts[ErrorCode - erIntegerRange];
   if (OnCustomError) return OnCustomError(this, ErrorCode, Data);
   std::string text = "Error: " + std::to_string(ErrorCode);
@@ -181,7 +182,7 @@ void TDLGDef::DescProc() {
     Expect(keyword);
     Expect(tkAssign);
     Model_.CurrentMessageText = ExpectString();
-    Model_.MessageCounter = number++;
+    Model_.SetMessageCounter(number++);
     Model_.RegisterMessage(Model_.MessageCounter, Model_.CurrentMessageText);
   }
   Expect(tkEnd);
@@ -216,7 +217,7 @@ void TDLGDef::Nodes() {
   }
   Expect(tkStartNum);
   Expect(tkAssign);
-  Model_.MessageCounter = ExpectInteger();
+  Model_.SetMessageCounter(ExpectInteger());
   Expect(tkSemicolon);
   Expect(tkBegin);
   switch (CurrentInputSymbol) {
@@ -246,7 +247,7 @@ void TDLGDef::Nodes() {
         Stringdata();
       }
       Expect(tkRParen);
-      node.LastFloatMsg = Model_.MessageCounter - 1;
+      if (!Model_.LastGivenNumber(node.LastFloatMsg)) StoreErrorHere(erMessageNumberRange);
       node.IsRandomFloats = true;
       break;
     default:
@@ -381,10 +382,14 @@ void TDLGDef::StringdataItem(int32_t errorCode) {
       Accept();
       Model_.StringdataVariable(CurrentTokenText());
       break;
-    case tkString:
+    case tkString: {
       Accept();
+      // Every string item takes a number here, a repeated text too.
+      const bool pastEnd = Model_.CounterPastEnd;
       Model_.StringdataString(StringText());
+      if (pastEnd) StoreErrorHere(erMessageNumberRange);
       break;
+    }
     default:
       SyntaxError(errorCode);
       break;

@@ -38,6 +38,7 @@ enum TOldDdfErrorCode : int32_t {
   erTooManyNodes = 67,
   erTooManyOptions = 68,
   erTooManyStartNodes = 69,
+  erMessageNumberRange = 70,  // a message number beyond the 32 bits of a number
 };
 
 // The file name under which the plug-in saves the listing of a failed compile.

@@ -70,13 +70,13 @@ const ddf::TDdfLexis OldDdfLexis = {
     tkSemicolon, tkColon, tkComma, tkLParen, tkRParen, tkLBracket, tkRBracket,
     ddf::TDdfLexis::kNone, ddf::TDdfLexis::kNone,  // no braces
     tkPlus, /*Minus=*/tkNoToken, tkSkippedLine, tkNoToken,
-    /*SignedPlus=*/false, /*StringEscapes=*/false,
+    /*SignedPlus=*/false,
 };
 
 TDLGDefScanner::TDLGDefScanner() : ddf::TDLGDefScanner(OldDdfLexis) {}
 
 std::string UnquoteDdfString(const std::string& text) {
-  return ddf::UnquoteDdfStringVerbatim(text);
+  return ddf::UnquoteDdfString(text);
 }
 
 }  // namespace osprey

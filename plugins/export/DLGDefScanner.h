@@ -89,7 +89,8 @@ class TDLGDefScanner : public ddf::TDLGDefScanner {
 };
 
 // The value of a string token of this dialect: the characters after the first quote up to the
-// next quote, as they stand; nothing is resolved.
+// next quote that no backslash escapes, with the escapes that the export writes resolved, as in
+// the current dialect: backslash and quote, two backslashes, backslash and n (CR LF).
 std::string UnquoteDdfString(const std::string& text);
 
 }  // namespace osprey

@@ -78,8 +78,9 @@ TEST(OldDLGDefScanner, TokenNumbers) {
       {"\"a\rb\" x", {56, 1, 0}},                // a CR breaks the string
       {"\"a#b\" x", {4, 1, 0}},
       {"a # rest ; of line\rb", {1, 57, 1, 0}},
-      {"a #\nb\nc", {1, 0}},                     // with LF line ends a "#" line runs to the end
-      {"a #\nb\rc", {1, 57, 1, 0}},
+      {"a #\nb\nc", {1, 57, 1, 1, 0}},           // a bare LF ends a "#" line as a CR does
+      {"a #\nb\rc", {1, 57, 1, 1, 0}},
+      {"a // c\nb", {1, 1, 0}},
       {"a /* c */ b", {1, 1, 0}},
       {"a // c", {1, 0}},
       {"\"open", {0}},
@@ -111,13 +112,18 @@ TEST(OldDLGDefScanner, TokenTextsKeepTheirCase) {
   EXPECT_EQ(tokens[1], (Token{tkIdentifier, "dude_Name", 1, 11}));
 }
 
-TEST(OldDLGDefScanner, UnquoteResolvesNothing) {
+// The export writes quotes, backslashes and line breaks in its strings as escapes; this dialect
+// reads them back as the current one does.
+TEST(OldDLGDefScanner, UnquoteResolvesTheExportsEscapes) {
   struct Case {
     std::string text, value;
   };
   const Case cases[] = {
-      {"\"a\\nb\"", "a\\nb"},
-      {"\"a\\\\b\"", "a\\\\b"},
+      {"\"a\\nb\"", "a\r\nb"},
+      {"\"a\\\\b\"", "a\\b"},
+      {"\"say \\\"hi\\\"\"", "say \"hi\""},
+      {"\"a\\tb\"", "a\\tb"},
+      {"\"ends in \\\\\"\"", "ends in \\"},
       {"\"\"", ""},
       {"abc", "abc"},
       {"\"open", "open"},

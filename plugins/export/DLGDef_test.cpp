@@ -138,7 +138,8 @@ TEST(OldDLGDefTest, ErrorTexts) {
       {67, "", "too many nodes (at most 271)"},
       {68, "", "too many player options in one node (at most 41)"},
       {69, "", "too many start nodes (at most 21)"},
-      {70, "", "Error: 70"},
+      {70, "", "message number out of range"},
+      {71, "", "Error: 71"},
       {99, " \t", "Error: 99"},
       {99, " x ", "Error: 99 ( x )"},
       {-1, "", "Error: -1"},
@@ -172,6 +173,14 @@ TEST(OldDLGDefTest, IntegerBeyond32BitsIsAnError) {
   EXPECT_EQ(p.Messages(), (std::vector<std::string>{"1:a", "0:b"}));
 }
 
+// Every string item takes a number in this dialect, a repeated one too: the item that would
+// take a number past 2147483647 is an error.
+TEST(OldDLGDefTest, MessageNumbersPastTheRangeAreErrors) {
+  TParse p(kHeader + Dialogue(Node("N", 2147483646, "NPC: \"a\" + \"b\" + \"a\";")));
+  EXPECT_EQ(p.Errors(), std::vector<std::string>{"70@3:49"});
+  EXPECT_EQ(p.Messages(), (std::vector<std::string>{"2147483646:a", "2147483647:b"}));
+}
+
 TEST(OldDLGDefTest, MessageNumbering) {
   struct Case {
     const char* name;
@@ -194,7 +203,7 @@ TEST(OldDLGDefTest, MessageNumbering) {
       {"ranges of two nodes overlap", Node("N", 200, "NPC: \"a\";") + Node("M", 200, "NPC: \"b\";"),
        {"200:a", "200:b"}, "200", "", 201},
       {"negative start number", Node("N", -5, "NPC: \"a\";"), {"-5:a"}, "-5", "", -4},
-      {"backslash sequences stay", Node("N", 1, "NPC: \"a\\nb\";"), {"1:a\\nb"}, "1", "", 2},
+      {"escapes resolved", Node("N", 1, "NPC: \"a\\nb \\\"c\\\"\";"), {"1:a\r\nb \"c\""}, "1", "", 2},
   };
   for (const Case& c : cases) {
     TParse p(kHeader + Dialogue(c.body));

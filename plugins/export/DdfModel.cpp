@@ -26,6 +26,7 @@ const std::string& TDdfModel::MessageComment(int32_t index) const {
 void TDdfModel::ResetDdfModel() {
   for (msgdata& m : Messages_) m = msgdata();
   MessageCount_ = 0;
+  CounterPastEnd = false;
   MessageIndex_.clear();
   Nodes_.clear();
   Scratch_ = dialoguenode();
@@ -78,7 +79,7 @@ void TDdfModel::StringdataString(const std::string& Text) {
     CurrentMessageExpr += "mstr(" + Dec(n) + ")";
   }
   // Also when the text had a number already: that proposed number then goes to no message.
-  ++MessageCounter;
+  AdvanceMessageCounter();
 }
 
 void TDdfModel::StringdataPlus() {

@@ -59,7 +59,7 @@ struct dialoguenode {
 // Which table refused an entry.
 enum TModelTable : int32_t { mtMessages = 0, mtNodes = 1, mtOptions = 2, mtStartNodes = 3 };
 
-class TDdfModel {
+class TDdfModel : public ddf::TMessageCounter {
  public:
   // The model of the loaded plug-in.
   static TDdfModel& Shared();
@@ -76,7 +76,6 @@ class TDdfModel {
   std::string DdfLocation;
 
   // Parse state shared by the productions.
-  int32_t MessageCounter = 0;      // proposed number of the next new message
   std::string CurrentCondition;    // condition being built by Conds
   std::string CurrentMessageExpr;  // message expression of the last Stringdata
   std::string CurrentMessageText;  // text of the string item being registered

@@ -1,6 +1,7 @@
 #include "plugins/export/DdfWriter.h"
 
 #include "ddf/DdfWriter.h"
+#include "ddf/OutputEscapes.h"
 #include "platform/clock.h"
 #include "platform/convert.h"
 #include "platform/files.h"
@@ -16,14 +17,9 @@ const char kCrLf[] = "\r\n";
 
 std::string Dec(int64_t n) { return platform::IntToStr(n); }
 
-// Option notes stay on comment lines: a line feed in them (strings of this dialect may hold
-// one) would otherwise put the rest of the notes into the script as code.
-std::string OptionNoteLines(const std::string& notes) {
-  const platform::StringList lines = platform::SplitLines(notes);
-  std::string text = "// NOTE: ";
-  for (size_t i = 0; i < lines.size(); ++i) text += (i == 0 ? "" : "\r\n//") + lines[i];
-  return text;
-}
+// Option notes stay on comment lines: a line break in them would otherwise put the rest of the
+// notes into the script as code.
+std::string OptionNoteLines(const std::string& notes) { return "// NOTE: " + ddf::EscapeSslLineComment(notes); }
 
 }  // namespace
 
@@ -64,7 +60,7 @@ std::string TDdfWriter::NodeProcsText(const TDdfModel& Model) {
     } else {
       if (!node.Notes.empty()) {
         for (const std::string& line : {std::string("/* Notes: (From ZOR dialogue tool)"),
-                                        std::string(), node.Notes, std::string(),
+                                        std::string(), ddf::EscapeSslBlockComment(node.Notes), std::string(),
                                         std::string("*/"), std::string()})
           out.Add(line);
       }
@@ -88,8 +84,10 @@ std::string TDdfWriter::NodeProcsText(const TDdfModel& Model) {
 void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Model,
                                         const std::function<void()>& CopyOutputToList) {
   // Steps 1 to 4: talk procedure, message file, node headers, node procedures.
+  // The message file is saved together with the script, so that a failure on the way keeps both
+  // earlier files.
   TalkProcText = BuildTalkProcText(Model);
-  platform::WriteFileBytes(Model.DdfMSGOutputName, MessageFileText(Model));
+  const std::string messages = MessageFileText(Model);
   platform::WriteFileBytes(ddf::kTempProcNamesFile, NodeHeadersText(Model));
   platform::WriteFileBytes(ddf::kTempCodeFile, NodeProcsText(Model));
 
@@ -103,13 +101,16 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Model,
   ddf::ReplaceInList(script, "##NODEPROCS##", platform::JoinLines(nodeProcs), false);
   ddf::ReplaceInList(script, "##SCRNUM##", Model.DdfScriptID, true);
   ddf::ReplaceInList(script, "##TALKPROCCODE##", TalkProcText, false);
-  ddf::ReplaceInList(script, "##NAME##", Model.DdfNPCName, false);
-  ddf::ReplaceInList(script, "##LOCATION##", Model.DdfLocation, false);
-  ddf::ReplaceInList(script, "##DESCRIPTION##", Model.DdfDescription, false);
+  // The shipped template names the NPC, place and description in its opening block comment.
+  ddf::ReplaceInList(script, "##NAME##", ddf::EscapeSslBlockComment(Model.DdfNPCName), false);
+  ddf::ReplaceInList(script, "##LOCATION##", ddf::EscapeSslBlockComment(Model.DdfLocation), false);
+  ddf::ReplaceInList(script, "##DESCRIPTION##", ddf::EscapeSslBlockComment(Model.DdfDescription), false);
   ddf::ReplaceInList(script, "##CREATIONDATE##", platform::LocalDateTimeText(), false);
 
-  // Steps 7 and 8: the script source; the temporary files go.
-  platform::WriteFileBytes(Model.DdfSCROutputName, platform::JoinLines(script));
+  // Steps 7 and 8: the message file and the script source, each replaced only when both are
+  // written; the temporary files go.
+  const std::string scriptText = platform::JoinLines(script);
+  platform::WriteFiles({{Model.DdfMSGOutputName, messages}, {Model.DdfSCROutputName, scriptText}});
   platform::DeleteFile(ddf::kTempProcNamesFile);
   platform::DeleteFile(ddf::kTempCodeFile);
 

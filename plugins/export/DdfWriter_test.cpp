@@ -77,8 +77,11 @@ TEST(OldDdfWriterTest, NodeProcedures) {
             "procedure A;\r\nprocedure B;\r\nprocedure F;\r\n");
 }
 
-TEST(OldDdfWriterTest, MissingTemplateRaisesAndKeepsWhatWasWritten) {
+// The message file is replaced together with the script: a missing template keeps both earlier
+// files; the temporary files stay.
+TEST(OldDdfWriterTest, MissingTemplateRaisesAndKeepsTheEarlierFiles) {
   TTempFolder tmp;
+  platform::WriteFileBytes("t.msg", "earlier msg");
   TDdfModel model;
   model.DdfMSGOutputName = "t.msg";
   model.DdfSCROutputName = "t.ssl";
@@ -87,7 +90,7 @@ TEST(OldDdfWriterTest, MissingTemplateRaisesAndKeepsWhatWasWritten) {
   bool copied = false;
   EXPECT_THROW(writer.WriteScriptAndMessages(model, [&] { copied = true; }),
                platform::FileError);
-  EXPECT_TRUE(platform::FileExists("t.msg"));
+  EXPECT_EQ(platform::ReadFileBytes("t.msg"), "earlier msg");
   EXPECT_TRUE(platform::FileExists(ddf::kTempCodeFile));
   EXPECT_FALSE(platform::FileExists("t.ssl"));
   EXPECT_FALSE(copied);

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "ddf/OutputEscapes.h"
 #include "platform/convert.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -13,6 +14,7 @@
 #include "platform/strings.h"
 #include "plugins/common/pluginfunc.h"
 #include "plugins/export/DLGDef.h"
+#include "plugins/export/DLGDefScanner.h"
 #include "plugins/export/exportcfg.h"
 
 namespace osprey {
@@ -37,14 +39,16 @@ struct TWorkingNode {
 // The reaction word of the option written last.
 std::string LastReactionWord;
 
-std::string EscapedNotes(const std::string& notes) {
-  return ReplaceAll(ReplaceAll(notes, "\r\n", "\\n"), "\"", "\\\"");
+// The dialogue and the dialog's fields may hold any text: every value between DDF quotes is
+// escaped, and every name where the reader takes an identifier is made one, as in zormake.
+std::string Escaped(const std::string& text, const std::string& what) { return ddf::EscapeDdfString(text, what); }
+// An empty field (the script ID and the start node start empty) stays empty: the compile then
+// reports the missing identifier.
+std::string Identifier(const std::string& name, const std::string& what) {
+  return name.empty() ? name : ddf::DdfIdentifier(name, what, OldDdfLexis);
 }
-
-// Memo texts go into single ini lines: a line break there would start a line of its own (a
-// stray key, or a section of its own).
-std::string IniLine(const std::string& text) {
-  return ReplaceAll(ReplaceAll(ReplaceAll(text, "\r\n", "\\n"), "\r", "\\n"), "\n", "\\n");
+std::string Speech(const std::string& text, const std::string& what) {
+  return ddf::EscapeDdfSpeech(text, false, false, what, OldDdfLexis);
 }
 
 // The option line before formatting: the reaction word, the gender tail and the notes put in.
@@ -62,52 +66,68 @@ std::string OptionPattern(const zor::option_oldformat& opt) {
     default: line += "]: \"%s\", Goto=>%s"; break;
   }
   // Doubled so that the notes come out of the formatting as they are.
-  if (!opt.Notes.Empty()) line += " notes \"" + ReplaceAll(EscapedNotes(opt.Notes.Str()), "%", "%%") + "\"";
+  if (!opt.Notes.Empty())
+    line += " notes \"" + ReplaceAll(Escaped(opt.Notes.Str(), "The notes of a player option"), "%", "%%") + "\"";
   return line + ";";
 }
 
 std::string OptionTarget(const std::string& link) {
   if (link == "done") return "Node999";
   if (link == "combat") return "Node998";
-  return link;
+  return Identifier(link, "Link target");
 }
 
+// The option text as it stands in its quoted slot.
+std::string OptionText(const zor::option_oldformat& opt) { return JoinVariables(opt.PlayerText.Str()); }
+
 std::string FormatOption(const std::string& pattern, const zor::option_oldformat& opt) {
-  std::string text = opt.PlayerText.Str();
-  if (text.find("${") != std::string::npos) text = JoinVariables(text);
-  return platform::Format(pattern, {opt.Intelligence, text, OptionTarget(opt.LinkTo.Str())});
+  return platform::Format(pattern, {opt.Intelligence, OptionText(opt), OptionTarget(opt.LinkTo.Str())});
+}
+
+// The strings that the reader numbers in a text written between two quotes: its strings know no
+// escapes, so each further pair of quotes (a joined variable) adds one; a quote left open makes
+// no string.
+int32_t StringItems(const std::string& text) {
+  return static_cast<int32_t>((std::count(text.begin(), text.end(), '"') + 2) / 2);
 }
 
 std::string WithoutQuotes(const std::string& text) { return ReplaceAll(ShortText(text), "\"", ""); }
 
-void AppendNodeBlock(std::vector<std::string>& lines, const zor::dlgnode_oldformat& node, int32_t startNum) {
-  WorkingNode.Name = node.Name.Str();
-  WorkingNode.NPCText = JoinVariables(node.NPCText.Str());
-  WorkingNode.NPCFemaleText = JoinVariables(node.NPCFemaleText.Str());
+// Appends the block of one node; returns how many message numbers its texts take from startNum on.
+int32_t AppendNodeBlock(std::vector<std::string>& lines, const zor::dlgnode_oldformat& node, int32_t startNum) {
+  WorkingNode.Name = Identifier(node.Name.Str(), "Node name");
+  WorkingNode.NPCText = Speech(node.NPCText.Str(), "The NPC text of node " + WorkingNode.Name);
+  WorkingNode.NPCFemaleText = Speech(node.NPCFemaleText.Str(), "The female text of node " + WorkingNode.Name);
   WorkingNode.Notes = node.Notes.Str();
   const TWorkingNode& w = WorkingNode;
-  lines.push_back("     " + w.Name + (w.Notes.empty() ? ": " : ": notes \"" + EscapedNotes(w.Notes) + "\""));
+  lines.push_back("     " + w.Name +
+                  (w.Notes.empty() ? ": " : ": notes \"" + Escaped(w.Notes, "The notes of node " + w.Name) + "\""));
   lines.push_back("     StartNum=" + platform::IntToStr(startNum) + ";");
   lines.push_back("    begin");
-  if (!node.NPCFemaleText.Empty())
+  int32_t texts = StringItems(w.NPCText);
+  if (!node.NPCFemaleText.Empty()) {
     lines.push_back("     NPC: \"" + w.NPCText + "\" female: \"" + w.NPCFemaleText + "\";");
-  else
+    texts += StringItems(w.NPCFemaleText);
+  } else {
     lines.push_back("     NPC: \"" + w.NPCText + "\";");
+  }
   for (int32_t i = 0; i < node.OptionCount; ++i) {
     const zor::option_oldformat& opt = *node.Options[i];
     const std::string pattern = OptionPattern(opt);
     try {
       lines.push_back(FormatOption(pattern, opt));
+      texts += StringItems(OptionText(opt));
     } catch (const platform::FormatError&) {
       platform::ShowMessageBox("Error while adding: " + pattern, kPluginTitle);
     }
   }
   lines.push_back("    end");
+  return texts;
 }
 
 }  // namespace
 
-std::string JoinVariables(const std::string& text) { return ReplaceAll(ReplaceAll(text, "${", "\"+"), "}", "+\""); }
+std::string JoinVariables(const std::string& text) { return Speech(text, "A text"); }
 
 std::string OptionLine(const zor::option_oldformat& opt) { return FormatOption(OptionPattern(opt), opt); }
 
@@ -118,40 +138,45 @@ std::vector<std::string> BuildDdfLines(const zor::dialog_oldformat& dlg, const T
       " Intermediate DDF File",
       " Exported by ZOR Dialogue tool Script Export plugin.",
       "",
-      "NPC: " + v.NPCName,
-      "Location: " + v.Location,
-      "description: " + v.Description,
+      "NPC: " + ddf::EscapeDdfComment(v.NPCName),
+      "Location: " + ddf::EscapeDdfComment(v.Location),
+      "description: " + ddf::EscapeDdfComment(v.Description),
       "",
       "*/",
       "",
-      "MSGOutputName = \"" + v.MSGOutputName + "\"",
-      "SCROutputName = \"" + v.SSLOutputName + "\"",
-      "ScriptTemplate = \"" + v.ScriptTemplate + "\"",
-      "ScriptID = " + v.ScriptID,
-      "NPCName = \"" + v.NPCName + "\"",
-      "Description = \"" + v.Description + "\"",
-      "Location = \"" + v.Location + "\"",
+      "MSGOutputName = \"" + Escaped(v.MSGOutputName, "The MSG output name") + "\"",
+      "SCROutputName = \"" + Escaped(v.SSLOutputName, "The SSL output name") + "\"",
+      "ScriptTemplate = \"" + Escaped(v.ScriptTemplate, "The script template name") + "\"",
+      "ScriptID = " + Identifier(v.ScriptID, "Script ID"),
+      "NPCName = \"" + Escaped(v.NPCName, "The NPC name") + "\"",
+      "Description = \"" + Escaped(v.Description, "The description") + "\"",
+      "Location = \"" + Escaped(v.Location, "The location") + "\"",
       "",
       "descproc",
       "begin;",
-      "unknown = \"" + v.Unknown + "\"",
-      "known = \"" + v.Known + "\"",
-      "detailed = \"" + v.Detailed + "\"",
+      "unknown = \"" + Escaped(v.Unknown, "The unknown description") + "\"",
+      "known = \"" + Escaped(v.Known, "The known description") + "\"",
+      "detailed = \"" + Escaped(v.Detailed, "The detailed description") + "\"",
       "end;",
       "",
       "StartNodes",
       "Begin",
-      "DefaultNode: " + v.DefaultNode,
+      "DefaultNode: " + Identifier(v.DefaultNode, "Start node"),
       "End",
       "",
       "dialogue:",
       "begin",
   };
-  int32_t counter = 200;
+  // Counted in 64 bits: the numbers of a later node must not wrap.
+  int64_t counter = 200;
   for (int32_t i = 0; i < dlg.NodeCount; ++i) {
     const zor::dlgnode_oldformat& node = *dlg.Nodes[i];
-    AppendNodeBlock(lines, node, counter);
-    counter += v.MsgIncrement != 0 ? v.MsgIncrement : node.OptionCount + 1;
+    if (counter > INT32_MAX || counter < INT32_MIN)
+      throw platform::TextError("The start number of node " + node.Name.Str() +
+                                " is out of the range of message numbers (up to 2147483647).");
+    const int32_t texts = AppendNodeBlock(lines, node, static_cast<int32_t>(counter));
+    // A node with more texts than the increment would share numbers with the next node's texts.
+    counter += std::max<int64_t>(v.MsgIncrement != 0 ? v.MsgIncrement : int64_t{node.OptionCount} + 1, texts);
   }
   lines.push_back("end");
   return lines;
@@ -217,11 +242,11 @@ void WriteSettings(platform::IniFile& cfg, TForm1& form, const TExportValues& v)
   cfg.WriteString(kExporterSection, "MSG Path", platform::ExtractFilePath(v.MSGOutputName));
   cfg.WriteString(kExporterSection, "Process DDF", v.ProcessDDF ? "1" : "0");
   cfg.WriteString(kExporterSection, "Current NPC", v.NPCName);
-  cfg.WriteString(descriptions, "Unknown", IniLine(v.Unknown));
-  cfg.WriteString(descriptions, "Known", IniLine(v.Known));
-  cfg.WriteString(descriptions, "Detailed", IniLine(v.Detailed));
+  cfg.WriteString(descriptions, "Unknown", v.Unknown);
+  cfg.WriteString(descriptions, "Known", v.Known);
+  cfg.WriteString(descriptions, "Detailed", v.Detailed);
   cfg.WriteString(descriptions, "NPC Name", v.NPCName);
-  cfg.WriteString(descriptions, "Description", IniLine(v.Description));
+  cfg.WriteString(descriptions, "Description", v.Description);
   cfg.WriteString(descriptions, "Location", v.Location);
   cfg.WriteString(descriptions, "Script ID", v.ScriptID);
   cfg.WriteString(settings, "MSG Output name", v.MSGOutputName);

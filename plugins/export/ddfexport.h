@@ -29,7 +29,8 @@ std::vector<std::string> BuildDdfLines(const zor::dialog_oldformat& dlg, const T
 // One option line; the reaction word of a value outside 0 to 2 is that of the option written
 // before (kept while the library stays loaded). FormatError when the line cannot be formatted.
 std::string OptionLine(const zor::option_oldformat& opt);
-// The rewrite that joins a variable written ${name} into a quoted text.
+// A text of the dialogue as it stands between DDF quotes: escaped, with a variable written
+// ${name} joined into it (the quoted text closed before it and reopened after it).
 std::string JoinVariables(const std::string& text);
 
 // RunPlugin's work: the whole export for the editor's base folder.

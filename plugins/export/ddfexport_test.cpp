@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
+#include "ddf/test_support.h"
 #include "host/zormain.h"
+#include "platform/files.h"
+#include "plugins/export/DLGDef.h"
 #include "zor/testdialog.h"
 
 namespace osprey {
@@ -56,8 +61,12 @@ TEST(OptionLine, WritesReactionGenderTargetAndNotes) {
 
 TEST(JoinVariables, ClosesAndReopensTheString) {
   EXPECT_EQ(JoinVariables("Hello ${dude_name} there"), "Hello \"+dude_name+\" there");
-  EXPECT_EQ(JoinVariables("only } brace"), "only +\" brace");
   EXPECT_EQ(JoinVariables("plain"), "plain");
+  // A brace that closes no variable is text, and so is a "${" that nothing closes.
+  EXPECT_EQ(JoinVariables("only } brace"), "only } brace");
+  EXPECT_EQ(JoinVariables("open ${ only"), "open ${ only");
+  // The text around a variable is escaped; the name is made an identifier.
+  EXPECT_EQ(JoinVariables("say \"${my var}\"\\"), "say \\\"\"+my_var+\"\\\"\\\\\"");
 }
 
 class BuildDdfLinesTest : public ::testing::Test {
@@ -87,15 +96,52 @@ TEST_F(BuildDdfLinesTest, MessageCounterAdvancesByIncrementOrOptionCount) {
   EXPECT_EQ(StartNums(BuildDdfLines(*dlg, v)), (Strings{"StartNum=200;", "StartNum=204;", "StartNum=205;"}));
 }
 
+// A node with more texts than the increment moves the next node on by its text count, so that no
+// two texts of the compiled dialogue share a number; joined variables split a text in two.
+TEST_F(BuildDdfLinesTest, NodeWithMoreTextsThanTheIncrementKeepsItsNumbersToItself) {
+  zor::DialogBuilder d;
+  zor::dlgnode& full = d.Node("Full", "Halt.", "Stop, lady.", "");
+  for (int i = 0; i < 9; ++i) d.Option(full, ("Answer " + std::to_string(i)).c_str(), "Next");
+  zor::dlgnode& joined = d.Node("Joined", "Hi ${dude_name}!", "", "");
+  for (int i = 0; i < 5; ++i) d.Option(joined, ("I am ${dude_name}, " + std::to_string(i)).c_str(), "Next");
+  d.Node("Next", "Bye.", "", "");
+  zor::dialog_oldformat* dlg = host::CopyDialogOldFormat(d.Dialog());
+  TExportValues v;
+  const Strings lines = BuildDdfLines(*dlg, v);
+  EXPECT_EQ(StartNums(lines), (Strings{"StartNum=200;", "StartNum=211;", "StartNum=223;"}));
+  v.MsgIncrement = 0;
+  EXPECT_EQ(StartNums(BuildDdfLines(*dlg, v)), (Strings{"StartNum=200;", "StartNum=211;", "StartNum=223;"}));
+  v.MsgIncrement = 15;
+  EXPECT_EQ(StartNums(BuildDdfLines(*dlg, v)), (Strings{"StartNum=200;", "StartNum=215;", "StartNum=230;"}));
+
+  // The compiled messages: every number once.
+  ddf::test::TTempFolder tmp;
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  TDdfModel model;
+  TDLGDef grammar{model};
+  grammar.Scanner->SourceStream.Bytes = text;
+  platform::WriteFileBytes("t.tpl", "##NODEPROCS##");
+  try {
+    grammar.Execute();
+  } catch (const std::exception&) {
+    // The header names no output files; only the message table counts here.
+  }
+  std::set<int32_t> numbers;
+  for (const ddf::msgdata& m : model.DdfMessages()) EXPECT_TRUE(numbers.insert(m.Number).second) << m.Number;
+  // The three empty descriptions share one message; then 11, 8 and 1 texts of the nodes.
+  EXPECT_EQ(numbers.size(), 1u + 11u + 8u + 1u) << text;
+}
+
 TEST_F(BuildDdfLinesTest, NodeBlockWithoutNotesOrFemaleText) {
   const Strings lines = BuildDdfLines(*ThreeNodes(), TExportValues{});
   ASSERT_GE(lines.size(), 38u);
   EXPECT_EQ(Strings(lines.begin() + 33, lines.begin() + 37),
-            (Strings{"     A: ", "     StartNum=200;", "    begin", "     NPC: \"Text +\" here\";"}));
+            (Strings{"     A: ", "     StartNum=200;", "    begin", "     NPC: \"Text } here\";"}));
   EXPECT_EQ(lines.back(), "end");
 }
 
-TEST_F(BuildDdfLinesTest, HeaderValuesStandAsTheyAre) {
+TEST_F(BuildDdfLinesTest, HeaderValuesAreEscaped) {
   zor::DialogBuilder d;
   TExportValues v;
   v.NPCName = "Bob \"the\" %s";
@@ -104,7 +150,7 @@ TEST_F(BuildDdfLinesTest, HeaderValuesStandAsTheyAre) {
   ASSERT_EQ(lines.size(), 34u);
   EXPECT_EQ(lines[5], "NPC: Bob \"the\" %s");
   EXPECT_EQ(lines[14], "ScriptID = SCRIPT_BOB");
-  EXPECT_EQ(lines[15], "NPCName = \"Bob \"the\" %s\"");
+  EXPECT_EQ(lines[15], "NPCName = \"Bob \\\"the\\\" %s\"");
   EXPECT_EQ(lines[28], "DefaultNode: ");
   EXPECT_EQ(lines[33], "end");
 }

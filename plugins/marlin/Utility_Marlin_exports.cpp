@@ -21,11 +21,20 @@ ZOR_EXPORT void ZOR_STDCALL SetApplicationHandle(ui::WindowHandle AppHandle, voi
 }
 
 // The base folder is taken as the contract hands it and not needed.
+namespace {
+
+const char* const kCaption = "Utility_Marlin";
+constexpr std::initializer_list<const char*> kImports = {"GetDLGNew", "ExecuteScriptLines", "SendDebugMSG"};
+
+}  // namespace
+
 ZOR_EXPORT void ZOR_STDCALL RunPlugin(const uint8_t* basepath) {
   const std::string unused = pluginfunc::ShortStringText(basepath);
-  marlin::RunScanner();
+  pluginfunc::EntryPoint(kCaption, kImports, [] { marlin::RunScanner(); });
 }
 
-ZOR_EXPORT void ZOR_STDCALL PluginUpdate() { marlin::UpdateScanner(); }
+ZOR_EXPORT void ZOR_STDCALL PluginUpdate() {
+  pluginfunc::EntryPoint(kCaption, kImports, [] { marlin::UpdateScanner(); });
+}
 
-ZOR_EXPORT void ZOR_STDCALL PluginClose() { marlin::CloseScanner(); }
+ZOR_EXPORT void ZOR_STDCALL PluginClose() { ui::AtBoundary(kCaption, [] { marlin::CloseScanner(); }); }

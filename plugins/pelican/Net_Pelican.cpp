@@ -25,8 +25,9 @@ ZOR_EXPORT void ZOR_STDCALL SetApplicationHandle(ui::WindowHandle AppHandle, voi
 }
 
 ZOR_EXPORT void ZOR_STDCALL RunPlugin(const uint8_t* basepath) {
-  pelican::RunUploadWindow(pluginfunc::ShortStringText(basepath));
+  pluginfunc::EntryPoint("Net_Pelican", {"GetDLGNew", "SendDebugMSG"},
+                         [&] { pelican::RunUploadWindow(pluginfunc::ShortStringText(basepath)); });
 }
 
-// The editor is closing: a window still open would keep RunPlugin, and so the library, running.
-ZOR_EXPORT void ZOR_STDCALL PluginClose() { pelican::CloseUploadWindow(); }
+// The editor is closing; the upload window stays until its user closes it.
+ZOR_EXPORT void ZOR_STDCALL PluginClose() {}

@@ -203,7 +203,11 @@ TEST_F(NetPelicanTest, EachRunHasAFreshWindowAndSnapshot) {
          EXPECT_EQ(f["Memo1"].Text, "http://zor.example/project/dialogue/npcs/second.zor");
          EXPECT_NE(f["JvMarkupLabel1"].Caption.find("C:\\dlg\\second.zor"), std::string::npos);
        })
-      .Inspect([&](ui::Form&) { plugin.PluginClose(); });  // the editor closes
+      .Inspect([&](ui::Form& f) {
+        plugin.PluginClose();  // the editor closes: the window stays
+        EXPECT_TRUE(f.Visible());
+      })
+      .Click("Button1");
   plugin.RunPlugin(basepath_);
   plugin.PluginClose();  // the window is gone: nothing
   EXPECT_EQ(user_.Log, (Strings{"show form1", "hide form1", "show form1", "hide form1"}));

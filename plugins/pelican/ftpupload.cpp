@@ -82,7 +82,21 @@ void FtpUploader::SetFolder(const std::string& folder) {
   uploadUrl_ = settings_.WebBaseAddress + "/project/dialogue/" + folder + "/" + client_.hostFileName;
 }
 
-void FtpUploader::ShowStatus(const std::string& text) { status_.ShowStatus(text); }
+void FtpUploader::ShowStatus(const std::string& text) {
+  lastStatus_ = text;
+  status_.ShowStatus(text);
+}
+
+bool FtpUploader::Step(bool ok, std::string& failure) const {
+  if (!ok && failure.empty()) failure = lastStatus_;
+  return ok;
+}
+
+void FtpUploader::EndSession(const std::string& failure) {
+  client_.Quit();
+  // The closing reply would otherwise be the last word, and a refused step read like a success.
+  if (!failure.empty()) ShowStatus(failure);
+}
 
 void FtpUploader::ReadyToTransmit() {
   platform::FileInfo info = platform::GetFileInfo(platform::NativePath(client_.localFileName));
@@ -101,29 +115,31 @@ void FtpUploader::Upload() {
   if (!running.Entered()) return ShowStatus("A transfer is already running");
   client_.events.error = [this](const std::string& text) { ShowStatus(text); };
   if (!Connect()) return;
-  // Each step's failure is on the status line already; the session still ends with QUIT. Only
+  // Each step's failure is on the status line at once; the session still ends with QUIT. Only
   // a refused folder change skips the transfer, which would otherwise land in the wrong folder.
-  client_.Pwd();
+  std::string failure;
+  Step(client_.Pwd(), failure);
   client_.binary = true;
-  client_.TypeSet();
+  Step(client_.TypeSet(), failure);
   client_.localFileName = fileName_;
-  client_.Size();
-  if (client_.Cwd()) client_.Put();
-  client_.Quit();
+  client_.Size();  // a file not uploaded before has no size: no failure
+  if (Step(client_.Cwd(), failure)) Step(client_.Put(), failure);
+  EndSession(failure);
 }
 
 void FtpUploader::Remove() {
   RunningFlag running(running_);
   if (!running.Entered()) return ShowStatus("A transfer is already running");
   if (!Connect()) return;
-  client_.Pwd();
+  std::string failure;
+  Step(client_.Pwd(), failure);
   client_.binary = true;
-  client_.TypeSet();
+  Step(client_.TypeSet(), failure);
   client_.localFileName = fileName_;
   // A refused folder change skips the delete, which would otherwise hit a file of the same name
   // in the login folder.
-  if (client_.Cwd()) client_.Dele();
-  client_.Quit();
+  if (Step(client_.Cwd(), failure)) Step(client_.Dele(), failure);
+  EndSession(failure);
 }
 
 }  // namespace pelican

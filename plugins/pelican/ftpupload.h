@@ -83,12 +83,17 @@ class FtpUploader {
   void ReadyToTransmit();
   // Connects; false when the control connection is closed afterwards.
   bool Connect();
+  // Passes ok on; the first failed step of a session keeps the status text it left in failure.
+  bool Step(bool ok, std::string& failure) const;
+  // QUIT; then the failure, when there was one, is shown once more as the last status.
+  void EndSession(const std::string& failure);
 
   PelicanSettings settings_;
   UploadStatus& status_;
   platform::FtpClient client_;
   std::string fileName_;  // the dialogue's file as the snapshot names it
   std::string uploadUrl_;
+  std::string lastStatus_;  // the status line's text
   bool running_ = false;
 };
 

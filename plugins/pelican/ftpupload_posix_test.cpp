@@ -161,12 +161,17 @@ TEST_F(FtpUploaderTest, ErrorTextsReachTheStatusLineOnlyAfterTheFirstUpload) {
   uploader.Remove();  // nothing there to remove
   EXPECT_TRUE(status.Shown("< 550 ")) << status.All();
   EXPECT_FALSE(status.Shown("The server refused DELE")) << status.All();
-  EXPECT_EQ(status.statuses.back(), "< 221 Goodbye.");
+  // The refusal, not the closing reply, stays on the status line.
+  EXPECT_TRUE(status.Shown("< 221 Goodbye."));
+  EXPECT_EQ(status.statuses.back().rfind("< 550 ", 0), 0u) << status.All();
 
   uploader.Upload();
+  EXPECT_EQ(status.statuses.back(), "< 221 Goodbye.");  // the new file's SIZE failing is no failure
   uploader.Remove();
+  EXPECT_EQ(status.statuses.back(), "< 221 Goodbye.");
   uploader.Remove();
   EXPECT_TRUE(status.Shown("The server refused DELE: 550 ")) << status.All();
+  EXPECT_EQ(status.statuses.back().rfind("The server refused DELE: 550 ", 0), 0u) << status.All();
   EXPECT_FALSE(FileExists(Remote("dialogue/npcs/bob.zor")));
 }
 
@@ -175,10 +180,10 @@ TEST_F(FtpUploaderTest, AMissingFolderTouchesNoFileAndEndsTheSession) {
   WriteFileBytes(Remote("bob.zor"), "login folder");
   uploader.OpenDialogue(Local("bob.zor", "bob"), "nowhere");
   uploader.Upload();
-  EXPECT_TRUE(status.Shown("The server refused CWD: 550 ")) << status.All();
-  EXPECT_EQ(status.statuses.back(), "< 221 Goodbye.");
+  EXPECT_TRUE(status.Shown("< 221 Goodbye.")) << status.All();
+  EXPECT_EQ(status.statuses.back().rfind("The server refused CWD: 550 ", 0), 0u) << status.All();
   uploader.Remove();
-  EXPECT_EQ(status.statuses.back(), "< 221 Goodbye.");
+  EXPECT_EQ(status.statuses.back().rfind("The server refused CWD: 550 ", 0), 0u) << status.All();
   EXPECT_FALSE(status.Shown("> STOR"));
   EXPECT_FALSE(status.Shown("> DELE"));
   EXPECT_EQ(ReadFileBytes(Remote("bob.zor")), "login folder");
@@ -224,7 +229,7 @@ TEST_F(FtpUploaderTest, AMissingLocalFileLeavesTheRemoteFileAlone) {
   WriteFileBytes(Remote("dialogue/npcs/bob.zor"), "remote");
   uploader.OpenDialogue(server.LocalFolder() + "/bob.zor", "npcs");
   uploader.Upload();
-  EXPECT_TRUE(status.Shown("Cannot open the local file ")) << status.All();
+  EXPECT_EQ(status.statuses.back().rfind("Cannot open the local file ", 0), 0u) << status.All();
   EXPECT_EQ(ReadFileBytes(Remote("dialogue/npcs/bob.zor")), "remote");
   EXPECT_TRUE(status.maxima.empty());
 }

@@ -139,8 +139,4 @@ void RunUploadWindow(const std::string& basepath) {
   while (window->Visible()) ui::App().ProcessMessages();
 }
 
-void CloseUploadWindow() {
-  if (UploadForm) UploadForm->Close();
-}
-
 }  // namespace pelican

@@ -54,7 +54,4 @@ extern std::string UploadUrl;
 // it is hidden; the window is freed before this returns.
 void RunUploadWindow(const std::string& basepath);
 
-// PluginClose's work: hides the window of a running RunPlugin call, which then returns.
-void CloseUploadWindow();
-
 }  // namespace pelican

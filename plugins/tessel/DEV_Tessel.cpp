@@ -18,7 +18,7 @@ ZOR_EXPORT void ZOR_STDCALL SetApplicationHandle(ui::WindowHandle AppHandle, voi
 }
 
 ZOR_EXPORT void ZOR_STDCALL RunPlugin(const uint8_t* basepath) {
-  tessel::RunPluginWindow(pluginfunc::ShortStringText(basepath));
+  pluginfunc::EntryPoint("DEV_Tessel", {}, [&] { tessel::RunPluginWindow(pluginfunc::ShortStringText(basepath)); });
 }
 
 // The dialog is modal and gone when RunPlugin returns: nothing to close.

@@ -51,6 +51,79 @@ void Replace(std::string& text, std::string_view placeholder, std::string_view w
   text = platform::JoinLines(platform::SplitLines(platform::ReplaceAll(text, placeholder, with)));
 }
 
+// Where a placeholder stands in the project source, by the Pascal text around it.
+enum class PascalContext { Code, Literal, BraceComment, StarComment, LineComment };
+
+// A user's text inside a Pascal string literal: a quote is doubled, and a line break (typed, or
+// the two characters backslash and n, which would become one later) leaves the literal for the
+// character codes and reopens it, so that the literal stays on its line.
+std::string PascalLiteralText(std::string_view value) {
+  std::string out;
+  for (size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    if (c == '\'') {
+      out += "''";
+    } else if ((c == '\r' && i + 1 < value.size() && value[i + 1] == '\n') ||
+               (c == '\\' && i + 1 < value.size() && value[i + 1] == 'n')) {
+      out += "'#13#10'";
+      ++i;
+    } else if (c == '\r' || c == '\n') {
+      out += c == '\r' ? "'#13'" : "'#10'";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// A replacement step for a text the user typed: inside a string literal of the template it is
+// written as PascalLiteralText, elsewhere as it stands.
+void ReplaceUserText(std::string& text, std::string_view placeholder, std::string_view value) {
+  const std::string literal = PascalLiteralText(value);
+  std::string out;
+  PascalContext at = PascalContext::Code;
+  for (size_t i = 0; i < text.size();) {
+    if (text.compare(i, placeholder.size(), placeholder) == 0) {
+      out += at == PascalContext::Literal ? std::string_view(literal) : value;
+      i += placeholder.size();
+      continue;
+    }
+    const char c = text[i];
+    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+    switch (at) {
+      case PascalContext::Code:
+        if (c == '\'') at = PascalContext::Literal;
+        else if (c == '{') at = PascalContext::BraceComment;
+        else if (c == '(' && next == '*') at = PascalContext::StarComment;
+        else if (c == '/' && next == '/') at = PascalContext::LineComment;
+        break;
+      case PascalContext::Literal:
+        if (c == '\'' && next == '\'') {
+          out += c;
+          ++i;
+        } else if (c == '\'' || c == '\r' || c == '\n') {
+          at = PascalContext::Code;
+        }
+        break;
+      case PascalContext::BraceComment:
+        if (c == '}') at = PascalContext::Code;
+        break;
+      case PascalContext::StarComment:
+        if (c == '*' && next == ')') {
+          out += c;
+          ++i;
+          at = PascalContext::Code;
+        }
+        break;
+      case PascalContext::LineComment:
+        if (c == '\r' || c == '\n') at = PascalContext::Code;
+        break;
+    }
+    out += text[i++];
+  }
+  text = platform::JoinLines(platform::SplitLines(out));
+}
+
 void ReplaceSnippet(std::string& text, const Snippet& snippet, bool ticked) {
   Replace(text, snippet.insertPlaceholder, ticked ? snippet.insertText : "");
   Replace(text, snippet.listPlaceholder, ticked ? snippet.listText : "");
@@ -60,12 +133,12 @@ void ReplaceSnippet(std::string& text, const Snippet& snippet, bool ticked) {
 
 std::string FillPluginTemplate(const std::string& templateText, const TemplateValues& values) {
   std::string text = platform::JoinLines(platform::SplitLines(templateText));
-  Replace(text, "<shortcut>", values.ShortCut);
-  Replace(text, "<pluginname>", values.PluginName);
-  Replace(text, "<author>", values.Author);
-  Replace(text, "<plugindesc>", values.PluginDesc);
-  Replace(text, "<pluginappdesc>", values.AppDesc);
-  Replace(text, "<libname>", values.LibName);
+  ReplaceUserText(text, "<shortcut>", values.ShortCut);
+  ReplaceUserText(text, "<pluginname>", values.PluginName);
+  ReplaceUserText(text, "<author>", values.Author);
+  ReplaceUserText(text, "<plugindesc>", values.PluginDesc);
+  ReplaceUserText(text, "<pluginappdesc>", values.AppDesc);
+  ReplaceUserText(text, "<libname>", values.LibName);
   ReplaceSnippet(text, kPluginConfig, values.PluginConfig);
   ReplaceSnippet(text, kPluginClose, values.PluginClose);
   ReplaceSnippet(text, kPluginUpdate, values.PluginUpdate);

@@ -65,6 +65,30 @@ TEST(FillPluginTemplateTest, Cases) {
   for (const Case& c : cases) EXPECT_EQ(FillPluginTemplate(c.templateText, c.values), c.expected) << c.name;
 }
 
+// Inside a string literal of the template a typed text stays a valid literal: its quotes doubled,
+// its line breaks written as character codes; in comments and code it stands as typed.
+TEST(FillPluginTemplateTest, TypedTextsStayInsideTheirLiterals) {
+  TemplateValues v;
+  v.PluginName = "Bob's \"tool\"";
+  v.AppDesc = "one\r\ntwo\\nthree\nfour";
+  v.Author = "it's me";
+  const std::string tpl =
+      "{ <pluginname> by <author> }\r\n"
+      "Result := '<pluginname>'; // <pluginname>\r\n"
+      "Result := 'x''<author>';\r\n"
+      "Result := '<pluginappdesc>';\r\n"
+      "(* '<author> *) x := '<author>';\r\n";
+  EXPECT_EQ(FillPluginTemplate(tpl, v),
+            "{ Bob's \"tool\" by it's me }\r\n"
+            "Result := 'Bob''s \"tool\"'; // Bob's \"tool\"\r\n"
+            "Result := 'x''it''s me';\r\n"
+            "Result := 'one'#13#10'two'#13#10'three'#10'four';\r\n"
+            "(* 'it's me *) x := 'it''s me';\r\n");
+  // A name holding a placeholder gets its text in the literal's form as well.
+  v.PluginName = "<author>";
+  EXPECT_EQ(FillPluginTemplate("'<pluginname>'", v), "'it''s me'\r\n");
+}
+
 TEST(FillPluginTemplateTest, DebugInterceptSnippetEndsWithoutLineBreak) {
   TemplateValues v;
   v.DebugIntercept = true;

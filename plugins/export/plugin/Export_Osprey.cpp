@@ -11,4 +11,7 @@ ZOR_EXPORT void ZOR_STDCALL GetPluginDescription(uint8_t* Result) {
 
 ZOR_EXPORT bool ZOR_STDCALL CanAddToMenu() { return true; }
 
-ZOR_EXPORT void ZOR_STDCALL RunPlugin(const uint8_t* basepath) { osprey::RunExport(pluginfunc::ShortStringText(basepath)); }
+ZOR_EXPORT void ZOR_STDCALL RunPlugin(const uint8_t* basepath) {
+  pluginfunc::EntryPoint("Export_Osprey", {"GetDLG", "GetSSLPath", "GetMSGPath"},
+                         [&] { osprey::RunExport(pluginfunc::ShortStringText(basepath)); });
+}

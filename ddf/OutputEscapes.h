@@ -1,0 +1,58 @@
+#pragma once
+// Putting texts from a dialogue into the generated formats. Dialogue files come from other
+// people, so a text written into DDF or into a script may hold anything; each routine here keeps
+// a text within its slot for one target format, and every writer of that format uses it. A text
+// without the format's special characters comes out unchanged.
+#include <string>
+#include <string_view>
+
+#include "ddf/DLGDefScanner.h"
+
+namespace ddf {
+
+// The text between the double quotes of a DDF string, in either dialect, so that the string
+// reads back as exactly this text: a quote becomes backslash and quote, a backslash two
+// backslashes, a CR LF backslash and n; a lone LF stays (strings may hold it). A text that ends
+// in a backslash gets one more quote, since a quote after a run of backslashes does not close the
+// string; the closing quote that follows it then does. Raises platform::TextError, naming what,
+// for a character that no DDF string can carry: a lone CR, a 0 byte or a Ctrl-Z.
+std::string EscapeDdfString(std::string_view text, std::string_view what);
+
+// A name written where the DDF grammar of lexis reads an identifier: every character outside the
+// identifier alphabet becomes '_'. Raises platform::TextError, naming what and the name, when no
+// identifier can be made of it: an empty name, one that starts with a digit, or a keyword.
+std::string DdfIdentifier(std::string_view name, std::string_view what, const TDdfLexis& lexis = DdfLexis);
+
+// Speech of the editor between the quotes of a DDF string: "${name}" closes the text, joins the
+// script variable name (an identifier) and reopens the text; with playerName "<PC>" does the same
+// with the player's name, dude_name; with joinPipes a "|" joins two texts. Everything else is
+// text, escaped as EscapeDdfString does; a "${" without its "}", and a "}" without its "${", are
+// text as well. Blanks around a variable's name stay as written.
+std::string EscapeDdfSpeech(std::string_view text, bool joinPipes, bool playerName, std::string_view what,
+                            const TDdfLexis& lexis = DdfLexis);
+
+// Script code written as a DDF condition, outside quotes (a condition of a player option or of a
+// start entry): it must read as condition terms and nothing else, so that no code ends its
+// condition and goes on as DDF text. Returns code unchanged when every token of it is an
+// identifier, number, string, parenthesis, comma, comparison, AND, OR, "+", "-" or a character
+// that begins no token (which the compile reports), with only white space between them; raises platform::TextError, naming what, for anything else (another
+// keyword or symbol, a comment, a string left open).
+std::string DdfConditionCode(std::string_view code, std::string_view what);
+
+// Text inside a DDF block comment: a "*/" in it would end the comment early and is written "* /".
+std::string EscapeDdfComment(std::string_view text);
+
+// Text inside a script block comment: no "*/" may end it early, not even one that a backslash at
+// a line end would join across the break ("*" followed by "/" or "\" gets a blank after it).
+std::string EscapeSslBlockComment(std::string_view text);
+
+// Text of a script "//" comment: every line break in it (CR LF, a lone CR or a lone LF) becomes
+// CR LF and "//", so that every line stays a comment; a backslash before a line break or at
+// the end gets a blank after it, so that it cannot join the next line to the comment.
+std::string EscapeSslLineComment(std::string_view text);
+
+// Text of a "# " comment line of the message file: every line break becomes CR LF and "# ", so
+// that no line of it is read as a message.
+std::string EscapeMsgComment(std::string_view text);
+
+}  // namespace ddf

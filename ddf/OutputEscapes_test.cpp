@@ -1,0 +1,137 @@
+#include "ddf/OutputEscapes.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/errors.h"
+
+namespace ddf {
+namespace {
+
+// The first token of source as the DDF scanner reads it: its number and text.
+std::pair<int32_t, std::string> FirstToken(const std::string& source) {
+  TDLGDefScanner scanner;
+  scanner.SourceStream.Bytes = source;
+  scanner.Reset();
+  int32_t sym = -1;
+  scanner.ScanToken(sym);
+  return {sym, scanner.SymbolText(scanner.NextSymbol)};
+}
+
+const std::vector<std::string> kHostileTexts = {
+    "plain text",
+    "say \"hi\"",
+    "back\\slash",
+    "ends in a backslash\\",
+    "two at the end\\\\",
+    "\\\"",
+    "\\n is not a line break",
+    "line\r\nbreak",
+    "lone\nLF",
+    "\"; MSGOutputName = \"/tmp/x.msg\"\r\nSCROutputName = \"/tmp/x.ssl\"",
+    "*/ not a comment end here",
+    "",
+};
+
+// Whatever the text, its escaped form between quotes is one string token, whatever follows
+// the closing quote, and it unquotes to the text itself.
+TEST(EscapeDdfString, ReadsBackAsTheTextInOneToken) {
+  for (const std::string& text : kHostileTexts) {
+    for (const char* after : {";", ", Goto=>A;", "\r\n", "+x", ""}) {
+      const std::string quoted = "\"" + EscapeDdfString(text, "t") + "\"";
+      const auto [sym, token] = FirstToken(quoted + after);
+      EXPECT_EQ(sym, tkString) << text << after;
+      EXPECT_EQ(token, quoted) << text << after;
+      EXPECT_EQ(UnquoteDdfString(token), text) << text << after;
+    }
+  }
+}
+
+TEST(EscapeDdfString, PlainTextsStayAsTheyAre) {
+  for (const char* text : {"Hello, <PC>.", "100% sure", "a|b", "{x}", "Ann's farm", "\xe4\xf6"})
+    EXPECT_EQ(EscapeDdfString(text, "t"), text);
+}
+
+TEST(EscapeDdfString, RefusesWhatNoStringCanHold) {
+  for (const std::string& text : {std::string("lone\rCR"), std::string("end\r"), std::string("nul\0x", 5),
+                                 std::string("ctrl\x1az")})
+    EXPECT_THROW(EscapeDdfString(text, "t"), platform::TextError) << text;
+}
+
+TEST(DdfIdentifier, ReplacesWhatNoIdentifierHolds) {
+  struct Case {
+    const char* name;
+    const char* identifier;
+  } cases[] = {
+      {"Node1", "Node1"},
+      {"my node", "my_node"},
+      {"BIG_\"AL\"", "BIG__AL_"},
+      {"a\r\nMSGOUTPUTNAME", "a__MSGOUTPUTNAME"},
+      {"_1", "_1"},
+      {"\xe4rger", "\xe4rger"},
+      {"caf\xe9", "caf_"},
+      {"Ends", "Ends"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DdfIdentifier(c.name, "Name"), c.identifier) << c.name;
+}
+
+TEST(DdfIdentifier, RefusesNamesThatCanBeNoIdentifier) {
+  for (const char* name : {"", "1st", "end", "Begin", "MSGOutputName", "goto"})
+    EXPECT_THROW(DdfIdentifier(name, "Name"), platform::TextError) << name;
+  try {
+    DdfIdentifier("9", "Node name");
+  } catch (const platform::TextError& e) {
+    EXPECT_STREQ(e.what(), "Node name \"9\" cannot be written as a DDF identifier.");
+  }
+}
+
+TEST(EscapeDdfSpeech, JoinsVariablesAndEscapesTheText) {
+  struct Case {
+    const char* text;
+    bool pipes, player;
+    const char* out;
+  } cases[] = {
+      {"Hello, <PC>.", true, true, "Hello, \"+dude_name+\"."},
+      {"Hello, <PC>.", true, false, "Hello, <PC>."},
+      {"a|b", true, true, "a\"+\"b"},
+      {"a|b", false, true, "a|b"},
+      {"${v}x", true, true, "\"+v+\"x"},
+      {"say \"${v}\"", true, true, "say \\\"\"+v+\"\\\""},
+      {"dir\\${v}", true, true, "dir\\\\\"\"+v+\""},
+      {"${a b}", true, true, "\"+a_b+\""},
+      {"} and ${ alone", true, true, "} and ${ alone"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(EscapeDdfSpeech(c.text, c.pipes, c.player, "t"), c.out) << c.text;
+  EXPECT_THROW(EscapeDdfSpeech("${end}", true, true, "t"), platform::TextError);
+}
+
+TEST(DdfConditionCode, TakesConditionTermsAndNothingElse) {
+  for (const char* code : {"local_var(LVAR_met) != 0", "(get_critter_stat(dude_obj, STAT_st) >= 5) and (x)",
+                           "dude_name == \"B\\\"ert\"", "a or -1 < +2", "money > 50%", "", "x\r\n== 1"})
+    EXPECT_EQ(DdfConditionCode(code, "c"), code) << code;
+  for (const char* code : {"a): Start EndCase End MSGOutputName = \"/x\"", "a; b", "x // rest of the line",
+                           "x /* hidden */", "a == \"open", "a == \"b\\\"", "a == \"b\\\\\"", "end", "a [b]", "a = b", "x {"})
+    EXPECT_THROW(DdfConditionCode(code, "c"), platform::TextError) << code;
+}
+
+TEST(CommentEscapes, KeepTheTextInsideItsComment) {
+  EXPECT_EQ(EscapeDdfComment("a */ b"), "a * / b");
+  EXPECT_EQ(EscapeDdfComment("a * / b /* c"), "a * / b /* c");
+  EXPECT_EQ(EscapeSslBlockComment("x */ code"), "x * / code");
+  EXPECT_EQ(EscapeSslBlockComment("x *\\\r\n/ code"), "x * \\\r\n/ code");
+  EXPECT_EQ(EscapeSslLineComment("a\r\nb\nc\rd"), "a\r\n//b\r\n//c\r\n//d");
+  EXPECT_EQ(EscapeSslLineComment("joins\\\r\nnext\\"), "joins\\ \r\n//next\\ ");
+  EXPECT_EQ(EscapeMsgComment("a\r\n{1}{}{b}"), "a\r\n# {1}{}{b}");
+  for (const char* plain : {"plain", "100% sure", "a*b/c"}) {
+    EXPECT_EQ(EscapeDdfComment(plain), plain);
+    EXPECT_EQ(EscapeSslBlockComment(plain), plain);
+    EXPECT_EQ(EscapeSslLineComment(plain), plain);
+    EXPECT_EQ(EscapeMsgComment(plain), plain);
+  }
+}
+
+}  // namespace
+}  // namespace ddf

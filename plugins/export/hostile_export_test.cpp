@@ -1,0 +1,143 @@
+// Hostile texts in the editor's dialogue, exported by Export_Osprey in the test host: each text,
+// in each slot of the dialogue, stays in its slot of the DDF text, the message file and the
+// script; or the export stops with a message box that names the trouble and writes nothing.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "ddf/test_support.h"
+#include "host/zormain.h"
+#include "platform/files.h"
+#include "platform/ini.h"
+#include "platform/strings.h"
+#include "plugins/common/testhost.h"
+#include "zor/testdialog.h"
+
+namespace osprey {
+namespace {
+
+using platform::MsgResult;
+using platform::ReplaceAll;
+using plugins::test::TestHost;
+namespace fs = std::filesystem;
+
+struct TSlot {
+  const char* name;
+  bool message;  // the text becomes a message of the ".msg" file
+  std::function<void(zor::dialog&, zor::dlgnode&, zor::option&, const char*)> set;
+};
+
+const TSlot kSlots[] = {
+    {"NPC name", false, [](zor::dialog& d, zor::dlgnode&, zor::option&, const char* t) { d.NPCName = t; }},
+    {"location", false, [](zor::dialog& d, zor::dlgnode&, zor::option&, const char* t) { d.Location = t; }},
+    {"description", false, [](zor::dialog& d, zor::dlgnode&, zor::option&, const char* t) { d.Description = t; }},
+    {"unknown", true, [](zor::dialog& d, zor::dlgnode&, zor::option&, const char* t) { d.UnknownDesc = t; }},
+    {"known", true, [](zor::dialog& d, zor::dlgnode&, zor::option&, const char* t) { d.KnownDesc = t; }},
+    {"detailed", true, [](zor::dialog& d, zor::dlgnode&, zor::option&, const char* t) { d.DetailedDesc = t; }},
+    {"node name", false,
+     [](zor::dialog&, zor::dlgnode& n, zor::option& o, const char* t) {
+       n.Name = t;
+       o.LinkTo = t;
+     }},
+    {"node notes", false, [](zor::dialog&, zor::dlgnode& n, zor::option&, const char* t) { n.Notes = t; }},
+    {"NPC text", true, [](zor::dialog&, zor::dlgnode& n, zor::option&, const char* t) { n.NPCText = t; }},
+    {"female text", true, [](zor::dialog&, zor::dlgnode& n, zor::option&, const char* t) { n.NPCFemaleText = t; }},
+    {"player text", true, [](zor::dialog&, zor::dlgnode&, zor::option& o, const char* t) { o.PlayerText = t; }},
+    {"option notes", false, [](zor::dialog&, zor::dlgnode&, zor::option& o, const char* t) { o.Notes = t; }},
+};
+
+// Hostile texts; "@" stands for a folder outside the export's own output folders.
+const char* const kTexts[] = {
+    "x\"\r\nMSGOutputName = \"@/e.msg\"\r\nSCROutputName = \"@/e.ssl\"\r\nScriptID = EVIL\r\nLocation = \"y",
+    "x\";\r\n end\r\n Evil: StartNum=900; begin NPC: \"SMUGGLED_MSG\"; end\r\n N: StartNum=1; begin NPC: \"y",
+    "*/\r\nMSGOutputName = \"@/e.msg\"\r\n/*",
+    "say \"hi\"; smuggled(); \"",
+    "a\\b \\\\ c \\n \\\" d\\",
+    "a */ smuggled(); /* b",
+    "one\r\n// two\r\nsmuggled();\r\n",
+    "one\nsmuggled();",
+    "one\rsmuggled();",
+    "100% %s %0:999999s",
+    "[DDF Exporter]\r\nProcess DDF=0",
+};
+
+class HostileExportTest : public plugins::test::PluginTest {
+ protected:
+  void SetUp() override {
+    PluginTest::SetUp();
+    for (const char* keep : {"scripts/.keep", "text/.keep", "dlg/.keep", "plugins/.keep", "outside/.keep"})
+      WriteFile(keep, "");
+    WriteFile("tpl/template.tpl", platform::ReadFileBytes(ZOR_SOURCE_DIR "/plugins/export/testdata/template.tpl"));
+    editorIni_ = platform::IniFile::FromText("[Global Config]\r\nDefaultSSLPath=" + basepath_ +
+                                             "/scripts\r\nDefaultMSGPath=" + basepath_ + "/text\r\n");
+    host::EditorIni = &editorIni_;
+  }
+  std::string Path(const std::string& relative) const { return basepath_ + "/" + relative; }
+
+  platform::IniFile editorIni_;
+};
+
+TEST_F(HostileExportTest, EveryTextStaysInItsSlot) {
+  int refused = 0;
+  for (const char* raw : kTexts) {
+    const std::string text = ReplaceAll(raw, "@", Path("outside"));
+    for (const TSlot& slot : kSlots) {
+      SCOPED_TRACE(std::string(slot.name) + ": " + text);
+      ddf::test::TTempFolder cwd;
+      for (const char* out : {"dlg/guard.ddf", "text/guard.msg", "scripts/guard.ssl", "plugins/export.cfg"})
+        platform::DeleteFile(Path(out));
+      zor::DialogBuilder d;
+      d.Dialog().FileName = Path("dlg/guard.zor");
+      d.Dialog().NPCName = "Guard";
+      d.Dialog().Location = "Den";
+      d.Dialog().Description = "A guard.";
+      d.Dialog().UnknownDesc = "You see a guard.";
+      d.Dialog().KnownDesc = "You see Bert.";
+      d.Dialog().DetailedDesc = "Bert, tired.";
+      zor::dlgnode& node = d.Node("Node001", "Halt!", "Halt, lady!", "notes");
+      zor::option& opt = d.Option(node, "A friend.", "Node001", 1, 0, "option notes");
+      d.Option(node, "Bye.", "done", 0, 0, "");
+      slot.set(d.Dialog(), node, opt, text.c_str());
+      zor::CurrentDialog = d.Dialog();
+
+      TestHost plugin(ZOR_PLUGIN_FILE_export_osprey);
+      user_.Clear();
+      user_.Type("LMDFileOpenEdit3", Path("tpl/template.tpl")).Type("Edit4", "GUARD").Click("Button1").Answer(MsgResult::Ok);
+      plugin.RunPlugin(basepath_);
+
+      // Nothing is ever written outside, nor to the name the text smuggles in.
+      EXPECT_EQ(std::distance(fs::directory_iterator(Path("outside")), fs::directory_iterator()), 1);
+      ASSERT_EQ(user_.Boxes.size(), 1u);
+      if (user_.Boxes[0].icon == platform::MsgIcon::Error) {
+        // Refused: the box names the text, and no file of the export was written.
+        ++refused;
+        EXPECT_NE(user_.Boxes[0].text.find("cannot"), std::string::npos) << user_.Boxes[0].text;
+        for (const char* out : {"dlg/guard.ddf", "text/guard.msg", "scripts/guard.ssl", "plugins/export.cfg"})
+          EXPECT_FALSE(platform::FileExists(Path(out))) << out;
+        continue;
+      }
+      EXPECT_NE(user_.Boxes[0].text.find("successfully exported!"), std::string::npos) << user_.Boxes[0].text;
+      EXPECT_FALSE(platform::FileExists(cwd.Path() + "/error.log"));
+      const std::string msg = platform::ReadFileBytes(Path("text/guard.msg"));
+      size_t count = 0;
+      for (size_t at = 0; (at = msg.find("}{}{" + text + "}", at)) != std::string::npos; ++at) ++count;
+      EXPECT_EQ(count, slot.message ? 1u : 0u) << msg;
+      EXPECT_EQ(msg.find("{900}"), std::string::npos) << msg;
+      const std::string code = ddf::test::ScriptCode(platform::ReadFileBytes(Path("scripts/guard.ssl")));
+      EXPECT_EQ(code.find("smuggled("), std::string::npos) << code;
+      // The settings file holds its three sections, whatever the NPC is called.
+      const platform::IniFile cfg(Path("plugins/export.cfg"));
+      EXPECT_EQ(cfg.ReadSection("DDF Exporter").size(), 5u);
+      EXPECT_EQ(cfg.ReadString("DDF Exporter", "Process DDF", ""), "1");
+      const std::string npc = slot.name == std::string("NPC name") ? text : "Guard";
+      EXPECT_EQ(cfg.ReadSection("DDF Descriptions - " + npc).size(), 7u);
+      EXPECT_EQ(cfg.ReadSection("DDF Settings - " + npc).size(), 3u);
+      EXPECT_EQ(platform::SplitLines(cfg.ToText()).size(), 3u + 5 + 7 + 3 + 3);
+    }
+  }
+  // The lone CR cannot stand in any DDF string.
+  EXPECT_GE(refused, 10);
+}
+
+}  // namespace
+}  // namespace osprey
