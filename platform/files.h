@@ -56,8 +56,13 @@ bool DeleteFile(const std::string& path);
 // FileError when that fails, and the target is then as it was.
 void MoveFile(const std::string& from, const std::string& to);
 
-// The separator that joining adds: '/' on POSIX, '\' on Windows.
-extern const char kPathDelimiter;
+// The separator that joining adds: '/' on POSIX, '\' on Windows. A constant of each program and
+// library of its own, so that a plug-in and the program that loads it never share one definition.
+#ifdef _WIN32
+constexpr char kPathDelimiter = '\\';
+#else
+constexpr char kPathDelimiter = '/';
+#endif
 
 // '\' taken as separator on systems whose separator is '/', unless the name exists as given (or,
 // for a new file, only its folder does); on Windows, where both separate, the path as it stands.

@@ -16,7 +16,6 @@
 
 namespace platform {
 
-const char kPathDelimiter = '/';
 
 namespace {
 

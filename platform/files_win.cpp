@@ -11,7 +11,6 @@
 // page has them, never re-encoded.
 namespace platform {
 
-const char kPathDelimiter = '\\';
 
 namespace {
 
