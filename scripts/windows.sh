@@ -11,18 +11,8 @@ cd "$(dirname "$0")/.."
 repo="$(pwd)"
 jobs="${ZOR_JOBS:-$(nproc)}"
 
-need=(cmake make zip unzip googletest g++-mingw-w64-i686 g++-mingw-w64-x86-64 binutils-mingw-w64-i686
-      binutils-mingw-w64-x86-64 wine wine64 xvfb)
-missing=()
-for p in "${need[@]}"; do
-  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  SUDO=""
-  [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-  $SUDO apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq "${missing[@]}"
-fi
+./scripts/setup.sh cmake make zip unzip googletest g++-mingw-w64-i686 g++-mingw-w64-x86-64 \
+  binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 wine wine64 xvfb
 # The form tests make real windows, which need an X display: a virtual one unless one is given.
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
