@@ -60,7 +60,7 @@ check_runtime() {
   local dll
   for dll in $(dlls "$1"); do
     case "${dll,,}" in
-      kernel32.dll | user32.dll | advapi32.dll | shell32.dll | ws2_32.dll | msvcrt.dll | zordlg.exe) ;;
+      kernel32.dll | user32.dll | gdi32.dll | comctl32.dll | comdlg32.dll | advapi32.dll | shell32.dll | ws2_32.dll | msvcrt.dll | zordlg.exe) ;;
       *) fail "$1 needs $dll" ;;
     esac
   done
