@@ -36,6 +36,10 @@ class TempDir {
 // Expected text written with LF line ends, compared with the CR LF of the file.
 std::string Crlf(std::string_view text) { return platform::ReplaceAll(text, "\n", "\r\n"); }
 
+// The separator the converter adds between an output folder and a name, as a DDF string holds it
+// (a backslash is written doubled).
+const std::string J = platform::testing::Sep() == "\\" ? "\\\\" : "/";
+
 using zor::DialogBuilder;
 
 class Converter : public ::testing::Test {
@@ -138,8 +142,8 @@ TEST_F(Converter, WritesTheWholeDialogue) {
                             "\n"
                             "*/\n"
                             "\n"
-                            "MSGOutputName = \"out/text/npc.msg\"\n"
-                            "SCROutputName = \"out/scripts/npc.ssl\"\n"
+                            "MSGOutputName = \"out/text" + J + "npc.msg\"\n"
+                            "SCROutputName = \"out/scripts" + J + "npc.ssl\"\n"
                             "ScriptTemplate = \"/zor/ssltemplates/basic.ssl\"\n"
                             "ScriptID = OLD_JOE\n"
                             "NPCName = \"Old joe\"\n"
@@ -248,8 +252,8 @@ TEST_F(Converter, SmallestDialogueStartsAtTheFirstNode) {
   b.Node("Start", "");
   EXPECT_EQ(Convert(), Crlf("/*\n\n Intermediate DDF File\n Exported by ZOR Dialogue tool Script Export plugin.\n\n"
                             "NPC: Joe\nLocation: \ndescription: \n\n*/\n\n"
-                            "MSGOutputName = \"out/text/tiny.msg\"\n"
-                            "SCROutputName = \"out/scripts/tiny.ssl\"\n"
+                            "MSGOutputName = \"out/text" + J + "tiny.msg\"\n"
+                            "SCROutputName = \"out/scripts" + J + "tiny.ssl\"\n"
                             "ScriptTemplate = \"/zor/ssltemplates/basic.ssl\"\n"
                             "ScriptID = JOE\nNPCName = \"Joe\"\nDescription = \"\"\nLocation = \"\"\n\n"
                             "descproc\nbegin;\nunknown = \"\"\nknown = \"\"\ndetailed = \"\"\nend;\n\n"
@@ -466,17 +470,17 @@ TEST_F(Converter, OutputNames) {
     std::string sslPath, msgPath;
     std::string ddfName, scrLine, msgLine;
   } cases[] = {
-      {"npc.zor", "s", "m", "npc.ddf", "SCROutputName = \"s/npc.ssl\"", "MSGOutputName = \"m/npc.msg\""},
-      {"npc", "s", "m", "npc.ddf", "SCROutputName = \"s/npc.ssl\"", "MSGOutputName = \"m/npc.msg\""},
-      {"sub.d/npc", "s", "m", "sub.d/npc.ddf", "SCROutputName = \"s/npc.ssl\"", "MSGOutputName = \"m/npc.msg\""},
+      {"npc.zor", "s", "m", "npc.ddf", "SCROutputName = \"s" + J + "npc.ssl\"", "MSGOutputName = \"m" + J + "npc.msg\""},
+      {"npc", "s", "m", "npc.ddf", "SCROutputName = \"s" + J + "npc.ssl\"", "MSGOutputName = \"m" + J + "npc.msg\""},
+      {"sub.d/npc", "s", "m", "sub.d/npc.ddf", "SCROutputName = \"s" + J + "npc.ssl\"", "MSGOutputName = \"m" + J + "npc.msg\""},
       // An empty folder is the current one.
       {"a.b.zor", "", "", "a.b.ddf", "SCROutputName = \"a.b.ssl\"", "MSGOutputName = \"a.b.msg\""},
       {"npc.zor", "\"\"", "", "npc.ddf", "SCROutputName = \"npc.ssl\"", "MSGOutputName = \"npc.msg\""},
-      {"npc.zor", "\"q\"uoted", "m\"", "npc.ddf", "SCROutputName = \"quoted/npc.ssl\"",
-       "MSGOutputName = \"m/npc.msg\""},
+      {"npc.zor", "\"q\"uoted", "m\"", "npc.ddf", "SCROutputName = \"quoted" + J + "npc.ssl\"",
+       "MSGOutputName = \"m" + J + "npc.msg\""},
       // The DDF reader resolves backslash escapes: a backslash is written doubled.
       {"new.zor", "C:\\fo2\\scripts\\", "C:\\fo2\\text", "new.ddf", "SCROutputName = \"C:\\\\fo2\\\\scripts\\\\new.ssl\"",
-       "MSGOutputName = \"C:\\\\fo2\\\\text/new.msg\""},
+       "MSGOutputName = \"C:\\\\fo2\\\\text" + J + "new.msg\""},
   };
   std::filesystem::create_directory(dir / "sub.d");
   b.Node("A", "a");

@@ -526,7 +526,7 @@ TEST(DdfWriterTest, FailureKeepsTheEarlierMessageFileAndScript) {
       {"missing\\basic.tpl", nullptr, 0, "out.msg", "Cannot open file \"missing\\basic.tpl\"", withTemps},
       {"bin.tpl", "##NAME##\0\x01\xff", 11, "out.msg", "Script template \"bin.tpl\" is not a text file.",
        {"bin.tpl", "out.msg", "out.ssl", "temp_code.tmp", "temp_procnames.tmp"}},
-      {"t.tpl", "##NAME##", 8, "nodir/out.msg", "Cannot create file \"nodir/out.msg\". No such file or directory",
+      {"t.tpl", "##NAME##", 8, "nodir/out.msg", "Cannot create file \"nodir/out.msg\". ",  // then the system's reason
        {"out.msg", "out.ssl", "t.tpl", "temp_code.tmp", "temp_procnames.tmp"}},
       // No header: the paths are empty.
       {"", nullptr, 0, "", "Cannot open file \"\"", withTemps},

@@ -26,15 +26,15 @@ class ExportOspreyTest : public plugins::test::PluginTest {
     WriteFile("text/.keep", "");
     WriteFile("dlg/.keep", "");
     WriteFile("plugins/.keep", "");
-    editorIni_ = platform::IniFile::FromText("[Global Config]\r\nDefaultSSLPath=" + basepath_ +
-                                             "/scripts\r\nDefaultMSGPath=" + basepath_ + "/text\r\n");
+    editorIni_ = platform::IniFile::FromText("[Global Config]\r\nDefaultSSLPath=" + Path("scripts") +
+                                             "\r\nDefaultMSGPath=" + Path("text") + "\r\n");
     host::EditorIni = &editorIni_;
   }
   // A guard with two nodes, as the editor holds it.
   void LoadGuard(const char* notes = "First meeting.\r\nHe is \"grumpy\".") {
     zor::DialogBuilder d;
     zor::dialog& dlg = d.Dialog();
-    dlg.FileName = basepath_ + "/dlg/guard.zor";
+    dlg.FileName = Path("dlg/guard.zor");
     dlg.NPCName = "Gate Guard";
     dlg.Description = "A tired guard.";
     dlg.Location = "Den";
@@ -105,8 +105,16 @@ const char* const kGuardDdf =
     "    end\r\n"
     "end\r\n";
 
-std::string WithBase(std::string text, const std::string& base) {
-  for (size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, base);
+// The text with each "@/a/b" (up to a quote or a line end) made the file below base as the
+// plug-in names it, joined with the system's separator; in DDF text a backslash is doubled.
+std::string WithBase(std::string text, const std::string& base, bool ddf = false) {
+  for (size_t at = 0; (at = text.find('@', at)) != std::string::npos;) {
+    const size_t end = text.find_first_of("\"\r", at);
+    std::string path = base + platform::ReplaceAll(text.substr(at + 1, end - at - 1), "/", platform::testing::Sep());
+    if (ddf) path = platform::ReplaceAll(path, "\\", "\\\\");
+    text.replace(at, end - at, path);
+    at += path.size();
+  }
   return text;
 }
 
@@ -155,7 +163,7 @@ TEST_F(ExportOspreyTest, ExportWithoutCompileWritesTheDdfTextAndTheSettings) {
       .Answer(MsgResult::Ok);
   plugin.RunPlugin(basepath_);
   const std::string ddf = Path("dlg/guard.ddf");
-  EXPECT_EQ(platform::ReadFileBytes(ddf), WithBase(kGuardDdf, basepath_));
+  EXPECT_EQ(platform::ReadFileBytes(ddf), WithBase(kGuardDdf, basepath_, true));
   ASSERT_EQ(user_.Boxes.size(), 1u);
   EXPECT_EQ(user_.Boxes[0].text, "A DDF file was exported to " + ddf +
                                      "\r\n\r\nIt can be compiled with the Harrow.EXE commandline application");
@@ -234,7 +242,8 @@ TEST_F(ExportOspreyTest, CompileErrorsKeepTheDdfFileAndWriteErrorLog) {
   ASSERT_EQ(user_.Boxes.size(), 1u);
   EXPECT_EQ(user_.Boxes[0].icon, platform::MsgIcon::Warning);
   EXPECT_EQ(user_.Boxes[0].text,
-            "Errors found in the temporary DDF script!\r\nList file is located at " + cwd.Path() + "/error.log");
+            "Errors found in the temporary DDF script!\r\nList file is located at " + cwd.Path() +
+                platform::testing::Sep() + "error.log");
   const std::string log = platform::ReadFileBytes(cwd.Path() + "/error.log");
   EXPECT_NE(log.find("expected"), std::string::npos) << log;
 }

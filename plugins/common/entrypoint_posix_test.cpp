@@ -1,5 +1,7 @@
 // A plug-in loaded by a program that offers no host functions: RunPlugin names what is missing
 // (on the console, since no test drives the user there) and returns; the program goes on.
+// POSIX only: on Windows a plug-in imports its host functions from "zordlg.exe", so the system
+// binds them when it loads the library, and a program without them cannot load it at all.
 #include <gtest/gtest.h>
 
 #include <filesystem>
