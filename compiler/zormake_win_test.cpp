@@ -97,7 +97,7 @@ TEST_F(ZormakeWinTest, HostileInputsAndSurroundings) {
          WriteFileBytes(t.Work("hello.msg"), "kept\n");
          ::SetFileAttributesA(t.Work("hello.msg").c_str(), FILE_ATTRIBUTE_READONLY);
        },
-       {"hello.ddf"}, "Cannot create file \"hello.msg\"."},
+       {"hello.ddf"}, "Cannot write file \"hello.msg\". It is read-only."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

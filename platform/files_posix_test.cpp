@@ -7,62 +7,30 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <cstdlib>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <vector>
 
 #include "platform/errors.h"
-#include "platform/ini.h"
+#include "platform/testfiles.h"
 #include "platform/testsupport.h"
 
+namespace platform::testing {
+
+std::string MissingFolderReason() { return std::strerror(ENOENT); }
+
+}  // namespace platform::testing
+
+// What only POSIX systems have: a '\' inside a name, named pipes and devices, links, permission
+// bits, a file size limit.
 namespace platform {
 namespace {
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "zorplat.XXXXXX").string();
-    path_ = platform::testing::MakeTempFolder(pattern.data());
-  }
-  ~TempDir() { std::filesystem::remove_all(path_); }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& Path() const { return path_; }
-
- private:
-  std::string path_;
-};
-
-TEST(Files, ReadAndWriteAreByteExact) {
-  TempDir dir;
-  std::string bytes("a\r\nb\0\x1a\xff", 7);
-  WriteFileBytes(dir / "f.bin", bytes);
-  EXPECT_EQ(ReadFileBytes(dir / "f.bin"), bytes);
-  WriteFileBytes(dir / "f.bin", "");
-  EXPECT_EQ(ReadFileBytes(dir / "f.bin"), "");
-}
-
-TEST(Files, FailuresNameThePath) {
-  TempDir dir;
-  try {
-    ReadFileBytes(dir / "missing.txt");
-    FAIL();
-  } catch (const FileError& e) {
-    EXPECT_NE(std::string(e.what()).find("missing.txt"), std::string::npos);
-  }
-  EXPECT_THROW(WriteFileBytes(dir / "no/such/folder.txt", "x"), FileError);
-  EXPECT_THROW(MoveFile(dir / "nothing", dir / "else"), FileError);
-}
-
-TEST(Files, BackslashesAreSeparatorsWhenOpening) {
-  TempDir dir;
-  std::filesystem::create_directory(dir / "sub");
-  WriteFileBytes(dir / "sub\\x.txt", "x");
-  EXPECT_TRUE(FileExists(dir / "sub/x.txt"));
-  EXPECT_TRUE(DeleteFile(dir / "sub/x.txt"));
-  EXPECT_FALSE(DeleteFile(dir / "sub/x.txt"));
-}
+namespace fs = std::filesystem;
+using platform::testing::Names;
+using platform::testing::TempDir;
 
 // On POSIX a '\' may be part of a name: a file of that very name is found, and a new name whose
 // folder exists only as given is created as given.
@@ -81,61 +49,6 @@ TEST(Files, ANameWithABackslashThatExistsAsGivenIsThatFile) {
   EXPECT_EQ(NativePath(dir / "c\\e.txt"), dir / "c/e.txt");
 }
 
-TEST(FileNames, PartsAndExtensions) {
-  struct Case {
-    const char* path;
-    const char* name;
-    const char* folder;
-    const char* ext;
-    const char* changed;  // extension changed to ".lst"
-  };
-  const Case cases[] = {
-      {"dir/file.ddf", "file.ddf", "dir/", ".ddf", "dir/file.lst"},
-      {"c:\\dlg\\npc.zor", "npc.zor", "c:\\dlg\\", ".zor", "c:\\dlg\\npc.lst"},
-      {"c:npc", "npc", "c:", "", "c:npc.lst"},
-      {"a.b/noext", "noext", "a.b/", "", "a.b/noext.lst"},
-      {"x.tar.gz", "x.tar.gz", "", ".gz", "x.tar.lst"},
-      {"name.", "name.", "", ".", "name.lst"},
-      {"", "", "", "", ".lst"},
-  };
-  for (const Case& c : cases) {
-    EXPECT_EQ(ExtractFileName(c.path), c.name) << c.path;
-    EXPECT_EQ(ExtractFilePath(c.path), c.folder) << c.path;
-    EXPECT_EQ(ExtractFileExt(c.path), c.ext) << c.path;
-    EXPECT_EQ(ChangeFileExt(c.path, ".lst"), c.changed) << c.path;
-  }
-  EXPECT_EQ(JoinPath("a", "b"), "a/b");
-  EXPECT_EQ(JoinPath("a/", "b"), "a/b");
-  EXPECT_EQ(JoinPath("a\\", "b"), "a\\b");
-}
-
-TEST(Ini, SectionsAndKeysIgnoreCase) {
-  IniFile ini = IniFile::FromText(
-      "; comment\r\n[Global Config]\r\nHeadersPath = c:\\headers \r\nbroken line\r\n"
-      "[other]\nkey=1\nKEY=2\n");
-  EXPECT_EQ(ini.ReadString("global config", "headerspath", "-"), "c:\\headers");
-  EXPECT_EQ(ini.ReadString("OTHER", "key", "-"), "1");
-  EXPECT_EQ(ini.ReadString("missing", "key", "-"), "-");
-  EXPECT_TRUE(ini.SectionExists("Other"));
-  EXPECT_FALSE(ini.ValueExists("Other", "nokey"));
-}
-
-TEST(Ini, MissingFileIsEmptyAndSaveRoundTrips) {
-  TempDir dir;
-  IniFile ini(dir / "none.ini");
-  EXPECT_FALSE(ini.SectionExists("a"));
-  ini.WriteString("Sec", "k", "v");
-  ini.WriteString("sec", "K", "w");
-  ini.Save();
-  IniFile again(dir / "none.ini");
-  EXPECT_EQ(again.ReadString("SEC", "k", ""), "w");
-}
-
-}  // namespace
-}  // namespace platform
-
-namespace platform {
-namespace {
 
 // Only regular files are read, and nothing waits for a named pipe: a folder, a pipe or a device
 // in place of a file fails at once with a message that says what it is.
@@ -169,18 +82,7 @@ TEST(Files, ReadsOnlyRegularFilesAndNeverWaitsForAPipe) {
   std::filesystem::remove_all(dir);
 }
 
-namespace fs = std::filesystem;
-
-// The names in a folder, sorted.
-std::vector<std::string> Names(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-// The routine that writes every output: links are replaced, never followed; a set is replaced
-// only when every file of it is written; a failure leaves no temporary file.
+// The routine that writes every output: links are replaced, never followed.
 TEST(WriteFiles, LinkAtTheTargetIsReplacedAndItsFileKept) {
   TempDir dir;
   fs::create_directory(dir / "out");
@@ -195,36 +97,6 @@ TEST(WriteFiles, LinkAtTheTargetIsReplacedAndItsFileKept) {
   EXPECT_EQ(ReadFileBytes(dir / "out/a.msg"), "new a");
   EXPECT_EQ(ReadFileBytes(dir / "out/b.msg"), "new b");
   EXPECT_EQ(Names(dir / "out"), (std::vector<std::string>{"a.msg", "b.msg"}));
-}
-
-TEST(WriteFiles, ASetIsReplacedOnlyWhenEveryFileIsWritten) {
-  TempDir dir;
-  WriteFileBytes(dir / "a.msg", "old a");
-  WriteFileBytes(dir / "b.ssl", "old b");
-  fs::create_directory(dir / "c.lst");
-  struct Case {
-    const char* name;
-    std::string second;   // the second target of the set
-    std::string message;  // the whole error text
-  } cases[] = {
-      {"folder missing", dir / "no/b.ssl",
-       "Cannot create file \"" + dir / "no/b.ssl" + "\". No such file or directory"},
-      {"folder at the target", dir / "c.lst", "Cannot write file \"" + dir / "c.lst" + "\". It is a folder."},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    try {
-      WriteFiles({{dir / "a.msg", "new a"}, {c.second, "new b"}});
-      ADD_FAILURE() << "no error";
-    } catch (const FileError& e) {
-      EXPECT_EQ(std::string(e.what()), c.message);
-    }
-    EXPECT_EQ(ReadFileBytes(dir / "a.msg"), "old a");
-    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.msg", "b.ssl", "c.lst"}));
-  }
-  WriteFiles({{dir / "a.msg", "new a"}, {dir / "b.ssl", "new b"}, {dir / "a.msg", "newer a"}});
-  EXPECT_EQ(ReadFileBytes(dir / "a.msg"), "newer a");
-  EXPECT_EQ(ReadFileBytes(dir / "b.ssl"), "new b");
 }
 
 TEST(WriteFiles, AReplacedFileKeepsItsPermissions) {

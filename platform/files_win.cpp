@@ -81,14 +81,20 @@ void WriteNew(const std::string& temp, const std::string& target, std::string_vi
   if (!::CloseHandle(h)) throw FileError("Cannot write file \"" + target + "\". " + WindowsErrorText());
 }
 
-// A target that may not be replaced: a folder, a device, or a read-only file.
+// A target that may not be replaced: a folder, a device ("NUL", "COM1", in any folder and with
+// any ending), or a read-only file. Refused before anything of the set is replaced; a rename
+// onto a device would fail only after earlier targets were replaced.
 void CheckReplaceable(const std::string& target) {
   const DWORD attributes = ::GetFileAttributesA(target.c_str());
-  if (attributes == INVALID_FILE_ATTRIBUTES) return;
-  if (attributes & FILE_ATTRIBUTE_DIRECTORY)
-    throw FileError("Cannot create file \"" + target + "\". It is a folder.");
-  if (attributes & FILE_ATTRIBUTE_READONLY)
-    throw FileError("Cannot create file \"" + target + "\". It is read-only.");
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    throw FileError("Cannot write file \"" + target + "\". It is a folder.");
+  // Opened without any access, which neither changes nor waits for what is there.
+  Handle existing(::CreateFileA(target.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  if (existing.h != INVALID_HANDLE_VALUE && ::GetFileType(existing.h) != FILE_TYPE_DISK)
+    throw FileError("Cannot write file \"" + target + "\". It is not a regular file.");
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+    throw FileError("Cannot write file \"" + target + "\". It is read-only.");
 }
 
 }  // namespace

@@ -1,33 +1,12 @@
-#include "platform/library.h"
+#include "platform/testlibrary.h"
 
-#include <gtest/gtest.h>
+namespace platform::testing {
 
-namespace platform {
-namespace {
-
-TEST(LibraryTest, MissingLibraryGivesNoHandleAndAReason) {
-  EXPECT_EQ(LoadLibraryFile("/zor-no-such-folder/ScriptCompiler.dll"), nullptr);
-  EXPECT_NE(LastLibraryError(), "");
+// A program's own functions are exported only when it is linked to do so; the C library it
+// starts with offers its functions to the program all the same.
+const SystemLibraryNames& SystemLibrary() {
+  static const SystemLibraryNames names{"libc.so.6", "strlen", "strlen"};
+  return names;
 }
 
-TEST(LibraryTest, NameWithoutFolderIsNotSearchedInTheSystemFolders) {
-  // The C library is loaded and lies in a system folder, but not in the current folder.
-  EXPECT_EQ(LoadLibraryFile("libc.so.6"), nullptr);
-}
-
-TEST(LibraryTest, FindsALoadedLibraryByFileNameInAnyCase) {
-  LibraryHandle libc = FindLoadedLibrary("LIBC.so.6");
-  ASSERT_NE(libc, nullptr);
-  EXPECT_NE(FindLibraryExport(libc, "strlen"), nullptr);
-  EXPECT_EQ(FindLibraryExport(libc, "zor_no_such_export"), nullptr);
-  EXPECT_EQ(FindLoadedLibrary("zor-never-loaded.so"), nullptr);
-}
-
-TEST(LibraryTest, ProgramExportsAreFoundByName) {
-  // Plain C functions are offered by the program's own libraries; a name nobody exports is not.
-  EXPECT_NE(FindProgramExport("strlen"), nullptr);
-  EXPECT_EQ(FindProgramExport("zor_no_such_export"), nullptr);
-}
-
-}  // namespace
-}  // namespace platform
+}  // namespace platform::testing

@@ -12,9 +12,17 @@ LibraryHandle LoadLibraryFile(const std::string& path) {
   for (char& c : native)
     if (c == '/') c = '\\';
   if (native.find('\\') == std::string::npos && native.find(':') == std::string::npos) native = ".\\" + native;
+  // The loader takes a library that is already loaded, or one of its own, for a path of the same
+  // file name that names no file: only a file that is there is loaded.
+  char full[MAX_PATH * 4];
+  const DWORD length = ::GetFullPathNameA(native.c_str(), sizeof full, full, nullptr);
+  if (length == 0 || length >= sizeof full || ::GetFileAttributesA(full) == INVALID_FILE_ATTRIBUTES) {
+    NoteLibraryError(path + ": " + WindowsErrorText(ERROR_MOD_NOT_FOUND));
+    return nullptr;
+  }
   // No "cannot find the library" box of the system's own: the caller reports the failure.
   const UINT previous = ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  HMODULE module = ::LoadLibraryA(native.c_str());
+  HMODULE module = ::LoadLibraryA(full);
   const DWORD code = ::GetLastError();
   ::SetErrorMode(previous);
   if (!module) {

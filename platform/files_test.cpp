@@ -1,0 +1,178 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/errors.h"
+#include "platform/ini.h"
+#include "platform/testfiles.h"
+
+// The file routines as every system has them.
+namespace platform {
+namespace {
+
+namespace fs = std::filesystem;
+using platform::testing::Names;
+using platform::testing::TempDir;
+
+TEST(Files, ReadAndWriteAreByteExact) {
+  TempDir dir;
+  std::string bytes("a\r\nb\0\x1a\xff", 7);
+  WriteFileBytes(dir / "f.bin", bytes);
+  EXPECT_EQ(ReadFileBytes(dir / "f.bin"), bytes);
+  WriteFileBytes(dir / "f.bin", "");
+  EXPECT_EQ(ReadFileBytes(dir / "f.bin"), "");
+}
+
+TEST(Files, FailuresNameThePath) {
+  TempDir dir;
+  try {
+    ReadFileBytes(dir / "missing.txt");
+    FAIL();
+  } catch (const FileError& e) {
+    EXPECT_NE(std::string(e.what()).find("missing.txt"), std::string::npos);
+  }
+  EXPECT_THROW(WriteFileBytes(dir / "no/such/folder.txt", "x"), FileError);
+  EXPECT_THROW(MoveFile(dir / "nothing", dir / "else"), FileError);
+}
+
+TEST(Files, BackslashesAreSeparatorsWhenOpening) {
+  TempDir dir;
+  fs::create_directory(dir / "sub");
+  WriteFileBytes(dir / "sub\\x.txt", "x");
+  EXPECT_TRUE(FileExists(dir / "sub/x.txt"));
+  EXPECT_TRUE(DirectoryExists(dir / "sub"));
+  EXPECT_FALSE(FileExists(dir / "sub"));
+  EXPECT_FALSE(DirectoryExists(dir / "sub\\x.txt"));
+  EXPECT_EQ(GetFileInfo(dir / "sub\\x.txt").size, 1);
+  EXPECT_TRUE(DeleteFile(dir / "sub/x.txt"));
+  EXPECT_FALSE(DeleteFile(dir / "sub/x.txt"));
+  EXPECT_FALSE(GetFileInfo(dir / "sub/x.txt").exists);
+}
+
+TEST(Files, MoveReplacesTheTarget) {
+  TempDir dir;
+  WriteFileBytes(dir / "a.txt", "a");
+  WriteFileBytes(dir / "b.txt", "b");
+  MoveFile(dir / "a.txt", dir / "b.txt");
+  EXPECT_EQ(ReadFileBytes(dir / "b.txt"), "a");
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"b.txt"});
+}
+
+TEST(FileNames, PartsAndExtensions) {
+  struct Case {
+    const char* path;
+    const char* name;
+    const char* folder;
+    const char* ext;
+    const char* changed;  // extension changed to ".lst"
+  };
+  const Case cases[] = {
+      {"dir/file.ddf", "file.ddf", "dir/", ".ddf", "dir/file.lst"},
+      {"c:\\dlg\\npc.zor", "npc.zor", "c:\\dlg\\", ".zor", "c:\\dlg\\npc.lst"},
+      {"c:npc", "npc", "c:", "", "c:npc.lst"},
+      {"a.b/noext", "noext", "a.b/", "", "a.b/noext.lst"},
+      {"x.tar.gz", "x.tar.gz", "", ".gz", "x.tar.lst"},
+      {"name.", "name.", "", ".", "name.lst"},
+      {"", "", "", "", ".lst"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ExtractFileName(c.path), c.name) << c.path;
+    EXPECT_EQ(ExtractFilePath(c.path), c.folder) << c.path;
+    EXPECT_EQ(ExtractFileExt(c.path), c.ext) << c.path;
+    EXPECT_EQ(ChangeFileExt(c.path, ".lst"), c.changed) << c.path;
+  }
+  const std::string sep = platform::testing::Sep();
+  EXPECT_EQ(JoinPath("a", "b"), "a" + sep + "b");
+  EXPECT_EQ(JoinPath("a/", "b"), "a/b");
+  EXPECT_EQ(JoinPath("a\\", "b"), "a\\b");
+  EXPECT_EQ(JoinPath("", "b"), "b");
+  EXPECT_EQ(IncludeTrailingPathDelimiter("a"), "a" + sep);
+}
+
+TEST(Ini, SectionsAndKeysIgnoreCase) {
+  IniFile ini = IniFile::FromText(
+      "; comment\r\n[Global Config]\r\nHeadersPath = c:\\headers \r\nbroken line\r\n"
+      "[other]\nkey=1\nKEY=2\n");
+  EXPECT_EQ(ini.ReadString("global config", "headerspath", "-"), "c:\\headers");
+  EXPECT_EQ(ini.ReadString("OTHER", "key", "-"), "1");
+  EXPECT_EQ(ini.ReadString("missing", "key", "-"), "-");
+  EXPECT_TRUE(ini.SectionExists("Other"));
+  EXPECT_FALSE(ini.ValueExists("Other", "nokey"));
+}
+
+TEST(Ini, MissingFileIsEmptyAndSaveRoundTrips) {
+  TempDir dir;
+  IniFile ini(dir / "none.ini");
+  EXPECT_FALSE(ini.SectionExists("a"));
+  ini.WriteString("Sec", "k", "v");
+  ini.WriteString("sec", "K", "w");
+  ini.Save();
+  IniFile again(dir / "none.ini");
+  EXPECT_EQ(again.ReadString("SEC", "k", ""), "w");
+}
+
+// A folder in place of a file is neither read nor replaced.
+TEST(Files, AFolderIsNoFile) {
+  TempDir dir;
+  fs::create_directory(dir / "c.lst");
+  try {
+    ReadFileBytes(dir / "c.lst");
+    ADD_FAILURE() << "no error";
+  } catch (const FileError& e) {
+    EXPECT_EQ(std::string(e.what()), "Cannot read file \"" + dir / "c.lst" + "\". It is a folder.");
+  }
+  EXPECT_TRUE(DirectoryExists(dir / "c.lst"));
+}
+
+// The routine that writes every output: a set is replaced only when every file of it is
+// written; a failure leaves no temporary file.
+TEST(WriteFiles, ASetIsReplacedOnlyWhenEveryFileIsWritten) {
+  TempDir dir;
+  WriteFileBytes(dir / "a.msg", "old a");
+  WriteFileBytes(dir / "b.ssl", "old b");
+  fs::create_directory(dir / "c.lst");
+  struct Case {
+    const char* name;
+    std::string second;   // the second target of the set
+    std::string message;  // the whole error text
+  } cases[] = {
+      {"folder missing", dir / "no/b.ssl",
+       "Cannot create file \"" + dir / "no/b.ssl" + "\". " + platform::testing::MissingFolderReason()},
+      {"folder at the target", dir / "c.lst", "Cannot write file \"" + dir / "c.lst" + "\". It is a folder."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    try {
+      WriteFiles({{dir / "a.msg", "new a"}, {c.second, "new b"}});
+      ADD_FAILURE() << "no error";
+    } catch (const FileError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
+    EXPECT_EQ(ReadFileBytes(dir / "a.msg"), "old a");
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.msg", "b.ssl", "c.lst"}));
+  }
+  WriteFiles({{dir / "a.msg", "new a"}, {dir / "b.ssl", "new b"}, {dir / "a.msg", "newer a"}});
+  EXPECT_EQ(ReadFileBytes(dir / "a.msg"), "newer a");
+  EXPECT_EQ(ReadFileBytes(dir / "b.ssl"), "new b");
+  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.msg", "b.ssl", "c.lst"}));
+}
+
+TEST(WriteFiles, EveryTargetIsObservedBeforeAnythingIsWritten) {
+  TempDir dir;
+  std::vector<std::string> seen;
+  FileWriteObserver before = SetFileWriteObserver([&](const std::string& path) {
+    seen.push_back(path);
+    if (path == dir / "stop.msg") throw FileError("stopped");
+  });
+  EXPECT_THROW(WriteFiles({{dir / "a.msg", "a"}, {dir / "stop.msg", "b"}}), FileError);
+  SetFileWriteObserver(before);
+  EXPECT_EQ(seen, (std::vector<std::string>{dir / "a.msg", dir / "stop.msg"}));
+  EXPECT_TRUE(Names(dir.Path()).empty());
+}
+
+}  // namespace
+}  // namespace platform
