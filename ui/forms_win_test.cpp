@@ -10,7 +10,27 @@
 namespace ui {
 namespace {
 
-HWND WindowOf(const Form& form) { return FindWindowA("ZorUiForm", form.Caption.c_str()); }
+// The form's window among this thread's own: other test programs on the same desktop show
+// windows of the same class and caption.
+HWND WindowOf(const Form& form) {
+  struct Search {
+    const std::string* caption;
+    HWND found;
+  } search{&form.Caption, nullptr};
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND hwnd, LPARAM lparam) -> BOOL {
+        auto& s = *reinterpret_cast<Search*>(lparam);
+        char cls[32] = {}, caption[256] = {};
+        GetClassNameA(hwnd, cls, sizeof cls);
+        GetWindowTextA(hwnd, caption, sizeof caption);
+        if (std::string(cls) != "ZorUiForm" || *s.caption != caption) return TRUE;
+        s.found = hwnd;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
 
 std::string ClassOf(HWND hwnd) {
   char name[64] = {};
