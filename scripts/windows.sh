@@ -78,7 +78,8 @@ new_prefix() {
 
 new_prefix
 start=$(date +%s)
-ctest --test-dir build-win64 --output-on-failure -j"$jobs" --timeout 300
+# The hostile-text export drives 132 plug-in runs with their windows: minutes under wine.
+ctest --test-dir build-win64 --output-on-failure -j"$jobs" --timeout 900
 echo "wine test run: $(( $(date +%s) - start )) s"
 
 # The zip of the 64-bit build in a fresh folder and a fresh prefix, its folder set as the registry
@@ -92,8 +93,11 @@ folder="Z:$(echo "$install/zormake-win64" | tr / '\\')"
 mkdir -p "$install/work"
 cp examples/guard.zor "$install/work/"
 (cd "$install/work" && "$wine64" "$install/zormake-win64/zormake.exe" guard.zor) | tee "$install/out.txt"
-for f in guard.ddf guard.msg guard.ssl guard.lst; do
+for f in guard.ddf guard.msg guard.ssl; do
   [ -s "$install/work/$f" ] || { echo "FAIL: the installed zormake.exe wrote no $f"; exit 1; }
 done
+# The listing holds the errors: after a clean compile it is there and empty.
+[ -f "$install/work/guard.lst" ] && [ ! -s "$install/work/guard.lst" ] ||
+  { echo "FAIL: the installed zormake.exe left no empty guard.lst"; exit 1; }
 grep -q "guard.ddf: no errors." "$install/out.txt" || { echo "FAIL: the example did not compile"; exit 1; }
 echo "install zip: zormake.exe compiles the example in a fresh folder"
