@@ -3,14 +3,39 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
+#include <vector>
 
+#include "platform/testsupport.h"
 #include "ui/forms.h"
 
 namespace ui {
 namespace {
 
-HWND WindowOf(const Form& form) { return FindWindowA("ZorUiForm", form.Caption.c_str()); }
+// The form's window among this thread's own: other test programs on the same desktop show
+// windows of the same class and caption.
+struct FormSearch {
+  const std::string* caption;
+  HWND found;
+};
+
+BOOL CALLBACK MatchForm(HWND hwnd, LPARAM lparam) {
+  auto& search = *reinterpret_cast<FormSearch*>(lparam);
+  char cls[32] = {}, caption[256] = {};
+  GetClassNameA(hwnd, cls, sizeof cls);
+  GetWindowTextA(hwnd, caption, sizeof caption);
+  if (std::string(cls) != "ZorUiForm" || *search.caption != caption) return TRUE;
+  search.found = hwnd;
+  return FALSE;
+}
+
+HWND WindowOf(const Form& form) {
+  FormSearch search{&form.Caption, nullptr};
+  EnumThreadWindows(GetCurrentThreadId(), MatchForm, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
 
 std::string ClassOf(HWND hwnd) {
   char name[64] = {};
@@ -202,6 +227,152 @@ TEST_F(WinFormsTest, ApplicationWindowOfTheHostOwnsTheFormsAndTheirMessageBoxes)
   EXPECT_EQ(watch.Owner, host);
   EXPECT_TRUE(IsWindowEnabled(host));  // given back when the dialog closed
   DestroyWindow(host);
+}
+
+// A form with a file edit for templates and a popup menu, as the plug-ins' windows have them.
+class TFileAndMenu : public Form {
+ public:
+  TFileAndMenu() : Form("FileAndMenu", "Templates") {
+    ClientWidth = 320;
+    ClientHeight = 80;
+    Border = FormBorder::Dialog;
+    Position = FormPosition::ScreenCenter;
+    Control& file = Add(ControlKind::FileEdit, "Template");
+    file.Filter = "Script templates (*.tpl)|*.tpl|All files (*.*)|*.*";
+    file.DefaultExt = "tpl";
+    file.QuoteBlanks = true;
+    Add(ControlKind::MenuItem, "Menu").OnClick = [this] { ++MenuOpened; };
+    Add(ControlKind::MenuItem, "Add", "Add node").OnClick = [this] { ++AddClicked; };
+    Add(ControlKind::MenuItem, "Remove", "Remove node").Enabled = false;
+    Add(ControlKind::Button, "OK", "OK").ModalResult = Result::Ok;
+    LayOut({{"Template", {8, 8, 304, 21}}, {"OK", {237, 47, 75, 25}}});
+  }
+  int MenuOpened = 0, AddClicked = 0;
+};
+
+// What the file dialog showed, and the name the hook typed into it before pressing its button.
+struct FileDialogSeen {
+  int count = 0;
+  HWND dialog = nullptr;
+  std::string caption, typeShown, nameShown;
+  std::string typeIn;
+};
+FileDialogSeen* fileDialog = nullptr;
+
+// Runs once the dialog's own loop is going, when the dialog has filled its controls.
+void CALLBACK ActInFileDialog(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  FileDialogSeen& seen = *fileDialog;
+  const HWND dialog = seen.dialog;
+  char text[MAX_PATH] = {};
+  GetWindowTextA(dialog, text, sizeof text);
+  seen.caption = text;
+  const HWND types = GetDlgItem(dialog, 0x470);  // the file type list
+  const LRESULT at = SendMessageA(types, CB_GETCURSEL, 0, 0);
+  if (at >= 0 && SendMessageA(types, CB_GETLBTEXTLEN, at, 0) < MAX_PATH) {
+    SendMessageA(types, CB_GETLBTEXT, at, reinterpret_cast<LPARAM>(text));
+    seen.typeShown = text;
+  }
+  // The file name: the combo box holding it in the Explorer-style dialog, else an edit.
+  HWND name = GetDlgItem(dialog, 0x47c);
+  if (!name) name = GetDlgItem(dialog, 0x480);
+  GetWindowTextA(name, text, sizeof text);
+  seen.nameShown = text;
+  SetWindowTextA(name, seen.typeIn.c_str());
+  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(seen.typeIn.empty() ? IDCANCEL : IDOK, BN_CLICKED), 0);
+}
+
+LRESULT CALLBACK ChooseInFileDialog(int code, WPARAM wparam, LPARAM lparam) {
+  const HWND dialog = reinterpret_cast<HWND>(wparam);
+  if (code == HCBT_ACTIVATE && fileDialog && !fileDialog->dialog && ClassOf(dialog) == "#32770") {
+    ++fileDialog->count;
+    fileDialog->dialog = dialog;
+    SetTimer(nullptr, 0, 100, ActInFileDialog);
+  }
+  return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+// The browse button of a file edit opens the system's file dialog with the control's filter,
+// starting at the edit's file; the name chosen there, with the default extension added and put
+// in quotes when it holds a blank, becomes the edit's text and reaches the form's data.
+TEST_F(WinFormsTest, BrowseButtonOpensTheFileDialogWithTheFilterAndTakesTheChosenName) {
+  std::string pattern = (std::filesystem::temp_directory_path() / "zor browse XXXXXX").string();
+  ASSERT_NE(platform::testing::MakeTempFolder(pattern.data()), nullptr);
+  const std::string folder = pattern;  // a blank in it: the chosen name comes back quoted
+  std::FILE* chosen = std::fopen((folder + "\\chosen.tpl").c_str(), "w");
+  ASSERT_NE(chosen, nullptr);
+  std::fclose(chosen);
+  TFileAndMenu form;
+  form["Template"].Text = folder + "\\old.tpl";
+  FileDialogSeen seen;
+  seen.typeIn = folder + "\\chosen";
+  fileDialog = &seen;
+  HHOOK hook = SetWindowsHookExA(WH_CBT, ChooseInFileDialog, nullptr, GetCurrentThreadId());
+  user.Inspect([](Form& f) { SendMessageA(ChildShowing(WindowOf(f), "Button", "..."), BM_CLICK, 0, 0); })
+      .Click("OK");
+  EXPECT_EQ(form.ShowModal(), Result::Ok);
+  UnhookWindowsHookEx(hook);
+  fileDialog = nullptr;
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(seen.count, 1);
+  EXPECT_EQ(seen.typeShown, "Script templates (*.tpl)");
+  EXPECT_NE(seen.nameShown.find("old.tpl"), std::string::npos) << seen.nameShown;
+  EXPECT_EQ(form["Template"].Text, "\"" + folder + "\\chosen.tpl\"");
+}
+
+// What the popup menu showed; the hook picks its first entry with the keyboard.
+struct MenuSeen {
+  HWND popup = nullptr;
+  std::vector<std::string> entries;
+  std::vector<bool> enabled;
+};
+MenuSeen* menuSeen = nullptr;
+
+// Runs in the menu's own loop once the menu is up.
+void CALLBACK PickInMenu(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  MenuSeen& seen = *menuSeen;
+  const HMENU menu = reinterpret_cast<HMENU>(SendMessageA(seen.popup, MN_GETHMENU, 0, 0));
+  for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+    char text[64] = {};
+    GetMenuStringA(menu, i, text, sizeof text, MF_BYPOSITION);
+    seen.entries.push_back(text);
+    seen.enabled.push_back(!(GetMenuState(menu, i, MF_BYPOSITION) & (MF_GRAYED | MF_DISABLED)));
+  }
+  PostMessageA(seen.popup, WM_KEYDOWN, VK_DOWN, 0);
+  PostMessageA(seen.popup, WM_KEYDOWN, VK_RETURN, 0);
+}
+
+LRESULT CALLBACK SeeMenuWindow(int code, WPARAM wparam, LPARAM lparam) {
+  if (code == HCBT_CREATEWND && menuSeen && !menuSeen->popup &&
+      ClassOf(reinterpret_cast<HWND>(wparam)) == "#32768") {
+    menuSeen->popup = reinterpret_cast<HWND>(wparam);
+    SetTimer(nullptr, 0, 100, PickInMenu);
+  }
+  return CallNextHookEx(nullptr, code, wparam, lparam);
+}
+
+// A right click on the form opens the real popup menu with the entries that have a caption (a
+// disabled one greyed); the form hears of the opening first, and a chosen entry runs its handler.
+TEST_F(WinFormsTest, RightClickShowsThePopupMenuAndAChosenEntryRunsItsHandler) {
+  TFileAndMenu form;
+  MenuSeen seen;
+  menuSeen = &seen;
+  HHOOK create = SetWindowsHookExA(WH_CBT, SeeMenuWindow, nullptr, GetCurrentThreadId());
+  user.Inspect([](Form& f) {
+        RECT r;
+        GetWindowRect(WindowOf(f), &r);
+        SendMessageA(WindowOf(f), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(WindowOf(f)),
+                     MAKELPARAM(r.left + 40, r.top + 60));
+      })
+      .Click("OK");
+  EXPECT_EQ(form.ShowModal(), Result::Ok);
+  UnhookWindowsHookEx(create);
+  menuSeen = nullptr;
+  EXPECT_EQ(seen.entries, (std::vector<std::string>{"Add node", "Remove node"}));
+  EXPECT_EQ(seen.enabled, (std::vector<bool>{true, false}));
+  EXPECT_EQ(form.MenuOpened, 1);
+  EXPECT_EQ(form.AddClicked, 1);
 }
 
 }  // namespace
