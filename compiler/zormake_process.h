@@ -1,26 +1,22 @@
 #pragma once
-// Running the built program as a process, as a user runs it: its own registry (XDG_CONFIG_HOME),
-// install folder, game folder and working folder in a temporary folder; stdout, stderr, the exit
-// code and the written files are what the tests compare.
-#include <fcntl.h>
-#include <stdlib.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// Running the built program as a process, as a user runs it: its own registry value, install
+// folder, game folder and working folder in a temporary folder; stdout, stderr, the exit code and
+// the written files are what the tests compare.
+//
+// The parts that differ between systems (how a process is started, where the registry value
+// lives, the system's own reasons for a failure) are the few functions declared below, with one
+// definition per system in zormake_process_posix_test.cpp and zormake_process_win_test.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/files.h"
 #include "platform/testsupport.h"
-
-extern char** environ;
 
 namespace compiler {
 namespace process_test {
@@ -29,6 +25,7 @@ namespace fs = std::filesystem;
 using platform::FileExists;
 using platform::ReadFileBytes;
 using platform::WriteFileBytes;
+using platform::testing::Sep;
 
 inline const std::string kBanner =
     "ZOR Dialogue tool Commandline Compiler\n" + std::string(57, '-') + "\n";
@@ -37,6 +34,53 @@ struct TResult {
   std::string out, err;
   int code = -1;
 };
+
+// How a run is started: the working folder (empty: the fixture's Work()) and, on POSIX only, what
+// the started process does to itself before the program replaces it. That step runs between fork
+// and exec, so it keeps to system calls on data prepared beforehand.
+struct TStart {
+  std::string folder;
+  std::function<void()> inChild;
+};
+
+// --- One definition per system ---
+
+// Runs the command line (the program first) in folder with an empty input; stdout and stderr go
+// to outFile and errFile, and come back with the exit code (line ends as "\n"). The program's
+// registry is the one that TRegistry of the same root sets. A run that has not ended after two
+// minutes hangs: it is ended and the test fails.
+TResult RunProcess(const std::vector<std::string>& commandLine, const std::string& root, const TStart& start,
+                   const std::string& outFile, const std::string& errFile);
+
+// The registry of the current user as the program sees it, for the tests below one root folder:
+// empty while the object lives unless SetInstallPath writes the key with its "installpath" value.
+// Where every program shares one registry (Windows), the object holds a lock of the machine, so
+// that no two test programs change the value at the same time.
+class TRegistry {
+ public:
+  explicit TRegistry(const std::string& root);
+  ~TRegistry();
+  TRegistry(const TRegistry&) = delete;
+  TRegistry& operator=(const TRegistry&) = delete;
+  void SetInstallPath(const std::string& installPath);
+  void Clear();
+
+ private:
+  std::string root_;
+  std::shared_ptr<void> lock_;  // where the registry is the machine's: held while the test runs
+};
+
+// What the system says, after the path, when a file or a folder of a path is missing, and when a
+// folder of a path is a file.
+std::string NoSuchFileReason();
+std::string NoSuchFolderReason();
+std::string NotAFolderReason();
+// A device that reads as empty: "/dev/null", "NUL".
+std::string NullDevice();
+// Makes a file or folder writable again (before it is removed).
+void MakeWritable(const std::string& path);
+
+// --- For both systems ---
 
 // Lines, each followed by "\n".
 inline std::string Lines(const std::vector<std::string>& lines) {
@@ -52,36 +96,48 @@ inline std::string HelloCompiled(std::vector<std::string> lines) {
   return kBanner + Lines(lines);
 }
 
+// A path as the system names it: '/' in the text replaced by the system's separator.
+inline std::string Native(std::string path) {
+  std::replace(path.begin(), path.end(), '/', platform::kPathDelimiter);
+  return path;
+}
+
 class ZormakeTest : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string pattern = (fs::temp_directory_path() / "zormake_test_XXXXXX").string();
     ASSERT_NE(platform::testing::MakeTempFolder(pattern.data()), nullptr);
     root_ = fs::canonical(pattern).string();
-    for (const char* dir : {"config", "install/plugins", "install/ssltemplates", "work",
-                            "game/data/scripts", "out"})
-      fs::create_directories(root_ + "/" + dir);
+    registry_ = std::make_unique<TRegistry>(root_);
+    for (const char* dir : {"config", "install/plugins", "install/ssltemplates", "work", "game/data/scripts",
+                            "out"})
+      fs::create_directories(Path(dir));
   }
-  void TearDown() override { fs::remove_all(root_); }
+  void TearDown() override {
+    registry_.reset();
+    std::error_code ec;
+    MakeWritable(root_);
+    for (const auto& entry : fs::recursive_directory_iterator(root_, ec)) MakeWritable(entry.path().string());
+    fs::remove_all(root_, ec);
+  }
 
-  std::string Install() const { return root_ + "/install"; }
-  std::string Work(const std::string& name = "") const { return root_ + "/work/" + name; }
-  std::string Scripts() const { return root_ + "/game/data/scripts"; }
+  // A name below the root folder, given with '/'.
+  std::string Path(const std::string& name) const { return root_ + Sep() + Native(name); }
+  std::string Install() const { return Path("install"); }
+  std::string Work(const std::string& name = "") const { return Path("work") + Sep() + Native(name); }
+  std::string Scripts() const { return Path("game/data/scripts"); }
 
   // The registry key with its "installpath" value.
-  void WriteRegistry(const std::string& installPath) {
-    fs::create_directories(root_ + "/config/zor");
-    WriteFileBytes(root_ + "/config/zor/registry.ini",
-                   "[Software\\ZOR Dialogue Tool]\ninstallpath=" + installPath + "\n");
-  }
+  void WriteRegistry(const std::string& installPath) { registry_->SetInstallPath(installPath); }
+  TRegistry& Registry() { return *registry_; }
   void WriteToolIni(const std::string& body) {
-    WriteFileBytes(Install() + "/zordlg.ini", "[Global Config]\n" + body);
+    WriteFileBytes(Install() + Sep() + "zordlg.ini", "[Global Config]\n" + body);
   }
   // Registry, "zordlg.ini" with headers and game folder, and a templates.cfg.
   void Configure() {
     WriteRegistry(Install());
-    WriteToolIni("HeadersPath=/game/headers\nFO2Basepath=" + root_ + "/game\n");
-    WriteFileBytes(Install() + "/ssltemplates/templates.cfg",
+    WriteToolIni("HeadersPath=/game/headers\nFO2Basepath=" + Path("game") + "\n");
+    WriteFileBytes(Native(Install() + "/ssltemplates/templates.cfg"),
                    "[Basic Dialogue]\nfilename=ssltemplates/basic.tpl\n"
                    "[Quoted]\nfilename=\"ssltemplates/quoted.tpl\"\n");
   }
@@ -90,18 +146,17 @@ class ZormakeTest : public ::testing::Test {
   void ConfigureZor(const std::string& toolIni = "DefaultSSLPath=.\nDefaultMSGPath=.\n") {
     Configure();
     WriteToolIni(toolIni);
-    fs::copy_file(std::string(ZOR_SOURCE_DIR) + "/share/conditions.ini", Install() + "/conditions.ini");
+    fs::copy_file(std::string(ZOR_SOURCE_DIR) + "/share/conditions.ini", Install() + Sep() + "conditions.ini");
     fs::copy_file(std::string(ZOR_SOURCE_DIR) + "/compiler/testdata/hello.tpl",
-                  Install() + "/ssltemplates/basic.tpl");
+                  Native(Install() + "/ssltemplates/basic.tpl"));
   }
   void InstallTools(bool preprocessor, bool library) {
-    if (preprocessor) fs::copy_file(ZOR_STANDIN_WCC, Install() + "/plugins/WCC.EXE");
-    if (library) fs::copy_file(ZOR_STANDIN_COMPILER, Install() + "/plugins/ScriptCompiler.dll");
+    if (preprocessor) fs::copy_file(ZOR_STANDIN_WCC, Native(Install() + "/plugins/WCC.EXE"));
+    if (library) fs::copy_file(ZOR_STANDIN_COMPILER, Native(Install() + "/plugins/ScriptCompiler.dll"));
   }
   // Copies a fixture into the working folder, optionally under another name.
   void CopyFixture(const std::string& name, const std::string& as = "") {
-    fs::copy_file(std::string(ZOR_SOURCE_DIR) + "/compiler/testdata/" + name,
-                  Work(as.empty() ? name : as));
+    fs::copy_file(std::string(ZOR_SOURCE_DIR) + "/compiler/testdata/" + name, Work(as.empty() ? name : as));
   }
   // hello.ddf with its template in the working folder.
   void CopyHello() {
@@ -109,69 +164,14 @@ class ZormakeTest : public ::testing::Test {
     CopyFixture("hello.tpl");
   }
 
-  // How a run is started: the working folder (empty: Work()) and what the started process does
-  // to itself before the program replaces it. That step runs between fork and exec, so it keeps
-  // to system calls on data prepared beforehand.
-  struct TStart {
-    std::string folder;
-    std::function<void()> inChild;
-  };
-
   TResult Run(const std::vector<std::string>& arguments) { return Run(arguments, TStart{}); }
 
   TResult Run(const std::vector<std::string>& arguments, const TStart& start) {
-    std::vector<std::string> texts = {ZORMAKE_PROGRAM};
-    texts.insert(texts.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& t : texts) argv.push_back(t.data());
-    argv.push_back(nullptr);
-
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-      if (std::strncmp(*e, "XDG_CONFIG_HOME=", 16) != 0 && std::strncmp(*e, "HOME=", 5) != 0)
-        env.push_back(*e);
-    env.push_back("XDG_CONFIG_HOME=" + root_ + "/config");
-    env.push_back("HOME=" + root_);
-    std::vector<char*> envp;
-    for (std::string& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-
-    const std::string outFile = root_ + "/out/stdout", errFile = root_ + "/out/stderr";
-    const std::string folder = start.folder.empty() ? Work() : start.folder;
-    TResult result;
-    const pid_t pid = ::fork();
-    if (pid < 0) {
-      ADD_FAILURE() << "cannot start " << argv[0];
-      return result;
-    }
-    if (pid == 0) {
-      const int in = ::open("/dev/null", O_RDONLY);
-      const int out = ::open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int err = ::open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
-          ::chdir(folder.c_str()) != 0)
-        ::_exit(126);
-      if (start.inChild) start.inChild();
-      ::execve(argv[0], argv.data(), envp.data());
-      ::_exit(127);
-    }
-    // A run that has not ended after two minutes hangs: it is ended and the test fails.
-    int status = 0;
-    for (int waited = 0;; ++waited) {
-      const pid_t done = ::waitpid(pid, &status, WNOHANG);
-      if (done == pid || (done < 0 && errno != EINTR)) break;
-      if (waited == 120 * 100) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-        ADD_FAILURE() << "zormake did not end";
-        break;
-      }
-      ::usleep(10000);
-    }
-    result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = ReadFileBytes(outFile);
-    result.err = ReadFileBytes(errFile);
-    return result;
+    std::vector<std::string> commandLine = {ZORMAKE_PROGRAM};
+    commandLine.insert(commandLine.end(), arguments.begin(), arguments.end());
+    TStart where = start;
+    if (where.folder.empty()) where.folder = Work();
+    return RunProcess(commandLine, root_, where, Path("out/stdout"), Path("out/stderr"));
   }
 
   // hello.ddf compiled with these switches.
@@ -184,12 +184,13 @@ class ZormakeTest : public ::testing::Test {
   // The files now in the working folder, sorted.
   std::vector<std::string> WorkFiles() const {
     std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(Work())) names.push_back(entry.path().filename());
+    for (const auto& entry : fs::directory_iterator(Work())) names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
 
   std::string root_;
+  std::unique_ptr<TRegistry> registry_;
 };
 
 }  // namespace process_test

@@ -22,8 +22,9 @@ const char* const kConfigSection = "Global Config";
 namespace {
 
 const char* const kDefaultTemplate = "Basic Dialogue";
-// Where the Windows tool writes "\" between a folder and a name.
-const char* const kSep = "/";
+// Where the Windows tool writes "\" between a folder and a name: the system's separator, so that
+// the paths it prints are those of the system ('\' on Windows).
+const std::string kSep(1, platform::kPathDelimiter);
 constexpr size_t kMaxDefaultPath = 255;
 
 const char* const kUsage[] = {

@@ -6,6 +6,7 @@
 
 #include "compiler/ddf_output.h"
 #include "platform/ini.h"
+#include "platform/testsupport.h"
 
 namespace compiler {
 namespace {
@@ -25,10 +26,13 @@ TEST_F(InitTemplatesTest, QuotesAreRemovedAfterThePrintedLine) {
   // A folder that does not exist reads as empty ini files.
   program_.TemplateName = "";
   program_.InitTemplates("/no/such \"install\"");
-  EXPECT_EQ(out_.str(), "INIT: Template=/no/such \"install\"/\n");
-  EXPECT_EQ(DdfOutputSettings.ScriptTemplatePath, "/no/such install/");
+  // Joined with the system's separator.
+  const std::string sep = platform::testing::Sep();
+  EXPECT_EQ(out_.str(), "INIT: Template=/no/such \"install\"" + sep + "\n");
+  EXPECT_EQ(DdfOutputSettings.ScriptTemplatePath, "/no/such install" + sep);
   ASSERT_TRUE(DdfOutputSettings.TemplatesCfg.has_value());
-  EXPECT_EQ(DdfOutputSettings.TemplatesCfg->FileName(), "/no/such \"install\"/ssltemplates/templates.cfg");
+  EXPECT_EQ(DdfOutputSettings.TemplatesCfg->FileName(),
+            "/no/such \"install\"" + sep + "ssltemplates" + sep + "templates.cfg");
 }
 
 TEST_F(InitTemplatesTest, DefaultFoldersAreCutTo255Characters) {

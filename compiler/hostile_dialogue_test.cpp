@@ -88,18 +88,18 @@ class HostileDialogueTest : public ZormakeTest {
   void SetUp() override {
     ZormakeTest::SetUp();
     fs::create_directories(Outside());
-    Configure();
-    WriteToolIni("DefaultSSLPath=.\nDefaultMSGPath=.\n");
-    fs::copy_file(std::string(ZOR_SOURCE_DIR) + "/share/conditions.ini", Install() + "/conditions.ini");
-    fs::copy_file(std::string(ZOR_SOURCE_DIR) + "/compiler/testdata/hello.tpl", Install() + "/ssltemplates/basic.tpl");
+    ConfigureZor();
   }
-  std::string Outside() const { return root_ + "/outside"; }
+  std::string Outside() const { return Path("outside"); }
+  // The outside folder as a dialogue's text names it: with '/', which every system takes, since
+  // a '\' in a ".zor" string starts an escape.
+  std::string OutsideInText() const { return fs::path(Outside()).generic_string(); }
 
   // The dialogue with text in the slot and the plain texts elsewhere.
   std::string Dialogue(const TSlot& slot, const std::string& text) const {
     std::string zor = ReplaceAll(kDialogue, slot.placeholder, text);
     for (const TSlot& other : kSlots) zor = ReplaceAll(zor, other.placeholder, other.plain);
-    return ReplaceAll(zor, "@OUT@", Outside());
+    return ReplaceAll(zor, "@OUT@", OutsideInText());
   }
 
   // Runs x.zor after a fresh working folder; checks what every run must hold.
@@ -135,7 +135,7 @@ TEST_F(HostileDialogueTest, EveryTextStaysInItsSlot) {
       ASSERT_EQ(r.code, 0) << r.out << r.err;
       ASSERT_NE(r.out.find("x.ddf: no errors."), std::string::npos) << r.out << r.err;
       const std::vector<std::string> texts = MessageTexts(ReadFileBytes(Work("x.msg")));
-      const std::string text = zor::UnquoteZorString("\"" + ReplaceAll(hostile.source, "@OUT@", Outside()) + "\"");
+      const std::string text = zor::UnquoteZorString("\"" + ReplaceAll(hostile.source, "@OUT@", OutsideInText()) + "\"");
       EXPECT_EQ(std::count(texts.begin(), texts.end(), text), slot.message ? 1 : 0);
       const auto smuggled = std::count_if(texts.begin(), texts.end(), [](const std::string& t) {
         return t.find("SMUGGLED_MSG") != std::string::npos;
@@ -212,7 +212,7 @@ TEST_F(HostileDialogueTest, StartConditionsHoldConditionsOnly) {
                           "ScriptID = EVIL\\nStartNodes Begin Case (b",
                           "a // the rest of the line", "a == \\\"open"}) {
     SCOPED_TRACE(ssl);
-    r = RunDialogue(ReplaceAll(withStart(ssl), "@OUT@", Outside()));
+    r = RunDialogue(ReplaceAll(withStart(ssl), "@OUT@", OutsideInText()));
     EXPECT_EQ(r.code, 1) << r.out << r.err;
     EXPECT_NE(r.err.find("does not read as a DDF condition."), std::string::npos) << r.out << r.err;
   }

@@ -1,0 +1,422 @@
+// The program run as a process: switches, configuration, inputs and the written files, on every
+// system.
+#include <gtest/gtest.h>
+
+#include "compiler/zormake_process.h"
+#include "platform/strings.h"
+
+namespace compiler {
+namespace {
+
+using namespace process_test;
+namespace fs = std::filesystem;
+using platform::FileExists;
+using platform::ReadFileBytes;
+using platform::WriteFileBytes;
+
+TEST_F(ZormakeTest, WithoutArgumentsPrintsTheUsage) {
+  TResult r = Run({});
+  EXPECT_EQ(r.out, kBanner + Lines({
+                                 "Usage: zormake.exe <ddfname> [switches]",
+                                 "",
+                                 "Valid compiler switches:",
+                                 "",
+                                 "-writeref              Write MSG text entries to the SSL script",
+                                 "",
+                                 "-debug_nodes           Insert debug message containing node name to",
+                                 "                       the beginning of each node",
+                                 "",
+                                 "-debug_local_vars      Debug dump local variable values in talk_p_proc",
+                                 "",
+                                 "-debug_skillchecks     Insert debug information to skillchecks",
+                                 "",
+                                 "-int                   Compiles output file to INT",
+                                 "",
+                                 "-msgstep               Set step to increase MSG ID on each node",
+                                 "                       default=10",
+                             }));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.code, 0);
+}
+
+// The help window reads "helpdata" beside the running program; the build puts it there.
+TEST_F(ZormakeTest, HelpPagesLieBesideTheBuiltProgram) {
+  const fs::path shipped = fs::path(ZOR_SOURCE_DIR) / "share" / "helpdata";
+  const fs::path beside = fs::path(ZORMAKE_PROGRAM).parent_path() / "helpdata";
+  size_t files = 0;
+  for (const fs::directory_entry& e : fs::directory_iterator(shipped)) {
+    ++files;
+    const fs::path copy = beside / e.path().filename();
+    ASSERT_TRUE(fs::exists(copy)) << copy;
+    EXPECT_EQ(ReadFileBytes(copy.string()), ReadFileBytes(e.path().string())) << copy;
+  }
+  EXPECT_GE(files, 2u);
+}
+
+// Every switch that the shipped help text shows is one that zormake takes.
+TEST_F(ZormakeTest, HelpTextShowsOnlySwitchesOfTheProgram) {
+  const std::string usage = Run({}).out;
+  const std::string help =
+      ReadFileBytes(std::string(ZOR_SOURCE_DIR) + "/share/helpdata/zormake_help.rtf");
+  size_t switches = 0;
+  for (size_t at = help.find(" -"); at != std::string::npos; at = help.find(" -", at + 1)) {
+    size_t end = at + 2;
+    while (end < help.size() && (std::isalnum(static_cast<unsigned char>(help[end])) || help[end] == '_')) ++end;
+    const std::string word = help.substr(at + 1, end - at - 1);
+    if (word.size() < 2) continue;
+    ++switches;
+    EXPECT_NE(usage.find("\n" + word + " "), std::string::npos) << word << " is no switch of zormake";
+  }
+  EXPECT_GE(switches, 2u);
+}
+
+TEST_F(ZormakeTest, MissingInputEndsBeforeAnySwitch) {
+  Configure();
+  // A switch given first is taken as the input.
+  const std::vector<std::vector<std::string>> cases = {
+      {"nothere.ddf", "-writeref", "-msgstep", "bad"}, {"-int"}, {"-int", "hello.ddf"}};
+  CopyHello();
+  for (const auto& args : cases) {
+    TResult r = Run(args);
+    EXPECT_EQ(r.out, kBanner + "File: " + args[0] + " not found.\n") << args[0];
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.code, 1);
+  }
+  EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"hello.ddf", "hello.tpl"}));
+}
+
+TEST_F(ZormakeTest, SuccessNamesTheDdfFileAndLeavesAnEmptyListing) {
+  CopyHello();
+  TResult r = Run({"hello.ddf"});
+  EXPECT_EQ(r.out, kBanner + Lines({"processing 'hello.ddf'", "hello.ddf: no errors."}));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(WorkFiles(),
+            (std::vector<std::string>{"hello.ddf", "hello.lst", "hello.msg", "hello.ssl", "hello.tpl"}));
+  EXPECT_EQ(ReadFileBytes(Work("hello.lst")), "");
+  EXPECT_EQ(ReadFileBytes(Work("hello.msg")),
+            "# Message file for hello.ssl \r\n# Number of nodes: 1\r\n\r\n\r\n# Node1\r\n"
+            "{200}{}{Hello there.}\r\n{201}{}{Bye.}\r\n");
+}
+
+TEST_F(ZormakeTest, UpperCaseZorExtensionIsCompiledAsDdf) {
+  CopyFixture("hello.ddf", "HELLO.ZOR");
+  CopyFixture("hello.tpl");
+  TResult r = Run({"HELLO.ZOR"});
+  EXPECT_EQ(r.out, kBanner + Lines({"processing 'HELLO.ZOR'", "HELLO.ZOR: no errors."}));
+  EXPECT_EQ(r.code, 0);
+  EXPECT_TRUE(FileExists(Work("HELLO.lst")));
+  EXPECT_TRUE(FileExists(Work("hello.ssl")));
+}
+
+TEST_F(ZormakeTest, ZorInputWithoutInstallFolderIsRefusedBeforeReading) {
+  CopyFixture("hello.zor");
+  TResult r = Run({"hello.zor"});
+  EXPECT_EQ(r.out, kBanner);
+  EXPECT_NE(r.err.find("Cannot read the ZOR dialogue hello.zor"), std::string::npos) << r.err;
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"hello.zor"}));
+
+  // A registry key whose install folder does not exist is no better.
+  WriteRegistry(Path("nowhere"));
+  r = Run({"hello.zor"});
+  EXPECT_NE(r.err.find("Cannot read the ZOR dialogue hello.zor"), std::string::npos) << r.err;
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"hello.zor"}));
+}
+
+TEST_F(ZormakeTest, ZorInputWithAnUnlistedTemplateNamesTemplateAndFile) {
+  Configure();
+  fs::copy_file(std::string(ZOR_SOURCE_DIR) + "/share/conditions.ini", Install() + Sep() + "conditions.ini");
+  CopyFixture("hello.zor");
+  TResult r = Run({"hello.zor", "-template", "Nope"});
+  EXPECT_EQ(r.err, "Cannot convert the ZOR dialogue hello.zor: the script template \"Nope\" has no \"filename\" in " +
+                       Native(Install() + "/ssltemplates/templates.cfg") + ".\n");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"hello.zor"}));
+}
+
+TEST_F(ZormakeTest, ZorInputCompilesEndToEnd) {
+  Configure();
+  WriteToolIni("DefaultSSLPath=.\nDefaultMSGPath=.\n");
+  fs::copy_file(std::string(ZOR_SOURCE_DIR) + "/share/conditions.ini", Install() + Sep() + "conditions.ini");
+  fs::copy_file(std::string(ZOR_SOURCE_DIR) + "/compiler/testdata/hello.tpl",
+                Native(Install() + "/ssltemplates/basic.tpl"));
+  CopyFixture("hello.zor");
+  TResult r = Run({"hello.zor"});
+  EXPECT_EQ(r.out, kBanner + Lines({"INIT: Template=" + Install() + Sep() + "ssltemplates/basic.tpl",
+                                    "Script line not run (zormake has no script engine): "
+                                    "set_global_var(1, 2);",
+                                    "Skipped default startnode: Start", "processing 'hello.zor'",
+                                    "hello.ddf: no errors."}));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"hello.ddf", "hello.lst", "hello.msg", "hello.ssl",
+                                                   "hello.zor"}));
+  const std::string expected = std::string(ZOR_SOURCE_DIR) + "/compiler/testdata/hello_zor";
+  std::string ddf = ReadFileBytes(expected + ".ddf");
+  // The converter joins with the system's separator; a '\' stands doubled in a DDF string.
+  const auto inDdf = [](const std::string& path) { return platform::ReplaceAll(Native(path), "\\", "\\\\"); };
+  ddf = platform::ReplaceAll(ddf, "\"./hello.", "\"" + inDdf("./hello."));
+  ddf = platform::ReplaceAll(ddf, "@INSTALL@/ssltemplates/", inDdf(Install() + "/") + "ssltemplates/");
+  EXPECT_EQ(ReadFileBytes(Work("hello.ddf")), ddf);
+  EXPECT_EQ(ReadFileBytes(Work("hello.msg")), ReadFileBytes(expected + ".msg"));
+  EXPECT_EQ(ReadFileBytes(Work("hello.ssl")), ReadFileBytes(expected + ".ssl"));
+  EXPECT_EQ(ReadFileBytes(Work("hello.lst")), "");
+}
+
+TEST_F(ZormakeTest, ZorReaderErrorsAreShownAndNothingIsWritten) {
+  Configure();
+  fs::copy_file(std::string(ZOR_SOURCE_DIR) + "/share/conditions.ini", Install() + Sep() + "conditions.ini");
+  WriteFileBytes(Work("bad.zor"), "NPCNAME \"Ann\"\r\nNODE \"A\" NOTES \"\" {\r\n  NPCTEXT 5\r\n}\r\n");
+  TResult r = Run({"bad.zor"});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("  NPCTEXT 5\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find(" at line 3 column "), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nERROR?\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("processing"), std::string::npos) << r.out;
+  EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"bad.zor"}));
+}
+
+TEST_F(ZormakeTest, DdfErrorsAreEchoedCountedAndListed) {
+  CopyFixture("broken.ddf");
+  CopyFixture("hello.tpl");
+  TResult r = Run({"broken.ddf"});
+  const std::string line10 = "    PLAYER [INT = 4] [REACTION = ANGRY] : \"Bye.\", Goto => Node999;";
+  EXPECT_EQ(r.out, kBanner + Lines({"processing 'broken.ddf'", line10,
+                                    "\";\" expected at line 10 column 5", line10,
+                                    "invalid PlayerOpt at line 10 column 34",
+                                    "Compile completed with 2 errors"}));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(ReadFileBytes(Work("broken.lst")),
+            ReadFileBytes(std::string(ZOR_SOURCE_DIR) + "/compiler/testdata/broken.lst"));
+  // The writer runs after a failed parse too.
+  EXPECT_TRUE(FileExists(Work("broken.msg")));
+  EXPECT_TRUE(FileExists(Work("broken.ssl")));
+}
+
+TEST_F(ZormakeTest, WriterErrorShowsItsData) {
+  CopyHello();
+  std::string text = ReadFileBytes(Work("hello.ddf"));
+  text.replace(text.find("CHECK_FIELD_SKILL_SCIENCE"), 25, "CHECK_FIELD_SKILL_SINGING");
+  WriteFileBytes(Work("hello.ddf"), text);
+  TResult r = Run({"hello.ddf"});
+  EXPECT_EQ(r.out,
+            kBanner + Lines({"processing 'hello.ddf'",
+                             "    ADDSKILLCHECK Talk1 { FIELD = CHECK_FIELD_SKILL_SINGING MODIFIER = -10 "
+                             "ONSUCCESS => Node1 ONFAILURE => Node999 }",
+                             "skill check Talk1 has an unknown skill field at line 12 column 35",
+                             "Compile completed with 1 error"}));
+  EXPECT_EQ(r.code, 1);
+}
+
+TEST_F(ZormakeTest, ImportedAndExportedVariablesKeepTheirKind) {
+  CopyHello();
+  std::string text = ReadFileBytes(Work("hello.ddf"));
+  text.replace(text.find("VARIABLE LOCAL Visits = 0;"), 26,
+               "VARIABLE LOCAL Visits = 0, IMPORT gate_open = 1, IMPORT key_found, EXPORT talked = 0;");
+  WriteFileBytes(Work("hello.ddf"), text);
+  TResult r = Run({"hello.ddf"});
+  EXPECT_EQ(r.out, kBanner + Lines({"processing 'hello.ddf'",
+                                    "Warning: the imported variable gate_open takes no initial value; 1 is "
+                                    "left out.",
+                                    "hello.ddf: no errors."}));
+  EXPECT_EQ(r.code, 0);
+  const std::string ssl = ReadFileBytes(Work("hello.ssl"));
+  EXPECT_NE(ssl.find("#define LVAR_Visits (8)\r\nimport variable gate_open;\r\nimport variable key_found;\r\n"
+                     "export variable talked := 0;\r\n"),
+            std::string::npos)
+      << ssl;
+}
+
+TEST_F(ZormakeTest, EachSwitchPrintsItsLineAndReachesTheWriter) {
+  CopyHello();
+  ASSERT_EQ(Run({"hello.ddf"}).code, 0);
+  const std::string plain = ReadFileBytes(Work("hello.ssl"));
+  struct Case {
+    std::vector<std::string> switches;
+    std::vector<std::string> lines;
+    bool changesScript;
+  };
+  const Case cases[] = {
+      {{"-writeref"}, {"Inserting msg references to script."}, true},
+      {{"-debug_nodes"}, {"Inserting node name on each node."}, true},
+      {{"-debug_skillchecks"}, {"Generating debug messages for skill checks."}, true},
+      {{"-debug_local_vars"}, {"Inserting local var debug info on dialogue start."}, true},
+      {{"-msgstep", "20"}, {"Setting ID step to 20"}, false},
+      {{"-msgstep", " -$1F"}, {"Setting ID step to  -$1F"}, false},
+      {{"-template", "Other"}, {"Using script template \"Other\""}, false},
+      {{"-template"}, {"Using script template \"\""}, false},
+      // Given twice: applied twice, each time with its line.
+      {{"-msgstep", "5", "-msgstep", "7"}, {"Setting ID step to 5", "Setting ID step to 7"}, false},
+      // The value is examined as a switch in its own turn.
+      {{"-template", "-writeref"},
+       {"Using script template \"-writeref\"", "Inserting msg references to script."}, true},
+      // Compared exactly; unknown arguments are ignored silently.
+      {{"-WRITEREF", "-Int", "writeref", "-foo"}, {}, false},
+  };
+  for (const Case& c : cases) {
+    TResult r = RunHello(c.switches);
+    EXPECT_EQ(r.out, HelloCompiled(c.lines)) << c.switches[0];
+    EXPECT_EQ(r.err, "") << c.switches[0];
+    EXPECT_EQ(r.code, 0) << c.switches[0];
+    EXPECT_EQ(ReadFileBytes(Work("hello.ssl")) != plain, c.changesScript) << c.switches[0];
+  }
+}
+
+TEST_F(ZormakeTest, BadMsgstepValueEndsTheRunWithoutWriting) {
+  CopyHello();
+  struct Case {
+    std::vector<std::string> args;
+    std::string value;
+  };
+  const Case cases[] = {
+      {{"hello.ddf", "-msgstep", "ten"}, "ten"},
+      {{"hello.ddf", "-msgstep", "12a", "-writeref"}, "12a"},
+      {{"hello.ddf", "-msgstep"}, ""},
+  };
+  for (const Case& c : cases) {
+    TResult r = Run(c.args);
+    EXPECT_EQ(r.out, kBanner + "Setting ID step to " + c.value + "\n");
+    EXPECT_NE(r.err.find("'" + c.value + "' is not a valid integer value"), std::string::npos) << r.err;
+    EXPECT_EQ(r.code, 1);
+  }
+  EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"hello.ddf", "hello.tpl"}));
+}
+
+TEST_F(ZormakeTest, RegistryConfiguresHeadersAndTemplate) {
+  Configure();
+  CopyHello();
+  struct Case {
+    std::vector<std::string> switches;
+    std::vector<std::string> lines;
+  };
+  const std::string install = Install();
+  const Case cases[] = {
+      {{}, {"INIT: Template=" + install + Sep() + "ssltemplates/basic.tpl"}},
+      // Printed with its quotes; they are removed afterwards.
+      {{"-template", "Quoted"},
+       {"Using script template \"Quoted\"", "INIT: Template=" + install + Sep() + "\"ssltemplates/quoted.tpl\""}},
+      // A template name without a section leaves the install folder alone.
+      {{"-template", "Nope"}, {"Using script template \"Nope\"", "INIT: Template=" + install + Sep()}},
+      // As the last argument the name is empty: the default section.
+      {{"-template"},
+       {"Using script template \"\"", "INIT: Template=" + install + Sep() + "ssltemplates/basic.tpl"}},
+  };
+  for (const Case& c : cases) {
+    TResult r = RunHello(c.switches);
+    EXPECT_EQ(r.out, HelloCompiled(c.lines));
+    EXPECT_EQ(r.code, 0);
+  }
+  // The DDF header names the template; the headers folder comes from "zordlg.ini".
+  EXPECT_NE(ReadFileBytes(Work("hello.ssl")).find("#include \"/game/headers/define.h\""),
+            std::string::npos);
+}
+
+// Part of every "-int" run's output before the parse.
+std::vector<std::string> IntPrelude(const std::string& install) {
+  return {"INIT: Template=" + install + Sep() + "ssltemplates/basic.tpl", "Compiling script after conversion."};
+}
+
+TEST_F(ZormakeTest, IntPutsTheCompiledScriptIntoTheScriptsFolder) {
+  Configure();
+  InstallTools(true, true);
+  CopyHello();
+  WriteFileBytes(Scripts() + Sep() + "hello.int", "older\n");
+  TResult r = Run({"hello.ddf", "-int"});
+  std::vector<std::string> lines = IntPrelude(Install());
+  lines.insert(lines.end(), {"Headers configured at /game/headers", "processing 'hello.ddf'",
+                             "Output file: " + Scripts() + Sep() + "hello.int", "hello.ddf: no errors."});
+  EXPECT_EQ(r.out, kBanner + Lines(lines));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_EQ(ReadFileBytes(Scripts() + Sep() + "hello.int"), "compiled\n" + ReadFileBytes(Work("hello.ssl")));
+  EXPECT_EQ(WorkFiles(),
+            (std::vector<std::string>{"hello.ddf", "hello.lst", "hello.msg", "hello.ssl", "hello.tpl"}));
+}
+
+TEST_F(ZormakeTest, TemplateValueIsExaminedAsIntToo) {
+  Configure();
+  InstallTools(true, true);
+  CopyHello();
+  TResult r = Run({"hello.ddf", "-template", "-int"});
+  EXPECT_EQ(r.out, kBanner + Lines({"Using script template \"-int\"", "INIT: Template=" + Install() + Sep(),
+                                    "Compiling script after conversion.",
+                                    "Headers configured at /game/headers", "processing 'hello.ddf'",
+                                    "Output file: " + Scripts() + Sep() + "hello.int", "hello.ddf: no errors."}));
+  EXPECT_EQ(r.code, 0);
+}
+
+TEST_F(ZormakeTest, IntFailuresEndWithExitCodeOne) {
+  Configure();
+  CopyHello();
+  struct Case {
+    const char* name;
+    bool preprocessor, library, compileError;
+    std::vector<std::string> lines;  // between the prelude and the count or success line
+    bool tempSslKept;
+  };
+  const std::string headers = "Headers configured at /game/headers";
+  const std::string processing = "processing 'hello.ddf'";
+  const Case cases[] = {
+      {"compiler error", true, true, true,
+       {headers, processing, "Error while compiling: line 3: standin error"}, true},
+      {"preprocessor missing", false, true, false, {headers, processing}, false},
+      {"library missing", true, false, false,
+       {"Compiler load failed, possibly looking from wrong directory.", headers, processing}, true},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(Native(Install() + "/plugins"));
+    fs::create_directories(Native(Install() + "/plugins"));
+    InstallTools(c.preprocessor, c.library);
+    fs::remove(Work("temp.ssl"));
+    std::string tpl = ReadFileBytes(std::string(ZOR_SOURCE_DIR) + "/compiler/testdata/hello.tpl");
+    WriteFileBytes(Work("hello.tpl"), c.compileError ? tpl + "#standin-compile-error\n" : tpl);
+    TResult r = Run({"hello.ddf", "-int"});
+    std::vector<std::string> lines = IntPrelude(Install());
+    lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+    lines.push_back("hello.ddf: no errors.");
+    EXPECT_EQ(r.out, kBanner + Lines(lines)) << c.name;
+    EXPECT_EQ(r.err, "The script hello.ssl was not compiled to INT.\n") << c.name;
+    EXPECT_EQ(r.code, 1) << c.name;
+    EXPECT_EQ(FileExists(Work("temp.ssl")), c.tempSslKept) << c.name;
+    EXPECT_TRUE(FileExists(Work("hello.ssl"))) << c.name;
+    EXPECT_FALSE(FileExists(Scripts() + Sep() + "hello.int")) << c.name;
+  }
+}
+
+TEST_F(ZormakeTest, IntWithoutHeadersPathEndsBeforeTheParse) {
+  Configure();
+  WriteToolIni("FO2Basepath=" + Path("game") + "\n");
+  InstallTools(true, true);
+  CopyHello();
+  TResult r = Run({"hello.ddf", "-int"});
+  std::vector<std::string> lines = IntPrelude(Install());
+  lines.push_back("Header configuration invalid!");
+  EXPECT_EQ(r.out, kBanner + Lines(lines));
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"hello.ddf", "hello.tpl"}));
+}
+
+TEST_F(ZormakeTest, IntWithoutRegistryKeySaysSoAndEnds) {
+  CopyHello();
+  TResult r = Run({"hello.ddf", "-writeref", "-int"});
+  EXPECT_EQ(r.out, kBanner + "Inserting msg references to script.\n");
+  EXPECT_EQ(r.err,
+            "Cannot compile to INT: the registry key Software\\ZOR Dialogue Tool is missing, so no "
+            "install folder with the script compiler is known.\n");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"hello.ddf", "hello.tpl"}));
+}
+
+TEST_F(ZormakeTest, UnreadableTemplateEndsWithItsMessage) {
+  CopyFixture("hello.ddf");
+  TResult r = Run({"hello.ddf"});
+  EXPECT_EQ(r.out, kBanner + "processing 'hello.ddf'\n");
+  EXPECT_NE(r.err.find("hello.tpl"), std::string::npos) << r.err;
+  EXPECT_EQ(r.code, 1);
+}
+
+}  // namespace
+}  // namespace compiler
