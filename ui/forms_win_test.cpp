@@ -254,7 +254,7 @@ class TFileAndMenu : public Form {
 struct FileDialogSeen {
   int count = 0;
   HWND dialog = nullptr;
-  std::string caption, typeShown, nameShown;
+  std::string typeShown, nameShown;
   std::string typeIn;
 };
 FileDialogSeen* fileDialog = nullptr;
@@ -265,8 +265,6 @@ void CALLBACK ActInFileDialog(HWND, UINT, UINT_PTR timer, DWORD) {
   FileDialogSeen& seen = *fileDialog;
   const HWND dialog = seen.dialog;
   char text[MAX_PATH] = {};
-  GetWindowTextA(dialog, text, sizeof text);
-  seen.caption = text;
   const HWND types = GetDlgItem(dialog, 0x470);  // the file type list
   const LRESULT at = SendMessageA(types, CB_GETCURSEL, 0, 0);
   if (at >= 0 && SendMessageA(types, CB_GETLBTEXTLEN, at, 0) < MAX_PATH) {
@@ -279,7 +277,7 @@ void CALLBACK ActInFileDialog(HWND, UINT, UINT_PTR timer, DWORD) {
   GetWindowTextA(name, text, sizeof text);
   seen.nameShown = text;
   SetWindowTextA(name, seen.typeIn.c_str());
-  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(seen.typeIn.empty() ? IDCANCEL : IDOK, BN_CLICKED), 0);
+  PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
 }
 
 LRESULT CALLBACK ChooseInFileDialog(int code, WPARAM wparam, LPARAM lparam) {
