@@ -95,8 +95,9 @@ class ServerProcess {
   }
 
  private:
-  // The server's standard handles are the null device: it must hold open no pipe of the test's,
-  // since it may outlive the test by a moment.
+  // The server must hold open no pipe of the test's, since it may outlive the test by a moment:
+  // its standard handles are the null device. (Wine hands a Unix program the test's own
+  // standard error all the same; the server lets go of that itself.)
   static void Launch(const std::vector<std::string>& commandLine) {
     std::string program = commandLine[0];
     for (char& c : program)

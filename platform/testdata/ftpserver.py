@@ -25,6 +25,15 @@ def write_whole(path, text):
     os.replace(temporary, path)
 
 
+def let_go_of_the_starter():
+    # A descriptor inherited from the starter (its standard error, a pipe of its own) would keep
+    # whoever reads it waiting for this server, which may outlive the starter by a moment.
+    null = os.open(os.devnull, os.O_RDWR)
+    for fd in (0, 1, 2):
+        os.dup2(null, fd)
+    os.closerange(3, os.sysconf("SC_OPEN_MAX"))
+
+
 def end_with_stdin():
     sys.stdin.read()
     os._exit(0)
@@ -60,6 +69,7 @@ def main():
         serve(*args, lambda line: print(line, flush=True), end_with_stdin)
     elif len(args) == 5:
         root, user, password, port_file, alive_file = args
+        let_go_of_the_starter()
         try:
             serve(root, user, password, lambda line: write_whole(port_file, line),
                   lambda: end_with_file(alive_file))
