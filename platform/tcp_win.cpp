@@ -68,7 +68,9 @@ void TcpConnection::Connect(const std::string& host, const std::string& port, in
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* list = nullptr;
-  int r = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &list);
+  // getaddrinfo takes an empty name for all addresses of this machine; an unset host is no host
+  // (as on POSIX), so that a missing setting never makes a connection to this machine.
+  int r = host.empty() ? WSAHOST_NOT_FOUND : ::getaddrinfo(host.c_str(), port.c_str(), &hints, &list);
   if (r != 0)
     throw NetError("Cannot find host \"" + host + "\" port \"" + port + "\": " +
                    WindowsErrorText(static_cast<unsigned long>(r)));

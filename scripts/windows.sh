@@ -12,7 +12,7 @@ repo="$(pwd)"
 jobs="${ZOR_JOBS:-$(nproc)}"
 
 ./scripts/setup.sh cmake make zip unzip googletest g++-mingw-w64-i686 g++-mingw-w64-x86-64 \
-  binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 wine wine64 xvfb
+  binutils-mingw-w64-i686 binutils-mingw-w64-x86-64 wine wine64 xvfb python3-pyftpdlib
 # The form tests make real windows, which need an X display: a virtual one unless one is given.
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"

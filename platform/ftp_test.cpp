@@ -1,10 +1,6 @@
 #include "platform/ftp.h"
 
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -278,37 +274,26 @@ TEST_F(FtpClientTest, AMissingFolderIsRefusedAndTheSessionGoesOn) {
 class DribblingServer {
  public:
   DribblingServer() {
-    listen_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof addr;
-    if (listen_ < 0 || ::bind(listen_, reinterpret_cast<sockaddr*>(&addr), len) != 0 ||
-        ::listen(listen_, 1) != 0 || ::getsockname(listen_, reinterpret_cast<sockaddr*>(&addr), &len) != 0)
-      throw std::runtime_error("cannot listen on 127.0.0.1");
-    port_ = std::to_string(ntohs(addr.sin_port));
     thread_ = std::thread([this] {
-      int peer = ::accept(listen_, nullptr, nullptr);
-      if (peer < 0) return;
+      testing::Socket peer = testing::kNoSocket;
+      while (!stop_ && peer == testing::kNoSocket) peer = listener_.Accept(50);
+      if (peer == testing::kNoSocket) return;
       const std::string greeting = "220-Welcome, this greeting never ends";
       for (size_t i = 0; !stop_ && i < 30; ++i) {
-        if (::send(peer, &greeting[i % greeting.size()], 1, MSG_NOSIGNAL) != 1) break;
+        if (::send(peer, &greeting[i % greeting.size()], 1, testing::kSendFlags) != 1) break;
         for (int slice = 0; slice < 4 && !stop_; ++slice) std::this_thread::sleep_for(std::chrono::milliseconds(50));
       }
-      ::close(peer);
+      testing::CloseSocket(peer);
     });
   }
   ~DribblingServer() {
     stop_ = true;
-    ::shutdown(listen_, SHUT_RDWR);
-    ::close(listen_);
     thread_.join();
   }
-  const std::string& Port() const { return port_; }
+  const std::string& Port() const { return listener_.Port(); }
 
  private:
-  int listen_ = -1;
-  std::string port_;
+  LoopbackSocket listener_{true};
   std::atomic<bool> stop_{false};
   std::thread thread_;
 };
@@ -342,17 +327,25 @@ TEST(FtpClientNoServer, ARefusedConnectionIsReportedAtOnce) {
   client.password = "p";
   EXPECT_FALSE(client.Connect());
   EXPECT_FALSE(client.Connected());
-  EXPECT_EQ(client.ErrorText(), "Cannot connect to 127.0.0.1 port " + client.port + ": Connection refused");
+  const std::string why = testing::ConnectionRefusedReason();
+  EXPECT_EQ(client.ErrorText(), "Cannot connect to 127.0.0.1 port " + client.port + ": " + why);
   EXPECT_EQ(recorder.display.back(), client.ErrorText());
   EXPECT_EQ(recorder.connected, 0);
 }
 
 TEST(FtpClientNoServer, AnUnknownHostIsNamed) {
-  FtpClient client;
-  client.hostName = "no-such-host.invalid";
-  EXPECT_FALSE(client.Connect());
-  EXPECT_EQ(client.ErrorText().rfind("Cannot find host \"no-such-host.invalid\" port \"21\": ", 0), 0u)
-      << client.ErrorText();
+  // An unset host is no host either, though Windows would take it for this machine.
+  for (const std::string host : {"no-such-host.invalid", ""}) {
+    SCOPED_TRACE(host);
+    FtpClient client;
+    Recorder recorder;
+    recorder.Attach(client);
+    client.hostName = host;
+    EXPECT_FALSE(client.Connect());
+    EXPECT_EQ(client.ErrorText().rfind("Cannot find host \"" + host + "\" port \"21\": ", 0), 0u)
+        << client.ErrorText();
+    EXPECT_EQ(recorder.connected, 0);
+  }
 }
 
 }  // namespace
