@@ -1,8 +1,5 @@
 // Every input that ever crashed a fuzz target, run again through the same path in a temporary
 // folder: grammar and writer for DDF text, reader, converter and DDF compile for ".zor" files.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
