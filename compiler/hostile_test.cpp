@@ -8,25 +8,46 @@ namespace {
 
 using namespace process_test;
 
+// hello.ddf of these bytes beside its template: the compile ends with the message and writes
+// every output (code 0) or still writes them all from a text with errors (code 1).
+THostileCase DdfText(const char* name, const std::string& bytes, const std::string& message, int code) {
+  return {name,
+          [bytes](HostileTest& t) {
+            t.CopyFixture("hello.tpl");
+            t.WriteWork("hello.ddf", bytes);
+          },
+          {"hello.ddf"}, message, kHelloFiles, code};
+}
+
+// A ".zor" file of these bytes with a configured install folder: the reader stops with the
+// message, and nothing is written.
+THostileCase ZorText(const char* name, const std::string& file, const std::string& bytes, const std::string& message) {
+  return {name,
+          [file, bytes](HostileTest& t) {
+            t.ConfigureZor();
+            t.WriteWork(file, bytes);
+          },
+          {file}, message, {file}};
+}
+
+std::string HundredThousandErrors() {
+  std::string junk;
+  for (int i = 0; i < 100000; ++i) junk += "x :\n";
+  return kHelloHeader + ReplaceAll(kHelloBody, "Node1 :", junk + "Node1 :");
+}
+std::string MegabyteOfEscapes() {
+  std::string escapes;
+  for (int i = 0; i < (1 << 19); ++i) escapes += "\\\"";
+  return kHelloHeader + ReplaceAll(kHelloBody, "Hello there.", escapes);
+}
+
 const std::vector<THostileCase>& Cases() {
   static const std::vector<THostileCase> cases = {
       // A text of garbage: every error is reported, the run stays linear and ends.
-      {"DdfHundredThousandErrors",
-       [](HostileTest& t) {
-         t.CopyFixture("hello.tpl");
-         std::string junk;
-         for (int i = 0; i < 100000; ++i) junk += "x :\n";
-         t.WriteWork("hello.ddf", kHelloHeader + ReplaceAll(kHelloBody, "Node1 :", junk + "Node1 :"));
-       },
-       {"hello.ddf"}, "Compile completed with 100000 errors",
-       {"hello.ddf", "hello.lst", "hello.msg", "hello.ssl", "hello.tpl"}},
-      {"DdfMegabyteOfStrayCharacters",
-       [](HostileTest& t) {
-         t.CopyFixture("hello.tpl");
-         t.WriteWork("hello.ddf", kHelloHeader + ReplaceAll(kHelloBody, "\"Hello there.\"",
-                                                            std::string(1 << 20, '?') + "\"Hi.\""));
-       },
-       {"hello.ddf"}, "Compile completed with", {"hello.ddf", "hello.lst", "hello.msg", "hello.ssl", "hello.tpl"}},
+      DdfText("DdfHundredThousandErrors", HundredThousandErrors(), "Compile completed with 100000 errors", 1),
+      DdfText("DdfMegabyteOfStrayCharacters",
+              kHelloHeader + ReplaceAll(kHelloBody, "\"Hello there.\"", std::string(1 << 20, '?') + "\"Hi.\""),
+              "Compile completed with", 1),
       {"InputIsAFolder", [](HostileTest& t) { t.MakeFolder("dir.ddf"); }, {"dir.ddf"},
        "dir.ddf", {"dir.ddf"}},
       {"TemplateMissing", [](HostileTest& t) { t.CopyFixture("hello.ddf"); }, {"hello.ddf"},
@@ -85,67 +106,26 @@ const std::vector<THostileCase>& Cases() {
          WriteFileBytes(t.Path("install/ssltemplates/templates.cfg"), "[Basic Dialogue\nfilename");
        },
        {"hello.ddf", "-int"}, "Header configuration invalid!", {"hello.ddf", "hello.tpl"}},
-      {"ZorCutInAString",
-       [](HostileTest& t) {
-         t.ConfigureZor();
-         t.WriteWork("cut.zor", "NPCNAME \"Ann"); },
-       {"cut.zor"}, "string constant expected at line 1 column 10\nERROR?", {"cut.zor"}},
-      {"ZorCutInAComment",
-       [](HostileTest& t) {
-         t.ConfigureZor();
-         t.WriteWork("cut.zor", "NPCNAME \"Ann\" /* no end"); },
-       {"cut.zor"}, "\"LOCATION\" expected at line 1 column 25\nERROR?", {"cut.zor"}},
-      {"ZorCutInAHashLine",
-       [](HostileTest& t) {
-         t.ConfigureZor();
-         t.WriteWork("cut.zor", "NPCNAME \"Ann\"\n# no line end"); },
-       {"cut.zor"}, "\"LOCATION\" expected at line 2 column 1\nERROR?", {"cut.zor"}},
-      {"ZorWithCtrlZAndZeroBytes",
-       [](HostileTest& t) {
-         t.ConfigureZor();
-         t.WriteWork("bad.zor", std::string("NPCNAME \"A\x1a\" LOCATION \"B\0C\" \x1a\0 NODE", 33));
-       },
-       {"bad.zor"}, "\"DESCRIPTION\" expected at line 1 column 30\nERROR?", {"bad.zor"}},
+      ZorText("ZorCutInAString", "cut.zor", "NPCNAME \"Ann", "string constant expected at line 1 column 10\nERROR?"),
+      ZorText("ZorCutInAComment", "cut.zor", "NPCNAME \"Ann\" /* no end",
+              "\"LOCATION\" expected at line 1 column 25\nERROR?"),
+      ZorText("ZorCutInAHashLine", "cut.zor", "NPCNAME \"Ann\"\n# no line end",
+              "\"LOCATION\" expected at line 2 column 1\nERROR?"),
+      ZorText("ZorWithCtrlZAndZeroBytes", "bad.zor",
+              std::string("NPCNAME \"A\x1a\" LOCATION \"B\0C\" \x1a\0 NODE", 33),
+              "\"DESCRIPTION\" expected at line 1 column 30\nERROR?"),
       // Ctrl-Z and a 0 byte end the text, as in the files of the editors of its time: what comes
       // before them is compiled.
-      {"DdfCtrlZEndsTheText",
-       [](HostileTest& t) {
-         t.CopyFixture("hello.tpl");
-         t.WriteWork("hello.ddf", kHelloHeader + kHelloBody + "\x1a\nrubbish \"");
-       },
-       {"hello.ddf"}, "hello.ddf: no errors.",
-       {"hello.ddf", "hello.lst", "hello.msg", "hello.ssl", "hello.tpl"}, 0},
-      {"DdfZeroBytes",
-       [](HostileTest& t) {
-         t.CopyFixture("hello.tpl");
-         t.WriteWork("hello.ddf", kHelloHeader + kHelloBody + std::string("\0\nrubbish \"", 11));
-       },
-       {"hello.ddf"}, "hello.ddf: no errors.",
-       {"hello.ddf", "hello.lst", "hello.msg", "hello.ssl", "hello.tpl"}, 0},
+      DdfText("DdfCtrlZEndsTheText", kHelloHeader + kHelloBody + "\x1a\nrubbish \"", "hello.ddf: no errors.", 0),
+      DdfText("DdfZeroBytes", kHelloHeader + kHelloBody + std::string("\0\nrubbish \"", 11), "hello.ddf: no errors.",
+              0),
       // A megabyte string of escapes: each is unquoted in turn, without a search to the end.
-      {"DdfMegabyteOfEscapes",
-       [](HostileTest& t) {
-         t.CopyFixture("hello.tpl");
-         std::string escapes;
-         for (int i = 0; i < (1 << 19); ++i) escapes += "\\\"";
-         t.WriteWork("hello.ddf", kHelloHeader + ReplaceAll(kHelloBody, "Hello there.", escapes));
-       },
-       {"hello.ddf"}, "hello.ddf: no errors.",
-       {"hello.ddf", "hello.lst", "hello.msg", "hello.ssl", "hello.tpl"}, 0},
-      {"DdfMegabyteLines",
-       [](HostileTest& t) {
-         t.CopyFixture("hello.tpl");
-         t.WriteWork("hello.ddf", kHelloHeader + "// " + kMegaLine + "\n" +
-                                      ReplaceAll(kHelloBody, "Hello there.", kMegaLine));
-       },
-       {"hello.ddf"}, "hello.ddf: no errors.",
-       {"hello.ddf", "hello.lst", "hello.msg", "hello.ssl", "hello.tpl"}, 0},
-      {"ZorMegabyteLines",
-       [](HostileTest& t) {
-         t.ConfigureZor();
-         t.WriteWork("big.zor", "NPCNAME \"" + kMegaLine + "\"\n" + kMegaLine + "\n");
-       },
-       {"big.zor"}, "\"LOCATION\" expected at line 2 column 1\nERROR?", {"big.zor"}},
+      DdfText("DdfMegabyteOfEscapes", MegabyteOfEscapes(), "hello.ddf: no errors.", 0),
+      DdfText("DdfMegabyteLines",
+              kHelloHeader + "// " + kMegaLine + "\n" + ReplaceAll(kHelloBody, "Hello there.", kMegaLine),
+              "hello.ddf: no errors.", 0),
+      ZorText("ZorMegabyteLines", "big.zor", "NPCNAME \"" + kMegaLine + "\"\n" + kMegaLine + "\n",
+              "\"LOCATION\" expected at line 2 column 1\nERROR?"),
   };
   return cases;
 }

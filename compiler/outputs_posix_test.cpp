@@ -235,21 +235,14 @@ const std::vector<TOutputCase>& Cases() {
   return cases;
 }
 
-// What a full disk needs while the program runs: the small disk, and the filler written once the
-// case's files are there.
-struct TFullDisk {
-  std::unique_ptr<TSmallDisk> disk;
-};
-
 }  // namespace
 
 bool PlanTrouble(const char* caseName, const std::string& root, TRunPlan& plan) {
   if (plan.trouble == TTrouble::FullDisk) {
-    auto full = std::make_shared<TFullDisk>();
-    full->disk = std::make_unique<TSmallDisk>(root + "/disk", kDiskSize);
-    if (!full->disk->Path().empty()) {
-      plan.dir = full->disk->Path();
-      plan.keep = full;
+    auto disk = std::make_shared<TSmallDisk>(root + "/disk", kDiskSize);
+    if (!disk->Path().empty()) {
+      plan.dir = disk->Path();
+      plan.keep = disk;
     } else {
       // No namespaces of our own here: a file size limit stands in for the full disk.
       std::cout << caseName << ": no small filesystem can be made here; a file size limit stands in\n";
@@ -266,35 +259,20 @@ bool PlanTrouble(const char* caseName, const std::string& root, TRunPlan& plan) 
 }
 
 void ArmTrouble(const std::string& root, TRunPlan& plan) {
-  switch (plan.trouble) {
-    case TTrouble::None:
-      break;
-    case TTrouble::FullDisk: {
-      struct statvfs st;
-      ASSERT_EQ(::statvfs(plan.dir.c_str(), &st), 0);
-      const size_t free = static_cast<size_t>(st.f_bavail) * st.f_frsize;
-      ASSERT_GT(free, kRoom);
-      WriteFileBytes(plan.dir + "/filler", std::string(free - kRoom, '\0'));
-      break;
-    }
-    case TTrouble::SizeLimit:
-      plan.start.inChild = LimitFileSize;
-      break;
-    case TTrouble::OrdinaryUser:
-      switch (HowToDropRights()) {
-        case TDrop::AsNobody:
-          GiveToNobody(root);
-          plan.start.inChild = BecomeNobody;
-          break;
-        case TDrop::InUserNamespace:
-          plan.start.inChild = BecomeUser1000;
-          break;
-        case TDrop::NotNeeded:
-        case TDrop::Impossible:
-          break;
-      }
-      break;
+  if (plan.trouble == TTrouble::FullDisk) {
+    struct statvfs st;
+    ASSERT_EQ(::statvfs(plan.dir.c_str(), &st), 0);
+    const size_t free = static_cast<size_t>(st.f_bavail) * st.f_frsize;
+    ASSERT_GT(free, kRoom);
+    WriteFileBytes(plan.dir + "/filler", std::string(free - kRoom, '\0'));
   }
+  if (plan.trouble == TTrouble::SizeLimit) plan.start.inChild = LimitFileSize;
+  if (plan.trouble != TTrouble::OrdinaryUser) return;
+  if (HowToDropRights() == TDrop::AsNobody) {
+    GiveToNobody(root);
+    plan.start.inChild = BecomeNobody;
+  }
+  if (HowToDropRights() == TDrop::InUserNamespace) plan.start.inChild = BecomeUser1000;
 }
 
 // "." + name + "." + process + "." + count + ".tmp".

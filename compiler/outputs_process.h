@@ -75,8 +75,6 @@ struct TOutputCase {
 inline const std::string kLongText(60000, 'x');
 inline const std::string kLongComment = "/* " + kLongText + " */\n";
 
-inline const std::vector<std::string> kHelloFiles = {"hello.ddf", "hello.lst", "hello.msg", "hello.ssl",
-                                                     "hello.tpl"};
 inline const std::vector<std::string> kHelloStopped = {"hello.ddf",         "hello.lst", "hello.msg", "hello.ssl",
                                                        "hello.tpl",         "temp_code.tmp",
                                                        "temp_procnames.tmp"};

@@ -10,13 +10,9 @@ using namespace process_test;
 // The NPC line without its ";": one syntax error.
 std::string WithAnError(std::string ddf) { return ReplaceAll(ddf, "\"Hello there.\";", "\"Hello there.\""); }
 
-// The root of the working folder's drive (on POSIX "/"), where the files would go if an empty
-// default folder meant the root.
-bool& RootWasClean() {
-  static bool clean = false;
-  return clean;
-}
-std::vector<std::string>& RootFiles() {
+// The outputs in the root of the working folder's drive (on POSIX "/"), where they would go if an
+// empty default folder meant the root; empty when a file of these names was there before.
+std::vector<std::string>& RootOutputs() {
   static std::vector<std::string> files;
   return files;
 }
@@ -67,15 +63,14 @@ TEST_F(OutputsTest, EarlierFilesSurviveEveryFailure) {
       {"EmptyDefaultFoldersAreTheCurrentFolder", TTrouble::None,
        [](OutputsTest& t) {
          const fs::path root = fs::path(t.Dir()).root_path();
-         RootFiles() = {(root / "hello.msg").string(), (root / "hello.ssl").string()};
-         RootWasClean() = !fs::exists(RootFiles()[0]) && !fs::exists(RootFiles()[1]);
+         RootOutputs() = {(root / "hello.msg").string(), (root / "hello.ssl").string()};
+         if (fs::exists(RootOutputs()[0]) || fs::exists(RootOutputs()[1])) RootOutputs().clear();
          t.ConfigureZor("");
          t.Copy("hello.zor");
        },
        {"hello.zor"}, {"hello.ddf: no errors."}, {"hello.ddf", "hello.lst", "hello.msg", "hello.ssl", "hello.zor"}, 0,
        [] {
-         if (!RootWasClean()) return;
-         for (const std::string& path : RootFiles()) EXPECT_FALSE(fs::remove(path)) << path;
+         for (const std::string& path : RootOutputs()) EXPECT_FALSE(fs::remove(path)) << path;
        }},
   };
   for (const TOutputCase& c : cases) RunCase(c);

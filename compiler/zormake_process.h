@@ -89,6 +89,11 @@ inline std::string Lines(const std::vector<std::string>& lines) {
   return text;
 }
 
+// The working folder after hello.ddf and its template were compiled: the input, its template
+// and everything the compile writes.
+inline const std::vector<std::string> kHelloFiles = {"hello.ddf", "hello.lst", "hello.msg", "hello.ssl",
+                                                     "hello.tpl"};
+
 // The output of a successful compile of hello.ddf after these lines.
 inline std::string HelloCompiled(std::vector<std::string> lines) {
   lines.push_back("processing 'hello.ddf'");

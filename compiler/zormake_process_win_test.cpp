@@ -2,6 +2,7 @@
 // on files, and the real registry value "installpath" of the current user, which every program
 // shares: a lock of the machine keeps the test programs from setting it at the same time.
 #include "compiler/zormake_process.h"
+#include "compiler/zormake_run.h"
 #include "platform/testregistry_win.h"
 #include "platform/strings.h"
 #include "platform/windows_api.h"
@@ -9,10 +10,6 @@
 
 namespace compiler {
 namespace process_test {
-
-namespace {
-const char* const kKey = "Software\\ZOR Dialogue Tool";
-}
 
 TResult RunProcess(const std::vector<std::string>& commandLine, const std::string&, const TStart& start,
                    const std::string& outFile, const std::string& errFile) {
@@ -75,7 +72,7 @@ TRegistry::~TRegistry() {
 
 void TRegistry::SetInstallPath(const std::string& installPath) {
   HKEY key;
-  ASSERT_EQ(::RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+  ASSERT_EQ(::RegCreateKeyExA(HKEY_CURRENT_USER, kRegistryKeyPath, 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
             ERROR_SUCCESS);
   EXPECT_EQ(::RegSetValueExA(key, "installpath", 0, REG_SZ, reinterpret_cast<const BYTE*>(installPath.c_str()),
                              static_cast<DWORD>(installPath.size() + 1)),
@@ -83,7 +80,7 @@ void TRegistry::SetInstallPath(const std::string& installPath) {
   ::RegCloseKey(key);
 }
 
-void TRegistry::Clear() { ::RegDeleteKeyA(HKEY_CURRENT_USER, kKey); }
+void TRegistry::Clear() { ::RegDeleteKeyA(HKEY_CURRENT_USER, kRegistryKeyPath); }
 
 std::string NoSuchFileReason() { return platform::WindowsErrorText(ERROR_FILE_NOT_FOUND); }
 // The writer's temporary file beside the target is named by GetTempFileName, which answers a

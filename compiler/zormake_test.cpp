@@ -91,8 +91,7 @@ TEST_F(ZormakeTest, SuccessNamesTheDdfFileAndLeavesAnEmptyListing) {
   EXPECT_EQ(r.out, kBanner + Lines({"processing 'hello.ddf'", "hello.ddf: no errors."}));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.code, 0);
-  EXPECT_EQ(WorkFiles(),
-            (std::vector<std::string>{"hello.ddf", "hello.lst", "hello.msg", "hello.ssl", "hello.tpl"}));
+  EXPECT_EQ(WorkFiles(), kHelloFiles);
   EXPECT_EQ(ReadFileBytes(Work("hello.lst")), "");
   EXPECT_EQ(ReadFileBytes(Work("hello.msg")),
             "# Message file for hello.ssl \r\n# Number of nodes: 1\r\n\r\n\r\n# Node1\r\n"
@@ -332,8 +331,7 @@ TEST_F(ZormakeTest, IntPutsTheCompiledScriptIntoTheScriptsFolder) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.code, 0);
   EXPECT_EQ(ReadFileBytes(Scripts() + Sep() + "hello.int"), "compiled\n" + ReadFileBytes(Work("hello.ssl")));
-  EXPECT_EQ(WorkFiles(),
-            (std::vector<std::string>{"hello.ddf", "hello.lst", "hello.msg", "hello.ssl", "hello.tpl"}));
+  EXPECT_EQ(WorkFiles(), kHelloFiles);
 }
 
 TEST_F(ZormakeTest, TemplateValueIsExaminedAsIntToo) {

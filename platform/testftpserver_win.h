@@ -10,6 +10,7 @@
 
 #include "platform/windows_api.h"
 
+#include <algorithm>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/strings.h"
 #include "platform/winerror.h"
 
 namespace platform::testing {
@@ -82,8 +84,7 @@ class ServerProcess {
         throw std::runtime_error("the FTP test server did not start (is python3-pyftpdlib installed?)");
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    std::string line = ReadFileBytes(portFile);
-    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+    const std::string line = Trim(ReadFileBytes(portFile));
     if (line.rfind("PORT ", 0) != 0) throw std::runtime_error("the FTP test server did not start: " + line);
     return line.substr(5);
   }
@@ -100,8 +101,7 @@ class ServerProcess {
   // standard error all the same; the server lets go of that itself.)
   static void Launch(const std::vector<std::string>& commandLine) {
     std::string program = commandLine[0];
-    for (char& c : program)
-      if (c == '/') c = '\\';
+    std::replace(program.begin(), program.end(), '/', '\\');
     std::string line;
     for (const std::string& a : commandLine) line += (line.empty() ? "" : " ") + QuotedArgument(a);
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
