@@ -1,0 +1,239 @@
+// procbench: zormake as the modder waits for it, a process that starts, reads, compiles, writes
+// and exits, against GNU cpp reading the script that the same compile wrote.
+//
+// For the 1x and 16x DDF texts and ZOR dialogues of zorbench, the program writes the input into
+// a temporary folder with an installation of its own, then runs, pair by pair, `zormake <input>`
+// and `cpp -P -undef -nostdinc` on the script written, and takes wall time, CPU time and peak
+// memory of each child (wait4). It prints medians, fastest and slowest, the ratios, and checks
+// the targets:
+//   DDF 16x:  zormake at most as slow as cpp (median wall ratio <= 1.0), peak <= 3 x input;
+//   ZOR 16x:  zormake at most 3 x cpp, peak <= 10 x input;
+//   both:     time(16x)/time(1x) <= 16.
+// Exit code 1 when a target is missed.
+//
+//   procbench [runs]      runs per case, at least 7 (default 9)
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/time.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/dialoguegen.h"
+#include "platform/files.h"
+
+extern char** environ;
+
+namespace {
+
+struct TRun {
+  double Wall = 0;  // seconds
+  double Cpu = 0;   // user + system seconds
+  double PeakMb = 0;
+};
+
+double Seconds(const timeval& t) { return t.tv_sec + t.tv_usec / 1e6; }
+
+// Runs argv in the current folder with its output going to /dev/null; the child's own figures.
+TRun RunProcess(const std::vector<std::string>& argv, int& exitCode) {
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  const int err = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (err != 0) throw std::runtime_error("cannot start " + argv[0]);
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid, &status, 0, &usage) != pid) throw std::runtime_error("wait4 failed");
+  TRun run;
+  run.Wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  run.Cpu = Seconds(usage.ru_utime) + Seconds(usage.ru_stime);
+  run.PeakMb = usage.ru_maxrss / 1024.0;
+  exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+  return run;
+}
+
+struct TStats {
+  double Median = 0, Fastest = 0, Slowest = 0;
+};
+
+TStats StatsOf(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  TStats s;
+  s.Fastest = v.front();
+  s.Slowest = v.back();
+  const size_t n = v.size();
+  s.Median = n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+  return s;
+}
+
+struct TCase {
+  std::string Name;   // "ddf 16x"
+  std::string Input;  // file in the work folder
+  std::string Script; // the script source the compile writes
+  double InputMb = 0;
+  std::vector<TRun> Zormake, Cpp;
+};
+
+void Write(const std::string& name, const std::string& text) {
+  std::ofstream out(name, std::ios::binary);
+  out << text;
+  if (!out) throw std::runtime_error("cannot write " + name);
+}
+
+// The installation: registry file, install folder, and stub game headers so that the
+// preprocessor has every include it is asked for.
+void Install(const std::string& work) {
+  namespace fs = std::filesystem;
+  const std::string install = work + "/install";
+  fs::create_directories(install + "/ssltemplates");
+  fs::create_directories(work + "/config/zor");
+  fs::create_directories(work + "/headers");
+  Write(work + "/config/zor/registry.ini",
+        "[Software\\ZOR Dialogue Tool]\r\ninstallpath=" + install + "\r\n");
+  Write(install + "/zordlg.ini", "[Global Config]\r\nHeadersPath=" + work +
+                                     "/headers\r\nDefaultSSLPath=.\r\nDefaultMSGPath=.\r\n");
+  Write(install + "/ssltemplates/templates.cfg",
+        "[Basic Dialogue]\r\nfilename=ssltemplates/basic_dialogue.tpl\r\n");
+  const std::string tpl =
+      platform::ReadFileBytes(std::string(ZOR_SOURCE_DIR) + "/share/ssltemplates/basic_dialogue.tpl");
+  Write(install + "/ssltemplates/basic_dialogue.tpl", tpl);
+  Write("template.tpl", tpl);
+  Write(install + "/conditions.ini",
+        platform::ReadFileBytes(std::string(ZOR_SOURCE_DIR) + "/share/conditions.ini"));
+  Write(work + "/headers/define.h", "");
+  Write(work + "/headers/command.h", "");
+  Write(work + "/headers/scripts.h", "");
+  ::setenv("XDG_CONFIG_HOME", (work + "/config").c_str(), 1);
+}
+
+// Registers the script's number in the stub scripts.h, as a modder does, so that cpp reads the
+// whole script without stopping at the template's #error.
+void Register(const std::string& work, const std::string& script) {
+  const std::string text = platform::ReadFileBytes(script);
+  const std::string key = "#ifndef SCRIPT_";
+  const size_t at = text.find(key);
+  if (at == std::string::npos) return;
+  size_t end = at + key.size();
+  while (end < text.size() && text[end] != '\r' && text[end] != '\n') ++end;
+  std::ofstream out(work + "/headers/scripts.h", std::ios::binary | std::ios::app);
+  out << "#define " << text.substr(at + 8, end - at - 8) << " (1)\r\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::max(7, std::atoi(argv[1])) : 9;
+  namespace fs = std::filesystem;
+  std::string pattern = (fs::temp_directory_path() / "procbench_XXXXXX").string();
+  if (!mkdtemp(pattern.data())) return 1;
+  const std::string work = pattern;
+  const fs::path back = fs::current_path();
+  fs::current_path(work);
+  int code = 0;
+  try {
+    Install(work);
+    std::vector<TCase> cases;
+    for (int factor : {1, 16}) {
+      bench::TDdfShape shape = bench::DdfShapeForMessages(std::min(65535, 4096 * factor));
+      const std::string stem = "ddf" + std::to_string(factor);
+      shape.MsgOutputName = stem + ".msg";
+      shape.ScrOutputName = stem + ".ssl";
+      shape.ScriptTemplate = "template.tpl";
+      const std::string text = bench::GenerateDdf(shape);
+      Write(stem + ".ddf", text);
+      cases.push_back({"ddf " + std::to_string(factor) + "x", stem + ".ddf", stem + ".ssl",
+                       text.size() / 1048576.0, {}, {}});
+    }
+    for (int factor : {1, 16}) {
+      const bench::TZorShape shape = bench::ZorShapeForNodes(factor == 16 ? 513 : 32 * factor);
+      const std::string stem = "zor" + std::to_string(factor);
+      const std::string text = bench::GenerateZor(shape);
+      Write(stem + ".zor", text);
+      cases.push_back({"zor " + std::to_string(factor) + "x", stem + ".zor", stem + ".ssl",
+                       text.size() / 1048576.0, {}, {}});
+    }
+    // One compile each first, to have the scripts and register them.
+    for (TCase& c : cases) {
+      int exit = 0;
+      RunProcess({ZORMAKE_PROGRAM, c.Input}, exit);
+      if (exit != 0) throw std::runtime_error("zormake failed on " + c.Input);
+      Register(work, c.Script);
+    }
+    const std::string headers = "-I" + work + "/headers";
+    for (int r = 0; r < runs; ++r) {
+      for (TCase& c : cases) {
+        int exit = 0;
+        c.Zormake.push_back(RunProcess({ZORMAKE_PROGRAM, c.Input}, exit));
+        if (exit != 0) throw std::runtime_error("zormake failed on " + c.Input);
+        c.Cpp.push_back(RunProcess({"cpp", "-P", "-undef", "-nostdinc", headers, c.Script, "-o", "cpp.out"}, exit));
+        if (exit != 0) throw std::runtime_error("cpp failed on " + c.Script);
+      }
+    }
+
+    std::printf("%d runs each, paired run by run; times in ms, medians [fastest..slowest]\n\n", runs);
+    std::printf("%-8s %7s | %-22s %7s %7s | %-22s %7s %7s | %6s %6s\n", "case", "in MB", "zormake wall",
+                "cpu", "peak MB", "cpp wall", "cpu", "peak MB", "ratio", "peak/in");
+    struct TFig { double Ratio, Wall, PeakPerInput; };
+    std::vector<TFig> figs;
+    for (const TCase& c : cases) {
+      auto pick = [](const std::vector<TRun>& v, double TRun::*f) {
+        std::vector<double> out;
+        for (const TRun& r : v) out.push_back(r.*f);
+        return StatsOf(out);
+      };
+      std::vector<double> ratios;
+      for (int r = 0; r < runs; ++r) ratios.push_back(c.Zormake[r].Wall / c.Cpp[r].Wall);
+      const TStats zw = pick(c.Zormake, &TRun::Wall), zc = pick(c.Zormake, &TRun::Cpu),
+                   zp = pick(c.Zormake, &TRun::PeakMb);
+      const TStats cw = pick(c.Cpp, &TRun::Wall), cc = pick(c.Cpp, &TRun::Cpu), cp = pick(c.Cpp, &TRun::PeakMb);
+      const TStats ratio = StatsOf(ratios);
+      char zs[64], cs[64];
+      std::snprintf(zs, sizeof zs, "%.1f [%.1f..%.1f]", zw.Median * 1e3, zw.Fastest * 1e3, zw.Slowest * 1e3);
+      std::snprintf(cs, sizeof cs, "%.1f [%.1f..%.1f]", cw.Median * 1e3, cw.Fastest * 1e3, cw.Slowest * 1e3);
+      std::printf("%-8s %7.2f | %-22s %7.1f %7.1f | %-22s %7.1f %7.1f | %6.2f %6.1f\n", c.Name.c_str(),
+                  c.InputMb, zs, zc.Median * 1e3, zp.Median, cs, cc.Median * 1e3, cp.Median, ratio.Median,
+                  zp.Median / c.InputMb);
+      figs.push_back({ratio.Median, zw.Median, zp.Median / c.InputMb});
+    }
+    // cases: ddf 1x, ddf 16x, zor 1x, zor 16x
+    struct TTarget { const char* What; double Value, Limit; };
+    const TTarget targets[] = {
+        {"ddf 16x: zormake/cpp", figs[1].Ratio, 1.0},
+        {"ddf 16x: peak/input", figs[1].PeakPerInput, 3.0},
+        {"ddf: time(16x)/time(1x)", figs[1].Wall / figs[0].Wall, 16.0},
+        {"zor 16x: zormake/cpp", figs[3].Ratio, 3.0},
+        {"zor 16x: peak/input", figs[3].PeakPerInput, 10.0},
+        {"zor: time(16x)/time(1x)", figs[3].Wall / figs[2].Wall, 16.0},
+    };
+    std::printf("\n");
+    for (const TTarget& t : targets) {
+      const bool ok = t.Value <= t.Limit;
+      if (!ok) code = 1;
+      std::printf("%-26s %6.2f (limit %.1f): %s\n", t.What, t.Value, t.Limit, ok ? "ok" : "MISSED");
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "procbench: %s\n", e.what());
+    code = 1;
+  }
+  fs::current_path(back);
+  std::error_code ec;
+  fs::remove_all(work, ec);
+  return code;
+}
