@@ -410,7 +410,8 @@ void TDLGDef::PlayerOpt() {
   Expect(tkColon);
   Stringdata();
   option.Message = Model.CurrentMessageExpr;
-  option.Comment = Model.CurrentMessageComment;
+  // The comment stands only in a script written with message references.
+  if (Writer.WriteMsgRefs) option.Comment = Model.CurrentMessageComment;
   Expect(tkComma);
   Expect(tkGoto);
   Expect(tkArrow);

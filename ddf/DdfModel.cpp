@@ -62,7 +62,7 @@ int32_t TDdfModel::MessageNumberOfText(const std::string& Text) const {
   return entry == 0 ? 0 : DdfMessages_[entry - 1].Number;
 }
 
-int32_t TDdfModel::RegisterMessage(int32_t ProposedNumber, const std::string& Text,
+int32_t TDdfModel::RegisterMessage(int32_t ProposedNumber, std::string&& Text,
                                    std::string& Comment, bool& Existed) {
   if (2 * (DdfMessages_.size() + 1) > IndexSlots_.size()) GrowIndex();
   const uint32_t hash = TextHash(Text);
@@ -74,14 +74,17 @@ int32_t TDdfModel::RegisterMessage(int32_t ProposedNumber, const std::string& Te
   } else {
     Existed = false;
     n = ProposedNumber;
-    DdfMessages_.push_back(msgdata{"", n, Text});
-    slot = {hash, static_cast<uint32_t>(DdfMessages_.size())};
   }
   Comment += " [";
   Comment += Dec(n);
   Comment += "] \"";
   Comment += Text;
   Comment += '"';
+  if (!Existed) {
+    // The table keeps the text itself; the slot is written after the push, which may throw.
+    DdfMessages_.push_back(msgdata{"", n, std::move(Text)});
+    slot = {hash, static_cast<uint32_t>(DdfMessages_.size())};
+  }
   return n;
 }
 
@@ -117,9 +120,7 @@ void TDdfModel::StringdataVariable(const std::string& Name) {
 }
 
 void TDdfModel::StringdataString(std::string Text) {
-  CurrentMessageText = std::move(Text);
-  int32_t n = RegisterMessage(MessageCounter, CurrentMessageText, CurrentMessageComment,
-                              MessageExisted);
+  int32_t n = RegisterMessage(MessageCounter, std::move(Text), CurrentMessageComment, MessageExisted);
   if (!MessageExisted) AdvanceMessageCounter();
   if (PlusCount == 0) {
     FirstItemMessage = n;

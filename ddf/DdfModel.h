@@ -25,7 +25,8 @@ struct poption {
   std::string Notes;          // NOTES text
   std::string ConditionText;  // built by Conds; empty without CONDITION
   int32_t Intelligence = 0;   // INT value
-  std::string Comment;        // comment text of the option's message expression
+  std::string Comment;        // comment text of the option's message expression; the grammar
+                              // keeps it only for a writer that writes message references
   std::string Message;        // message expression of the option's text
   int32_t Reaction = 0;       // 1 NEUTRAL, 2 GOOD, 3 BAD (0 only after "invalid PlayerOpt")
   std::string LinkTo;         // GOTO target
@@ -154,7 +155,6 @@ class TDdfModel : public TMessageCounter {
   std::string CurrentCondition;       // condition being built by Conds
   std::string CurrentMessageExpr;     // message expression of the last Stringdata
   std::string CurrentMessageComment;  // comment text of the last Stringdata
-  std::string CurrentMessageText;     // text of the string item being registered
   bool MessageExisted = false;        // the last RegisterMessage found its text already there
   int32_t FirstItemMessage = 0;       // number of the first item of a Stringdata, when a string
   int32_t StringdataMark = 0;         // message count when the last Stringdata began
@@ -182,6 +182,11 @@ class TDdfModel : public TMessageCounter {
   // The number under which Text stands in the message table; a new text is appended with
   // ProposedNumber. Comment grows by " [n] \"Text\"".
   int32_t RegisterMessage(int32_t ProposedNumber, const std::string& Text, std::string& Comment,
+                          bool& Existed) {
+    return RegisterMessage(ProposedNumber, std::string(Text), Comment, Existed);
+  }
+  // The same with a text the table may keep without copying it.
+  int32_t RegisterMessage(int32_t ProposedNumber, std::string&& Text, std::string& Comment,
                           bool& Existed);
   bool MessageTextExists(const std::string& Text) const;
   // The number of the first entry with exactly this text; 0 when there is none.

@@ -1,5 +1,7 @@
 #include "zor/SharedDLGData.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <unordered_map>
@@ -47,15 +49,44 @@ namespace {
 class RecordStore {
  public:
   ~RecordStore() { Release(); }
+  // Records are cut from blocks that grow with the dialogue, 64 KB at first and at most 4 MB.
+  void* Room(size_t size, size_t alignment) {
+    size_t at = (used_ + alignment - 1) & ~(alignment - 1);
+    if (blocks_.empty() || at + size > blockSize_) {
+      const size_t grown = blocks_.empty() ? kFirstBlock : std::min(2 * blockSize_, kLargestBlock);
+      const size_t bytes = std::max(grown, size + alignment);
+      void* block = std::malloc(bytes);
+      if (!block) throw std::bad_alloc();
+      try {
+        blocks_.push_back(block);
+      } catch (...) {
+        std::free(block);
+        throw;
+      }
+      blockSize_ = bytes;
+      const uintptr_t start = reinterpret_cast<uintptr_t>(block);
+      at = ((start + alignment - 1) & ~(alignment - 1)) - start;
+    }
+    used_ = at + size;
+    return static_cast<char*>(blocks_.back()) + at;
+  }
   void Keep(void* record, void (*destroy)(void*)) { records_.emplace_back(record, destroy); }
   size_t Count() const { return records_.size(); }
   void Release() {
     for (auto it = records_.rbegin(); it != records_.rend(); ++it) it->second(it->first);
     records_.clear();
+    for (void* block : blocks_) std::free(block);
+    blocks_.clear();
+    blockSize_ = used_ = 0;
   }
 
  private:
+  static constexpr size_t kFirstBlock = 64 * 1024;
+  static constexpr size_t kLargestBlock = 4 * 1024 * 1024;
   std::vector<std::pair<void*, void (*)(void*)>> records_;
+  std::vector<void*> blocks_;
+  size_t blockSize_ = 0;  // size of the last block
+  size_t used_ = 0;       // bytes of the last block given out
 };
 
 RecordStore& Store() {
@@ -65,6 +96,7 @@ RecordStore& Store() {
 
 }  // namespace
 
+void* RecordRoom(size_t size, size_t alignment) { return Store().Room(size, alignment); }
 void KeepRecord(void* record, void (*destroy)(void*)) { Store().Keep(record, destroy); }
 
 }  // namespace detail

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <new>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -385,21 +386,25 @@ std::string ConditionToSSL(const condition& cond);
 // Allocation. Records live until the process ends; the store that owns them releases them then.
 
 namespace detail {
+// Room for one record in the store's blocks: a large dialogue has hundreds of thousands of
+// records, which one heap allocation each would make the bulk of the reading time. The room is
+// given back only when the store releases its records.
+void* RecordRoom(size_t size, size_t alignment);
 void KeepRecord(void* record, void (*destroy)(void*));
 template <class T>
 void DestroyRecord(void* record) {
-  delete static_cast<T*>(record);
+  static_cast<T*>(record)->~T();
 }
 }  // namespace detail
 
 // A new record: texts empty, tagged values empty, every other field 0.
 template <class T>
 T* NewRecord() {
-  T* record = new T();
+  T* record = new (detail::RecordRoom(sizeof(T), alignof(T))) T();
   try {
     detail::KeepRecord(record, &detail::DestroyRecord<T>);
   } catch (...) {
-    delete record;
+    record->~T();
     throw;
   }
   return record;
