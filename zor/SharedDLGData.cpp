@@ -143,8 +143,11 @@ std::string ConditionToSSL(const condition& cond) {
     if (item.empty()) item = lookups.Item(ini, cond.CheckType, section, cond.FieldNumber);
     std::string operatorText;
     ComparisonOperatorText(cond.Operator, operatorText);
-    expression = platform::ReplaceFirst(expression, "%eval%", operatorText);
-    expression = platform::ReplaceFirst(expression, "%value%", cond.Value.View());
+    // Only the template's own directives are formatted: a percent sign of the operator or the
+    // value goes in doubled, which the format routine gives back as the one written.
+    expression = platform::ReplaceFirst(expression, "%eval%", platform::ReplaceAll(operatorText, "%", "%%"));
+    expression = platform::ReplaceFirst(expression, "%value%",
+                                        platform::ReplaceAll(ConditionValueScriptText(cond.Value.View()), "%", "%%"));
     return platform::Format(expression, {item});
   } catch (const std::exception&) {
     platform::ShowMessageBox("ERROR ERROR ERROR \r\nSHIT SHIT SHIT CRAP\r\nWhy does this happen?", "Error",
