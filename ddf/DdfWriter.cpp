@@ -387,8 +387,8 @@ std::string TDdfWriter::LocalVarDebugText(const TDdfModel& Model) const {
   if (!DebugLocalVars) return text;
   for (const TVariable& v : Model.DdfVariables)
     if (v.Kind == vkLocal)
-      text += "debug_msg(\"local var \"+\"" + EscapeSslString(v.Name) + "\"+\" == \"+local_var(LVAR_" + v.Name +
-              "));" + kCrLf;
+      text += "debug_msg(\"local var \"+\"" + EscapeSslString(v.Name) + "\"+\" == \"+local_var(LVAR_" +
+              v.Name + "));" + kCrLf;
   return text;
 }
 

@@ -84,6 +84,7 @@ class TTemplateText {
   };
   std::vector<TPiece> pieces_;
 };
+
 // The message file: a heading naming the script file, the node count, then every message with
 // its comment line before it when it has one.
 std::string MessageFileText(const std::string& ScriptPath, int32_t NodeCount,

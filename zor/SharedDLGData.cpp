@@ -145,9 +145,9 @@ std::string ConditionToSSL(const condition& cond) {
     ComparisonOperatorText(cond.Operator, operatorText);
     // Only the template's own directives are formatted: a percent sign of the operator or the
     // value goes in doubled, which the format routine gives back as the one written.
-    expression = platform::ReplaceFirst(expression, "%eval%", platform::ReplaceAll(operatorText, "%", "%%"));
-    expression = platform::ReplaceFirst(expression, "%value%",
-                                        platform::ReplaceAll(ConditionValueScriptText(cond.Value.View()), "%", "%%"));
+    const auto asWritten = [](std::string_view text) { return platform::ReplaceAll(text, "%", "%%"); };
+    expression = platform::ReplaceFirst(expression, "%eval%", asWritten(operatorText));
+    expression = platform::ReplaceFirst(expression, "%value%", asWritten(ConditionValueScriptText(cond.Value.View())));
     return platform::Format(expression, {item});
   } catch (const std::exception&) {
     platform::ShowMessageBox("ERROR ERROR ERROR \r\nSHIT SHIT SHIT CRAP\r\nWhy does this happen?", "Error",
