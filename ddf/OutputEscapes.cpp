@@ -29,30 +29,39 @@ bool IsKeyword(std::string_view name, const TDdfLexis& lexis) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-}  // namespace
-
-std::string EscapeDdfString(std::string_view text, std::string_view what) {
+// A text for between the quotes of a string whose reader takes backslash escapes: a quote and a
+// backslash get a backslash before them and a CR LF becomes backslash and n; every other
+// character goes to other, which appends what stands for it.
+template <class Other>
+std::string EscapeQuoted(std::string_view text, Other other) {
   std::string out;
   out.reserve(text.size() + 8);
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case kCR:
-        if (i + 1 < text.size() && text[i + 1] == kLF) {
-          out += "\\n";
-          ++i;
-          break;
-        }
-        throw platform::TextError(std::string(what) + " holds a line break (a lone CR) that DDF text cannot carry.");
-      case '\0':
-      case '\x1a':
-        throw platform::TextError(std::string(what) + " holds a control character (code " +
-                                  std::to_string(static_cast<uint8_t>(c)) + ") that DDF text cannot carry.");
-      default: out += c; break;
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == kCR && i + 1 < text.size() && text[i + 1] == kLF) {
+      out += "\\n";
+      ++i;
+    } else {
+      other(out, c);
     }
   }
+  return out;
+}
+
+}  // namespace
+
+std::string EscapeDdfString(std::string_view text, std::string_view what) {
+  std::string out = EscapeQuoted(text, [what](std::string& to, char c) {
+    if (c == kCR)
+      throw platform::TextError(std::string(what) + " holds a line break (a lone CR) that DDF text cannot carry.");
+    if (c == '\0' || c == '\x1a')
+      throw platform::TextError(std::string(what) + " holds a control character (code " +
+                                std::to_string(static_cast<uint8_t>(c)) + ") that DDF text cannot carry.");
+    to += c;
+  });
   if (!out.empty() && out.back() == '\\') out += '"';
   return out;
 }
@@ -155,6 +164,15 @@ std::string DdfConditionCode(std::string_view code, std::string_view what) {
   }
   if (end > code.size() || !blank(end, code.size())) refuse();  // left open: a string, a comment; a 0 byte
   return std::string(code);
+}
+
+std::string EscapeSslString(std::string_view text) {
+  return EscapeQuoted(text, [](std::string& to, char c) {
+    if (c == kCR || c == kLF)
+      to += "\\n";
+    else
+      to += c;
+  });
 }
 
 std::string EscapeDdfComment(std::string_view text) { return BlankAfterStar(text, "/"); }

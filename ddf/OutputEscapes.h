@@ -42,6 +42,12 @@ std::string DdfConditionCode(std::string_view code, std::string_view what);
 // Text inside a DDF block comment: a "*/" in it would end the comment early and is written "* /".
 std::string EscapeDdfComment(std::string_view text);
 
+// The text between the double quotes of a script string, so that the script compiler reads
+// exactly this text and the string ends at its own closing quote: a quote becomes backslash and
+// quote, a backslash two backslashes, and every line break (CR LF, a lone CR or a lone LF)
+// backslash and n, since a string cannot span lines.
+std::string EscapeSslString(std::string_view text);
+
 // Text inside a script block comment: no "*/" may end it early, not even one that a backslash at
 // a line end would join across the break ("*" followed by "/" or "\" gets a blank after it).
 std::string EscapeSslBlockComment(std::string_view text);

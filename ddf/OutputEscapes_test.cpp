@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "ddf/test_support.h"
 #include "platform/errors.h"
+#include "platform/strings.h"
 
 namespace ddf {
 namespace {
@@ -115,6 +117,37 @@ TEST(DdfConditionCode, TakesConditionTermsAndNothingElse) {
   for (const char* code : {"a): Start EndCase End MSGOutputName = \"/x\"", "a; b", "x // rest of the line",
                            "x /* hidden */", "a == \"open", "a == \"b\\\"", "a == \"b\\\\\"", "end", "a [b]", "a = b", "x {"})
     EXPECT_THROW(DdfConditionCode(code, "c"), platform::TextError) << code;
+}
+
+TEST(EscapeSslString, WritesWhatTheScriptCompilerReads) {
+  struct Case {
+    const char* text;
+    const char* escaped;
+  } cases[] = {
+      {"Halt! \"Stop\"", "Halt! \\\"Stop\\\""},
+      {"C:\\games\\", "C:\\\\games\\\\"},
+      {"two\r\nlines", "two\\nlines"},
+      {"lone\nLF and lone\rCR", "lone\\nLF and lone\\nCR"},
+      {"\\n is no line break", "\\\\n is no line break"},
+      {"\");\r\nsmuggled(); //", "\\\");\\nsmuggled(); //"},
+      {"100% ##NAME## {x} \t\xe4", "100% ##NAME## {x} \t\xe4"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string escaped = EscapeSslString(c.text);
+    EXPECT_EQ(escaped, c.escaped) << c.text;
+    // Between quotes, the compiler reads one string up to the closing quote: the text, with
+    // its line breaks as line feeds.
+    for (const char* after : {";", ");\r\n", "+x", ""}) {
+      const std::string code = "\"" + escaped + "\"" + after;
+      const test::TSslString read = test::ReadSslString(code, 0);
+      EXPECT_EQ(read.Problem, "") << c.text;
+      EXPECT_EQ(read.End, escaped.size() + 2) << c.text;
+      std::string text = platform::ReplaceAll(c.text, "\r\n", "\n");
+      text = platform::ReplaceAll(text, "\r", "\n");
+      EXPECT_EQ(read.Text, text) << c.text;
+    }
+  }
 }
 
 TEST(CommentEscapes, KeepTheTextInsideItsComment) {
