@@ -77,13 +77,15 @@ std::string DdfIdentifier(std::string_view name, std::string_view what, const TD
 }
 
 std::string EscapeDdfSpeech(std::string_view text, bool joinPipes, bool playerName, std::string_view what,
-                            const TDdfLexis& lexis) {
+                            const TDdfLexis& lexis, int32_t* strings) {
   std::string out;
   std::string segment;  // the text since the last join, not yet escaped
+  int32_t joins = 0;
   auto join = [&](std::string_view piece) {
     out += EscapeDdfString(segment, what);
     segment.clear();
     out += piece;
+    ++joins;
   };
   for (size_t i = 0; i < text.size();) {
     if (text.compare(i, 2, "${") == 0) {
@@ -111,6 +113,7 @@ std::string EscapeDdfSpeech(std::string_view text, bool joinPipes, bool playerNa
     segment += text[i++];
   }
   out += EscapeDdfString(segment, what);
+  if (strings) *strings = joins + 1;
   return out;
 }
 

@@ -27,9 +27,11 @@ std::string DdfIdentifier(std::string_view name, std::string_view what, const TD
 // script variable name (an identifier) and reopens the text; with playerName "<PC>" does the same
 // with the player's name, dude_name; with joinPipes a "|" joins two texts. Everything else is
 // text, escaped as EscapeDdfString does; a "${" without its "}", and a "}" without its "${", are
-// text as well. Blanks around a variable's name stay as written.
+// text as well. Blanks around a variable's name stay as written. With strings, it receives the
+// number of DDF strings that the result makes between an opening and a closing quote: each join
+// closes one and opens another.
 std::string EscapeDdfSpeech(std::string_view text, bool joinPipes, bool playerName, std::string_view what,
-                            const TDdfLexis& lexis = DdfLexis);
+                            const TDdfLexis& lexis = DdfLexis, int32_t* strings = nullptr);
 
 // Script code written as a DDF condition, outside quotes (a condition of a player option or of a
 // start entry): it must read as condition terms and nothing else, so that no code ends its

@@ -110,6 +110,27 @@ TEST(EscapeDdfSpeech, JoinsVariablesAndEscapesTheText) {
   EXPECT_THROW(EscapeDdfSpeech("${end}", true, true, "t"), platform::TextError);
 }
 
+// The count of strings is what the DDF scanner reads between the two quotes that a writer puts
+// around the result: each of them is one message number.
+TEST(EscapeDdfSpeech, CountsTheStringsTheScannerReads) {
+  std::vector<std::string> texts = kHostileTexts;
+  for (const char* t : {"", "${v}", "a ${v} b ${w}", "<PC>", "a|b|c", "|", "dir\\${v}\\", "x\\|y\\<PC>\\",
+                        "${v}${w}", "} and ${ alone", "say \"${v}\""})
+    texts.push_back(t);
+  for (const std::string& text : texts) {
+    for (bool pipes : {false, true}) {
+      int32_t strings = -1;
+      const std::string out = EscapeDdfSpeech(text, pipes, true, "t", DdfLexis, &strings);
+      TDLGDefScanner scanner;
+      scanner.SourceStream.Bytes = "\"" + out + "\";";
+      scanner.Reset();
+      int32_t read = 0, sym = -1;
+      for (scanner.ScanToken(sym); sym != tkEOF; scanner.ScanToken(sym)) read += sym == tkString;
+      EXPECT_EQ(strings, read) << text << " as " << out;
+    }
+  }
+}
+
 TEST(DdfConditionCode, TakesConditionTermsAndNothingElse) {
   for (const char* code : {"local_var(LVAR_met) != 0", "(get_critter_stat(dude_obj, STAT_st) >= 5) and (x)",
                            "dude_name == \"B\\\"ert\"", "a or -1 < +2", "money > 50%", "", "x\r\n== 1"})
