@@ -6,6 +6,7 @@
 
 #include "ddf/DdfModel.h"
 #include "ddf/OutputEscapes.h"
+#include "ddf/ScriptNames.h"
 #include "platform/errors.h"
 #include "platform/convert.h"
 #include "platform/files.h"
@@ -103,6 +104,7 @@ class TDdfConverter {
   }
   void AddCodeLines(std::string_view code, std::string_view what) { AddQuotedLines("  ", CodePieces(code), what); }
 
+  void CheckScriptNames() const;
   void CommentBlock();
   void Header();
   void DescProc();
@@ -146,9 +148,31 @@ std::string TDdfConverter::Convert() {
   Variables();
   TimedEvents();
   DialogueSection();
+  CheckScriptNames();
   std::string ddfName = platform::ChangeFileExt(dlg_.FileName.Str(), ".ddf");
   platform::WriteFileBytes(ddfName, text_);
   return ddfName;
+}
+
+// The names the dialogue gives the script, as the dialogue wrote them, so that a clash names
+// what the user wrote rather than what the DDF text makes of it; nothing is written when one
+// clashes.
+void TDdfConverter::CheckScriptNames() const {
+  ddf::TScriptNames names;
+  names.AddTemplateFile(DdfOutputSettings.ScriptTemplatePath);
+  for (int32_t i = 0; i < dlg_.FloatNodeCount; ++i) names.Add("float node", dlg_.FloatNodes[i]->Name.View());
+  for (int32_t i = 0; i < dlg_.NodeCount; ++i) {
+    const zor::dlgnode& node = *dlg_.Nodes[i];
+    names.Add("node", node.Name.View());
+    for (int32_t s = 0; s < node.SkillCheckCount; ++s) names.Add("skill check", node.SkillChecks[s]->Name.View());
+  }
+  // A procedure whose node does not exist is not written.
+  for (int32_t p = 0; p < dlg_.CustomProcCount; ++p)
+    if (dlg_.CustomProcs[p]->NodeIndex >= 0 && dlg_.CustomProcs[p]->NodeIndex < dlg_.NodeCount)
+      names.Add("procedure", dlg_.CustomProcs[p]->Name.View());
+  for (int32_t i = 0; i < dlg_.VariableCount; ++i)
+    names.AddVariable(dlg_.Variables[i]->Name.View(), dlg_.Variables[i]->Kind == ddf::vkLocal);
+  for (int32_t i = 0; i < dlg_.TimedEventCount; ++i) names.Add("timed event", dlg_.TimedEvents[i]->FixedParamName.View());
 }
 
 void TDdfConverter::CommentBlock() {

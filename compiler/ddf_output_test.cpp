@@ -573,13 +573,75 @@ TEST_F(Converter, OutputNames) {
   }
 }
 
+// Every name the dialogue gives the script is checked against the others, the template's own
+// and the script language's words, as the dialogue wrote it; on a clash no DDF text is written.
+TEST_F(Converter, ScriptNamesThatClashAreRefused) {
+  using Build = std::function<void(DialogBuilder&)>;
+  struct Case {
+    const char* name;
+    Build build;
+    const char* part;  // of the message; null: converted
+  };
+  const Case cases[] = {
+      {"float node and node", [](DialogBuilder& d) { d.Float("Idle", "", {"a"}); d.Node("idle", "x"); },
+       "The float node \"Idle\" and the node \"idle\""},
+      {"two skill checks", [](DialogBuilder& d) {
+         DialogBuilder::SkillCheck(d.Node("A", "x"), "Check 1", 1, 0, "A", "A");
+         DialogBuilder::SkillCheck(d.Node("B", "x"), "Check-1", 1, 0, "A", "A");
+       }, "The skill check \"Check 1\" (Check_1 in the script) and the skill check \"Check-1\""},
+      {"procedure and variable", [](DialogBuilder& d) {
+         d.Node("A", "x");
+         d.CustomProc("Helper", "x;", 0);
+         d.Variable("HELPER", 0, -1);
+       }, "The procedure \"Helper\" and the variable \"HELPER\""},
+      {"timed event", [](DialogBuilder& d) { d.Node("A", "x"); d.TimedEvent("while", 1, {"x;"}); },
+       "The timed event \"while\" cannot be a name in the script: while is a reserved word"},
+      {"template procedure", [](DialogBuilder& d) { d.Node("Start", "x"); },
+       "the script template defines the procedure start itself"},
+      {"template macro", [](DialogBuilder& d) { d.Node("A", "x"); d.Variable("Herebefore", 3, -1); },
+       "The local variable \"Herebefore\" (LVAR_Herebefore in the script) cannot be a name in the script: the "
+       "script template defines the macro LVAR_Herebefore itself."},
+      // A procedure of no node is not written, so it meets nothing.
+      {"procedure of no node", [](DialogBuilder& d) { d.Node("A", "x"); d.CustomProc("a", "x;", 5); }, nullptr},
+      {"local and plain variable", [](DialogBuilder& d) {
+         d.Node("A", "x");
+         d.Variable("v", 3, -1);
+         d.Variable("lvar_v", 0, -1);
+       }, "The local variable \"v\" (LVAR_v in the script) and the variable \"lvar_v\""},
+  };
+  const std::string tpl = dir / "t.tpl";
+  platform::WriteFileBytes(tpl, "#define LVAR_Herebefore (0)\r\nprocedure start;\r\n##NODEHEADERS##\r\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DialogBuilder d;
+    d.Dialog().FileName = dir / "names.zor";
+    d.Dialog().NPCName = "Joe";
+    c.build(d);
+    DdfOutputSettings.ScriptTemplatePath = tpl;
+    std::filesystem::remove(dir / "names.ddf");
+    if (!c.part) {
+      EXPECT_NO_THROW(ConvertDialogToDdf(d.Dialog(), console));
+      continue;
+    }
+    try {
+      ConvertDialogToDdf(d.Dialog(), console);
+      ADD_FAILURE() << "converted";
+    } catch (const platform::TextError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.part), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(platform::FileExists(dir / "names.ddf"));
+  }
+}
+
+// The script identifier: the NPC name with a to z in capitals and every character that no script
+// name holds (a blank, a letter above 127) as "_".
 TEST_F(Converter, ScriptTemplateAndScriptId) {
   b.Dialog().NPCName = "big \xe4l smith";
   DdfOutputSettings.ScriptTemplatePath = "C:\\zor\\ssltemplates\\normal.ssl";
   b.Node("A", "a");
   EXPECT_EQ(LinesStarting("ScriptTemplate"),
             std::vector<std::string>{"ScriptTemplate = \"C:\\\\zor\\\\ssltemplates\\\\normal.ssl\""});
-  EXPECT_EQ(LinesStarting("ScriptID"), std::vector<std::string>{"ScriptID = BIG_\xe4L_SMITH"});
+  EXPECT_EQ(LinesStarting("ScriptID"), std::vector<std::string>{"ScriptID = BIG__L_SMITH"});
 }
 
 // Header and description texts are escaped like every other DDF string: a quote or line break in

@@ -1,9 +1,11 @@
 #include "ddf/DdfWriter.h"
 
+#include <optional>
 #include <string_view>
 #include <unordered_set>
 
 #include "ddf/OutputEscapes.h"
+#include "ddf/ScriptNames.h"
 #include "platform/clock.h"
 #include "platform/convert.h"
 #include "platform/errors.h"
@@ -425,11 +427,18 @@ std::string TDdfWriter::FirstTimedEventText(const TDdfModel& Model, const TWrite
   return Format("flush_add_timer_event_sec(self_obj,%d, %s);", {e.Interval, e.Name});
 }
 
-void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Model, const TWriterHost& Host) {
+void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Source, const TWriterHost& Host) {
+  // Names that would be one name in the script, or a word it reserves, stop the run before
+  // anything is written; the script gets every name in the letters it takes.
+  if (!Host.ParseFailed) CheckScriptNames(Source);
+  const std::optional<TDdfModel> renamed = WithScriptIdentifiers(Source);
+  const TDdfModel& Model = renamed ? *renamed : Source;
   // Steps 1 to 4: talk procedure, message file, node headers, node procedures. The message file
   // is saved together with the script, so that a failure on the way keeps both earlier files.
   TalkProcText = BuildTalkProcText(Model);
-  const std::string messages = MessageFileText(Model);
+  // The message file holds no script names: from the model as written, so that a message it
+  // refuses is named with its node's name as the text wrote it.
+  const std::string messages = MessageFileText(Source);
   platform::WriteFileBytes(kTempProcNamesFile, NodeHeadersText(Model));
   platform::WriteFileBytes(kTempCodeFile, NodeProcsText(Model));
 

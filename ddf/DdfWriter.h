@@ -26,6 +26,9 @@ struct TWriterHost {
   std::function<void(int32_t ErrorCode, TSourcePos Pos, const std::string& Data)> StoreError;
   // Appends the grammar's OutputStream to its ListStream and empties it.
   std::function<void()> CopyOutputToList;
+  // The parse stored errors: the names in the model may be what the recovery left, and are not
+  // checked against each other (the run fails on the errors already).
+  bool ParseFailed = false;
 };
 
 // Error numbers the writer stores, after the grammar's own 0 to 86. Data names what is wrong.
@@ -138,7 +141,10 @@ class TDdfWriter {
   // The talk procedure code of the last run.
   std::string TalkProcText;
 
-  // Writes the message file and the script source of the model.
+  // Writes the message file and the script source of the model, every name as a script
+  // identifier. Raises platform::TextError before anything is written when names of the model
+  // are one name in the script or words it keeps for itself (CheckScriptNames), unless the parse
+  // failed.
   void WriteScriptAndMessages(const TDdfModel& Model, const TWriterHost& Host);
 
   // The texts of the single steps.

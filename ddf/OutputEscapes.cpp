@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ddf/ScriptNames.h"
 #include "platform/errors.h"
 
 namespace ddf {
@@ -67,9 +68,9 @@ std::string EscapeDdfString(std::string_view text, std::string_view what) {
 }
 
 std::string DdfIdentifier(std::string_view name, std::string_view what, const TDdfLexis& lexis) {
-  std::string out(name);
-  for (char& c : out)
-    if (!IsLetter(Upper(c)) && !IsDigit(static_cast<uint8_t>(c))) c = '_';
+  // The name becomes the script's name as well: made of what both the DDF reader and the script
+  // take as a name.
+  std::string out = ScriptIdentifier(name);
   if (out.empty() || IsDigit(static_cast<uint8_t>(out[0])) || IsKeyword(out, lexis))
     throw platform::TextError(std::string(what) + " \"" + std::string(name) +
                               "\" cannot be written as a DDF identifier.");

@@ -18,8 +18,9 @@ namespace ddf {
 // for a character that no DDF string can carry: a lone CR, a 0 byte or a Ctrl-Z.
 std::string EscapeDdfString(std::string_view text, std::string_view what);
 
-// A name written where the DDF grammar of lexis reads an identifier: every character outside the
-// identifier alphabet becomes '_'. Raises platform::TextError, naming what and the name, when no
+// A name written where the DDF grammar of lexis reads an identifier, and that the script takes as
+// its name too: every character but the ASCII letters, digits and '_' becomes '_'
+// (ScriptIdentifier). Raises platform::TextError, naming what and the name, when no
 // identifier can be made of it: an empty name, one that starts with a digit, or a keyword.
 std::string DdfIdentifier(std::string_view name, std::string_view what, const TDdfLexis& lexis = DdfLexis);
 

@@ -73,7 +73,7 @@ TEST(DdfIdentifier, ReplacesWhatNoIdentifierHolds) {
       {"BIG_\"AL\"", "BIG__AL_"},
       {"a\r\nMSGOUTPUTNAME", "a__MSGOUTPUTNAME"},
       {"_1", "_1"},
-      {"\xe4rger", "\xe4rger"},
+      {"\xe4rger", "_rger"},
       {"caf\xe9", "caf_"},
       {"Ends", "Ends"},
   };
