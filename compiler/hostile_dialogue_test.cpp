@@ -19,6 +19,7 @@ using platform::ReplaceAll;
 
 // The dialogue whose slots the hostile texts replace, one slot at a time.
 const char* const kDialogue =
+    "VARS { VAR said = \"@VALUE@\"; }\n"
     "NPCNAME \"@NPCNAME@\" LOCATION \"@LOCATION@\" DESCRIPTION \"@DESCRIPTION@\"\n"
     "UNKNOWN_DESC \"@UNKNOWN@\" KNOWN_DESC \"@KNOWN@\" DETAILED_DESC \"@DETAILED@\"\n"
     "NODE \"@NODE@\" NOTES \"@NODENOTES@\" {\n"
@@ -44,6 +45,7 @@ const TSlot kSlots[] = {
     {"@NPCTEXT@", "Hello.", true},      {"@PLAYERTEXT@", "Hi.", true},
     {"@OPTIONNOTES@", "note", false},   {"@FLOATNAME@", "Idle", false},
     {"@FLOATNOTES@", "idle", false},    {"@FLOATTEXT@", "Yawn.", true},
+    {"@VALUE@", "no", false},
 };
 
 // Hostile texts as they stand between the quotes of the ".zor" file (its escapes: \" a quote,
@@ -71,7 +73,7 @@ const THostileText kTexts[] = {
     {"line breaks", "one\\n// two\\nsmuggled();\\n"},
     {"lone LF", "one\nsmuggled();\nthree"},
     {"percent widths", "%0:999999s %s %d %% %1025s"},
-    {"lone CR", "one\rsmuggled();", "expected"},
+    {"lone CR", "one\rsmuggled();", " at line "},
     {"braces", "Press {E} to pass. }:( {1}{}{SMUGGLED_MSG}", nullptr, "which the game's message file cannot carry"},
     {"open braces", "Press {E to pass. {{x", nullptr},
     // A line break is CR LF: the loader drops the LF and keeps the CR.
@@ -148,8 +150,18 @@ TEST_F(HostileDialogueTest, EveryTextStaysInItsSlot) {
         return e.Text.find("SMUGGLED_MSG") != std::string::npos;
       });
       EXPECT_EQ(smuggled, slot.message && text.find("SMUGGLED_MSG") != std::string::npos ? 1 : 0);
-      const std::string code = ddf::test::ScriptCode(ReadFileBytes(Work("x.ssl")));
+      const std::string ssl = ReadFileBytes(Work("x.ssl"));
+      const std::string code = ddf::test::ScriptCode(ssl);
       EXPECT_EQ(code.find("smuggled("), std::string::npos) << code;
+      // The variable's value is one script string that holds the text, its line breaks as LF.
+      const std::string line = "variable said := ";
+      const size_t at = ssl.find(line);
+      ASSERT_NE(at, std::string::npos) << ssl;
+      const ddf::test::TSslString value = ddf::test::ReadSslString(ssl, at + line.size());
+      EXPECT_EQ(value.Problem, "") << ssl.substr(at, 200);
+      EXPECT_EQ(value.Text, std::string(slot.placeholder) == "@VALUE@" ? ReplaceAll(ReplaceAll(text, "\r\n", "\n"), "\r", "\n")
+                                                                      : std::string("no"));
+      EXPECT_EQ(ssl.substr(value.End, 3), ";\r\n");
     }
   }
 }
@@ -164,13 +176,17 @@ TEST_F(HostileDialogueTest, NumbersAndWidthsStayInRange) {
   EXPECT_NE(r.err.find("out of the range of message numbers"), std::string::npos) << r.out << r.err;
   r = RunDialogue(two, {"-msgstep", "2147483648"});
   EXPECT_EQ(r.code, 1) << r.out << r.err;
-  // A condition whose value asks the format routine for a huge width: the condition fails to
-  // build, as a bad format does, and nothing grows.
+  // A condition whose value asks the format routine for a huge width: the value is no format
+  // directive, it is compared as written, and nothing grows.
   std::string conditions;
   for (int i = 0; i < 200; ++i)
     conditions += std::string(i ? ", " : "") + "CHECK_STAT strength >= \"%0:999999s\"";
   r = RunDialogue(ReplaceAll(two, "NOTES \"note\"", "CONDITIONS { " + conditions + " } NOTES \"note\""));
-  EXPECT_NE((r.out + r.err).find("ERROR ERROR ERROR"), std::string::npos) << r.out << r.err;
+  EXPECT_EQ((r.out + r.err).find("ERROR ERROR ERROR"), std::string::npos) << r.out << r.err;
+  r = RunDialogue(ReplaceAll(two, "NOTES \"note\"", "CONDITIONS { CHECK_STAT strength >= \"%0:999999s\" } NOTES \"note\""));
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(ReadFileBytes(Work("x.ssl")).find("(get_critter_stat(dude_obj,STAT_st)>=\"%0:999999s\")"),
+            std::string::npos);
   // A start number past the range in DDF text is an error at its token.
   fs::remove_all(Work());
   fs::create_directories(Work());

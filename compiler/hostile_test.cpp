@@ -58,8 +58,11 @@ std::string WithNodeNotes(const std::string& notes) {
 
 const std::vector<THostileCase>& Cases() {
   static const std::vector<THostileCase> cases = {
-      // A text of garbage: every error is reported, the run stays linear and ends.
-      DdfText("DdfHundredThousandErrors", HundredThousandErrors(), "Compile completed with 100000 errors", 1),
+      // A text of garbage: the first 100 errors are reported, then the compile stops there; the
+      // outputs are still written from what was read.
+      DdfText("DdfHundredThousandErrors", HundredThousandErrors(),
+              "too many errors (more than 100): compile stopped at line 107 column 1\n"
+              "Compile completed with 100 errors\n", 1),
       DdfText("DdfMegabyteOfStrayCharacters",
               kHelloHeader + ReplaceAll(kHelloBody, "\"Hello there.\"", std::string(1 << 20, '?') + "\"Hi.\""),
               "Compile completed with", 1),

@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "ddf/DdfModel.h"
 #include "platform/strings.h"
@@ -25,6 +26,9 @@ struct TWriterHost {
   std::function<void(int32_t ErrorCode, TSourcePos Pos, const std::string& Data)> StoreError;
   // Appends the grammar's OutputStream to its ListStream and empties it.
   std::function<void()> CopyOutputToList;
+  // The parse stored errors: the names in the model may be what the recovery left, and are not
+  // checked against each other (the run fails on the errors already).
+  bool ParseFailed = false;
 };
 
 // Error numbers the writer stores, after the grammar's own 0 to 86. Data names what is wrong.
@@ -61,10 +65,30 @@ class TLines {
 
 // The file as a line list; FileError when it cannot be read.
 platform::StringList LoadList(const std::string& path);
-// Replaces a placeholder in the list's whole text (every occurrence or the first) and splits the
-// result into lines again, as the template list does after every replacement.
-void ReplaceInList(platform::StringList& list, const std::string& what, const std::string& with,
-                   bool every);
+
+// A script template being filled. Each placeholder is replaced where the template itself has it:
+// what a replacement put in is never searched again, so a dialogue's text that spells a
+// placeholder stays as it is written, and the template text around a replacement never joins
+// with it into a new one. The placeholders are filled in a fixed order, so where two overlap in
+// the template the one filled first takes the characters they share.
+class TTemplateText {
+ public:
+  // The template's text as its string list gives it back: split at CR LF, lone CR and lone LF,
+  // every line ended by CR LF.
+  explicit TTemplateText(std::string text);
+  // Replaces what in the template's own text, at every occurrence or at the first, by with, in
+  // which every lone CR and lone LF becomes CR LF, as the list's lines would give them back.
+  void Replace(std::string_view what, std::string_view with, bool every);
+  std::string Text() const;
+
+ private:
+  struct TPiece {
+    std::string Text;
+    bool FromTemplate;  // searched by later replacements
+  };
+  std::vector<TPiece> pieces_;
+};
+
 // The message file: a heading naming the script file, the node count, then every message with
 // its comment line before it when it has one. The comments are made such that the game's loader
 // reads past them; a text that it cannot read whole raises platform::TextError (CheckMsgText),
@@ -117,7 +141,10 @@ class TDdfWriter {
   // The talk procedure code of the last run.
   std::string TalkProcText;
 
-  // Writes the message file and the script source of the model.
+  // Writes the message file and the script source of the model, every name as a script
+  // identifier. Raises platform::TextError before anything is written when names of the model
+  // are one name in the script or words it keeps for itself (CheckScriptNames), unless the parse
+  // failed.
   void WriteScriptAndMessages(const TDdfModel& Model, const TWriterHost& Host);
 
   // The texts of the single steps.

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "ddf/test_support.h"
 #include "platform/errors.h"
+#include "platform/strings.h"
 
 namespace ddf {
 namespace {
@@ -71,7 +73,7 @@ TEST(DdfIdentifier, ReplacesWhatNoIdentifierHolds) {
       {"BIG_\"AL\"", "BIG__AL_"},
       {"a\r\nMSGOUTPUTNAME", "a__MSGOUTPUTNAME"},
       {"_1", "_1"},
-      {"\xe4rger", "\xe4rger"},
+      {"\xe4rger", "_rger"},
       {"caf\xe9", "caf_"},
       {"Ends", "Ends"},
   };
@@ -108,6 +110,27 @@ TEST(EscapeDdfSpeech, JoinsVariablesAndEscapesTheText) {
   EXPECT_THROW(EscapeDdfSpeech("${end}", true, true, "t"), platform::TextError);
 }
 
+// The count of strings is what the DDF scanner reads between the two quotes that a writer puts
+// around the result: each of them is one message number.
+TEST(EscapeDdfSpeech, CountsTheStringsTheScannerReads) {
+  std::vector<std::string> texts = kHostileTexts;
+  for (const char* t : {"", "${v}", "a ${v} b ${w}", "<PC>", "a|b|c", "|", "dir\\${v}\\", "x\\|y\\<PC>\\",
+                        "${v}${w}", "} and ${ alone", "say \"${v}\""})
+    texts.push_back(t);
+  for (const std::string& text : texts) {
+    for (bool pipes : {false, true}) {
+      int32_t strings = -1;
+      const std::string out = EscapeDdfSpeech(text, pipes, true, "t", DdfLexis, &strings);
+      TDLGDefScanner scanner;
+      scanner.SourceStream.Bytes = "\"" + out + "\";";
+      scanner.Reset();
+      int32_t read = 0, sym = -1;
+      for (scanner.ScanToken(sym); sym != tkEOF; scanner.ScanToken(sym)) read += sym == tkString;
+      EXPECT_EQ(strings, read) << text << " as " << out;
+    }
+  }
+}
+
 TEST(DdfConditionCode, TakesConditionTermsAndNothingElse) {
   for (const char* code : {"local_var(LVAR_met) != 0", "(get_critter_stat(dude_obj, STAT_st) >= 5) and (x)",
                            "dude_name == \"B\\\"ert\"", "a or -1 < +2", "money > 50%", "", "x\r\n== 1"})
@@ -115,6 +138,37 @@ TEST(DdfConditionCode, TakesConditionTermsAndNothingElse) {
   for (const char* code : {"a): Start EndCase End MSGOutputName = \"/x\"", "a; b", "x // rest of the line",
                            "x /* hidden */", "a == \"open", "a == \"b\\\"", "a == \"b\\\\\"", "end", "a [b]", "a = b", "x {"})
     EXPECT_THROW(DdfConditionCode(code, "c"), platform::TextError) << code;
+}
+
+TEST(EscapeSslString, WritesWhatTheScriptCompilerReads) {
+  struct Case {
+    const char* text;
+    const char* escaped;
+  } cases[] = {
+      {"Halt! \"Stop\"", "Halt! \\\"Stop\\\""},
+      {"C:\\games\\", "C:\\\\games\\\\"},
+      {"two\r\nlines", "two\\nlines"},
+      {"lone\nLF and lone\rCR", "lone\\nLF and lone\\nCR"},
+      {"\\n is no line break", "\\\\n is no line break"},
+      {"\");\r\nsmuggled(); //", "\\\");\\nsmuggled(); //"},
+      {"100% ##NAME## {x} \t\xe4", "100% ##NAME## {x} \t\xe4"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string escaped = EscapeSslString(c.text);
+    EXPECT_EQ(escaped, c.escaped) << c.text;
+    // Between quotes, the compiler reads one string up to the closing quote: the text, with
+    // its line breaks as line feeds.
+    for (const char* after : {";", ");\r\n", "+x", ""}) {
+      const std::string code = "\"" + escaped + "\"" + after;
+      const test::TSslString read = test::ReadSslString(code, 0);
+      EXPECT_EQ(read.Problem, "") << c.text;
+      EXPECT_EQ(read.End, escaped.size() + 2) << c.text;
+      std::string text = platform::ReplaceAll(c.text, "\r\n", "\n");
+      text = platform::ReplaceAll(text, "\r", "\n");
+      EXPECT_EQ(read.Text, text) << c.text;
+    }
+  }
 }
 
 TEST(CommentEscapes, KeepTheTextInsideItsComment) {

@@ -11,6 +11,7 @@
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/convert.h"
+#include "platform/strings.h"
 
 namespace osprey {
 namespace {
@@ -127,6 +128,44 @@ TEST(OldDdfWriterTest, MessageFileHoldsOnlyWhatTheGameLoadsWhole) {
     EXPECT_EQ(platform::ReadFileBytes("t.msg"), "earlier msg");
     EXPECT_FALSE(platform::FileExists("t.ssl"));
     EXPECT_FALSE(platform::FileExists(ddf::kTempCodeFile));
+  }
+}
+
+// Each text is put in where its own placeholder stands in the template; a placeholder that a
+// text spells stays in it as written.
+TEST(OldDdfWriterTest, TextsThatSpellPlaceholdersStayAsWritten) {
+  const std::string spelled = "Gate ##NODEPROCS## ##NAME## ##SCRNUM## ##TALKPROCCODE## ##CREATIONDATE##";
+  const std::string tpl =
+      "/* ##NAME## (##LOCATION##) ##DESCRIPTION## ##CREATIONDATE## */\n##NODEHEADERS##\n"
+      "talk ##TALKPROCCODE##\n##NODEPROCS##\n##SCRNUM## ##SCRNUM## ##VARIABLES##\n";
+  const ddf::test::TFixedClock clock;
+  auto run = [&](int slot, const std::string& text) {
+    TTempFolder tmp;
+    platform::WriteFileBytes("t.tpl", tpl);
+    TDdfModel model;
+    model.DdfMSGOutputName = "t.msg";
+    model.DdfSCROutputName = "t.ssl";
+    model.DdfScriptTemplate = "t.tpl";
+    model.DdfScriptID = "ANN";
+    model.DdfNPCName = slot == 0 ? text : "Ann";
+    model.DdfLocation = slot == 1 ? text : "Farm";
+    model.DdfDescription = slot == 2 ? text : "A farmer";
+    model.AddStartNode({slot == 3 ? text : "(a)", "A"});
+    dialoguenode& node = model.BeginNode("A");
+    node.Notes = slot == 4 ? text : "first";
+    node.NPCMessage = "200";
+    poption option = Option(1, "201", "A");
+    option.Notes = slot == 5 ? text : "note";
+    model.AddOption(option);
+    TDdfWriter writer;
+    writer.WriteScriptAndMessages(model, nullptr);
+    return platform::ReadFileBytes("t.ssl");
+  };
+  for (int slot = 0; slot < 6; ++slot) {
+    SCOPED_TRACE(slot);
+    const std::string marked = run(slot, "@SLOT@");
+    ASSERT_NE(marked.find("@SLOT@"), std::string::npos);
+    EXPECT_EQ(run(slot, spelled), platform::ReplaceAll(marked, "@SLOT@", spelled));
   }
 }
 
