@@ -134,10 +134,14 @@ std::string BlankAfterStar(std::string_view text, std::string_view nexts) {
 }  // namespace
 
 std::string DdfConditionCode(std::string_view code, std::string_view what) {
-  TDLGDefScanner scanner;
+  // One scanner for every condition of a run: a dialogue has thousands of them, and a new
+  // scanner builds its keyword table each time. Reset starts it afresh on the new text.
+  thread_local TDLGDefScanner scanner;
   // Read as it will stand, with more text after it: a string that ends in backslashes and a
   // quote goes on over what follows, unless a line end follows.
-  scanner.SourceStream.Bytes = std::string(code) + ")";
+  scanner.SourceStream.Clear();
+  scanner.SourceStream.Bytes.assign(code);
+  scanner.SourceStream.Bytes += ')';
   scanner.Reset();
   const auto refuse = [&] {
     throw platform::TextError(std::string(what) + " \"" + std::string(code) +
