@@ -7,6 +7,7 @@
 #include "platform/clock.h"
 #include "platform/convert.h"
 #include "platform/errors.h"
+#include "platform/filelock.h"
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/strings.h"
@@ -15,6 +16,7 @@ namespace ddf {
 
 const char* const kTempProcNamesFile = "temp_procnames.tmp";
 const char* const kTempCodeFile = "temp_code.tmp";
+const char* const kTempFilesLock = "temp_files.lock";
 
 namespace {
 
@@ -401,6 +403,8 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Model, const TWriterHos
   // is saved together with the script, so that a failure on the way keeps both earlier files.
   TalkProcText = BuildTalkProcText(Model);
   const std::string messages = MessageFileText(Model);
+  // Another run in this folder waits from here to the clean-up.
+  const platform::FileLock tempFilesLock(kTempFilesLock);
   platform::WriteFileBytes(kTempProcNamesFile, NodeHeadersText(Model));
   platform::WriteFileBytes(kTempCodeFile, NodeProcsText(Model));
 
