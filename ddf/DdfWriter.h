@@ -3,9 +3,9 @@
 // script template. The node headers and node procedures pass through two temporary files with
 // fixed names in the current folder ("temp_procnames.tmp", "temp_code.tmp"); while a run uses
 // them it holds the folder's lock file "temp_files.lock", so that runs sharing a folder take
-// their turns instead of reading each other's files. The message file and the script are replaced together at the end, so a file
-// that cannot be read or written (platform::FileError) keeps both earlier files; the temporary
-// files written up to then stay.
+// their turns instead of reading each other's files. The message file and the script are
+// replaced together at the end, so a file that cannot be read or written (platform::FileError)
+// keeps both earlier files; the temporary files written up to then stay.
 #include <cstdint>
 #include <functional>
 #include <span>
