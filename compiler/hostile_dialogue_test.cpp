@@ -1,12 +1,13 @@
 // Dialogue files come from other people. Each hostile text, put into each string slot of a
 // ".zor" file, runs through the built program as a process: every output stays inside the
 // paths that the dialogue's own header names, a text that becomes a message stands in the
-// message file exactly once, and no text is run as DDF or as script code; or the run fails with
-// a message that names the trouble and exit code 1.
+// message file exactly once, read as the game reads it, and no text is run as DDF or as script
+// code; or the run fails with a message that names the trouble and exit code 1.
 #include <gtest/gtest.h>
 
 #include "compiler/zormake_process.h"
 #include "ddf/test_support.h"
+#include "ddf/testmsgloader.h"
 #include "platform/strings.h"
 #include "zor/ZORScanner.h"
 
@@ -51,6 +52,9 @@ struct THostileText {
   const char* name;
   std::string source;
   const char* failure = nullptr;  // a part of the message when the run must fail
+  // A part of the message when the run must fail because the text is one of the message file,
+  // which the game's loader cannot read whole.
+  const char* messageFailure = nullptr;
 };
 
 const THostileText kTexts[] = {
@@ -68,19 +72,19 @@ const THostileText kTexts[] = {
     {"lone LF", "one\nsmuggled();\nthree"},
     {"percent widths", "%0:999999s %s %d %% %1025s"},
     {"lone CR", "one\rsmuggled();", "expected"},
+    {"braces", "Press {E} to pass. }:( {1}{}{SMUGGLED_MSG}", nullptr, "which the game's message file cannot carry"},
+    {"open braces", "Press {E to pass. {{x", nullptr},
+    // A line break is CR LF: the loader drops the LF and keeps the CR.
+    {"longest message", std::string(1022, 'L') + "\\n", nullptr},
+    {"message too long", std::string(1024, 'L'), nullptr, "is 1024 characters long"},
 };
 
-// The message texts of a message file: what stands in the third braces of each entry.
-std::vector<std::string> MessageTexts(const std::string& msg) {
-  std::vector<std::string> texts;
-  for (size_t at = 0; (at = msg.find("}{}{", at)) != std::string::npos;) {
-    at += 4;
-    const size_t end = msg.find('}', at);
-    texts.push_back(msg.substr(at, end - at));
-    if (end == std::string::npos) break;
-    at = end;
-  }
-  return texts;
+// The message file as the game loads it: whole, or the test fails.
+ddf::test::TMsgLoad LoadMsg(const std::string& path) {
+  ddf::test::TMsgLoad load = ddf::test::LoadMsgAsGame(ReadFileBytes(path));
+  EXPECT_TRUE(load.Loaded()) << load.Failure;
+  EXPECT_EQ(load.RepeatedNumbers(), std::vector<int32_t>{});
+  return load;
 }
 
 class HostileDialogueTest : public ZormakeTest {
@@ -127,18 +131,21 @@ TEST_F(HostileDialogueTest, EveryTextStaysInItsSlot) {
       SCOPED_TRACE(std::string(hostile.name) + " in " + slot.placeholder);
       const std::string zor = Dialogue(slot, hostile.source);
       const TResult r = RunDialogue(zor);
-      if (hostile.failure) {
+      const char* failure = hostile.failure ? hostile.failure : slot.message ? hostile.messageFailure : nullptr;
+      if (failure) {
         EXPECT_EQ(r.code, 1) << r.out << r.err;
-        EXPECT_NE((r.out + r.err).find(hostile.failure), std::string::npos) << r.out << r.err;
+        EXPECT_NE((r.out + r.err).find(failure), std::string::npos) << r.out << r.err;
+        // Refused before the writer wrote anything.
+        EXPECT_FALSE(fs::exists(Work("x.msg"))) << r.out << r.err;
         continue;
       }
       ASSERT_EQ(r.code, 0) << r.out << r.err;
       ASSERT_NE(r.out.find("x.ddf: no errors."), std::string::npos) << r.out << r.err;
-      const std::vector<std::string> texts = MessageTexts(ReadFileBytes(Work("x.msg")));
+      const ddf::test::TMsgLoad load = LoadMsg(Work("x.msg"));
       const std::string text = zor::UnquoteZorString("\"" + ReplaceAll(hostile.source, "@OUT@", OutsideInText()) + "\"");
-      EXPECT_EQ(std::count(texts.begin(), texts.end(), text), slot.message ? 1 : 0);
-      const auto smuggled = std::count_if(texts.begin(), texts.end(), [](const std::string& t) {
-        return t.find("SMUGGLED_MSG") != std::string::npos;
+      EXPECT_EQ(load.CountText(text), slot.message ? 1u : 0u);
+      const auto smuggled = std::count_if(load.Entries.begin(), load.Entries.end(), [](const ddf::test::TMsgEntry& e) {
+        return e.Text.find("SMUGGLED_MSG") != std::string::npos;
       });
       EXPECT_EQ(smuggled, slot.message && text.find("SMUGGLED_MSG") != std::string::npos ? 1 : 0);
       const std::string code = ddf::test::ScriptCode(ReadFileBytes(Work("x.ssl")));
@@ -173,8 +180,12 @@ TEST_F(HostileDialogueTest, NumbersAndWidthsStayInRange) {
                  "DIALOGUE : BEGIN N1 : StartNum = 2147483647; BEGIN NPC : \"a\" + \"b\"; END END\r\n");
   r = Run({"n.ddf"});
   EXPECT_NE(r.out.find("message number out of range"), std::string::npos) << r.out << r.err;
-  EXPECT_EQ(MessageTexts(ReadFileBytes(Work("n.msg"))), (std::vector<std::string>{"a", "b"}));
-  EXPECT_NE(ReadFileBytes(Work("n.msg")).find("{2147483647}{}{b}"), std::string::npos);
+  const ddf::test::TMsgLoad load = ddf::test::LoadMsgAsGame(ReadFileBytes(Work("n.msg")));
+  ASSERT_TRUE(load.Loaded()) << load.Failure;
+  ASSERT_EQ(load.Entries.size(), 2u);
+  EXPECT_EQ(load.Entries[0].Text, "a");
+  EXPECT_EQ(load.Entries[1].Text, "b");
+  EXPECT_EQ(load.Entries[1].Number, 2147483647);
 }
 
 // A name that no identifier can be made of is refused with its name, not compiled into an

@@ -198,12 +198,20 @@ void ReplaceInList(StringList& list, const std::string& what, const std::string&
 }
 
 std::string MessageFileText(const std::string& ScriptPath, int32_t NodeCount,
-                            std::span<const msgdata> Messages) {
+                            std::span<const msgdata> Messages,
+                            const std::function<std::string(int32_t Number)>& NodeOfMessage) {
+  // Every text is checked first: a text that the game cannot read costs the whole file, so
+  // none of it is written.
+  for (const msgdata& m : Messages) {
+    if (m.Text.find('}') == std::string::npos && m.Text.size() <= kMaxMsgTextLength) continue;
+    const std::string node = NodeOfMessage ? NodeOfMessage(m.Number) : std::string();
+    CheckMsgText(m.Text, "The text of message " + Dec(m.Number) + (node.empty() ? "" : " of node " + node));
+  }
   TLines out;
   size_t bytes = 128 + ScriptPath.size();
   for (const msgdata& m : Messages) bytes += m.Text.size() + m.Comment.size() + 24;
   out.Reserve(bytes);
-  out.Add("# Message file for ", platform::ExtractFileName(ScriptPath), " ");
+  out.Add("# Message file for ", EscapeMsgComment(platform::ExtractFileName(ScriptPath)), " ");
   out.Add("# Number of nodes: ", Dec(NodeCount));
   out.Add("");
   for (const msgdata& m : Messages) {
@@ -214,6 +222,11 @@ std::string MessageFileText(const std::string& ScriptPath, int32_t NodeCount,
     out.Add("{", Dec(m.Number), "}{}{", m.Text, "}");
   }
   return out.Take();
+}
+
+bool ExpressionUsesMessage(std::string_view Expression, int32_t Number) {
+  const std::string number = Dec(Number);
+  return Expression == number || Expression.find("mstr(" + number + ")") != std::string_view::npos;
 }
 
 void AddNpcCallLines(TLines& out, const std::string& call, const std::string& npc,
@@ -283,7 +296,12 @@ std::string TDdfWriter::BuildTalkProcText(const TDdfModel& Model) {
 }
 
 std::string TDdfWriter::MessageFileText(const TDdfModel& Model) {
-  return ddf::MessageFileText(Model.DdfSCROutputName, Model.DdfNodeCount(), Model.DdfMessages());
+  return ddf::MessageFileText(Model.DdfSCROutputName, Model.DdfNodeCount(), Model.DdfMessages(),
+                              [&Model](int32_t number) {
+                                for (const dialoguenode& node : Model.DdfNodes)
+                                  if (NodeUsesMessage(node, number)) return node.Name;
+                                return std::string();
+                              });
 }
 
 std::string TDdfWriter::NodeHeadersText(const TDdfModel& Model) {

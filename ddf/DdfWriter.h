@@ -5,7 +5,8 @@
 // them it holds the folder's lock file "temp_files.lock", so that runs sharing a folder take
 // their turns instead of reading each other's files. The message file and the script are
 // replaced together at the end, so a file that cannot be read or written (platform::FileError)
-// keeps both earlier files; the temporary files written up to then stay.
+// keeps both earlier files; the temporary files written up to then stay. A message text that the
+// game cannot read whole (platform::TextError) is refused before any file is written.
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -69,9 +70,27 @@ platform::StringList LoadList(const std::string& path);
 void ReplaceInList(platform::StringList& list, const std::string& what, const std::string& with,
                    bool every);
 // The message file: a heading naming the script file, the node count, then every message with
-// its comment line before it when it has one.
+// its comment line before it when it has one. The comments are made such that the game's loader
+// reads past them; a text that it cannot read whole raises platform::TextError (CheckMsgText),
+// before anything is written, naming the message and the node that NodeOfMessage gives for its
+// number (empty for none).
 std::string MessageFileText(const std::string& ScriptPath, int32_t NodeCount,
-                            std::span<const msgdata> Messages);
+                            std::span<const msgdata> Messages,
+                            const std::function<std::string(int32_t Number)>& NodeOfMessage);
+// Whether a message expression (a number, or "mstr(<number>)" pieces joined with names) uses the
+// message Number.
+bool ExpressionUsesMessage(std::string_view Expression, int32_t Number);
+// Whether a node's texts use the message Number: its NPC or female line, an option, its random
+// floats. The nodes of both dialects have these fields.
+template <class Node>
+bool NodeUsesMessage(const Node& node, int32_t Number) {
+  if (node.IsRandomFloats && Number >= node.FirstFloatMsg && Number <= node.LastFloatMsg) return true;
+  if (ExpressionUsesMessage(node.NPCMessage, Number) || ExpressionUsesMessage(node.FemaleMessage, Number))
+    return true;
+  for (const auto& option : node.Options)
+    if (ExpressionUsesMessage(option.Message, Number)) return true;
+  return false;
+}
 // The NPC line of a node procedure through call ("Reply" or "NMessage"); with a female text the
 // male line is followed by the female one. A comment text given is written as "// " line
 // before its call.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ddf/test_support.h"
+#include "ddf/testmsgloader.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -100,14 +101,95 @@ TEST(DdfWriterTest, MessageFile) {
   m.DdfNodes = {Node("A", "200"), Node("B", "")};
   m.MessageCounter = 200;
   m.BeginStringdata();
-  m.StringdataString("Hello {there}\r\nline two");
+  m.StringdataString("Hello {there\r\nline two");
   m.GiveNodeComment(0, false);
   m.BeginStringdata();
   m.StringdataString("Bye");
   EXPECT_EQ(TDdfWriter::MessageFileText(m),
             "# Message file for guard.ssl \r\n# Number of nodes: 2\r\n\r\n"
-            "\r\n# A\r\n{200}{}{Hello {there}\r\nline two}\r\n"
+            "\r\n# A\r\n{200}{}{Hello {there\r\nline two}\r\n"
             "{201}{}{Bye}\r\n");
+}
+
+void AddMessage(TDdfModel& m, int32_t number, const std::string& text) {
+  m.MessageCounter = number;
+  m.BeginStringdata();
+  m.StringdataString(text);
+}
+
+// The game's loader drops the whole file for one text it cannot read, so such a text is refused
+// with its number and node, and the comment lines never hold a brace; the game then gets every
+// text whole.
+TEST(DdfWriterTest, MessageFileHoldsOnlyWhatTheGameLoadsWhole) {
+  TDdfModel m;
+  m.DdfSCROutputName = "scripts/g{1}.ssl";
+  m.DdfNodes = {Node("Start", "200"), Node("Idle", "")};
+  m.DdfNodes[0].Options = {Option(1, "mstr(201)+dude_name+mstr(202)", "Idle")};
+  m.DdfNodes[1].IsRandomFloats = true;
+  m.DdfNodes[1].FirstFloatMsg = 210;
+  m.DdfNodes[1].LastFloatMsg = 211;
+  m.DdfNodes[1].Remark = "said when {the player} is gone";
+  for (const auto& [number, text] : std::vector<std::pair<int32_t, std::string>>{
+           {100, "You see a guard."}, {200, "Press {E to pass."}, {201, "Hi, "}, {202, "!"},
+           {210, "Yawn."}, {211, std::string(1022, 'z') + "\r\n"}})
+    AddMessage(m, number, text);
+  m.GiveNodeComment(1, true);
+  const std::string good = TDdfWriter::MessageFileText(m);
+  EXPECT_EQ(good.substr(0, good.find("{100}")), "# Message file for g(1).ssl \r\n# Number of nodes: 2\r\n\r\n");
+  EXPECT_NE(good.find("\r\n# said when (the player) is gone\r\n{211}"), std::string::npos) << good;
+  const test::TMsgLoad load = test::LoadMsgAsGame(good);
+  ASSERT_TRUE(load.Loaded()) << load.Failure;
+  EXPECT_EQ(load.Entries.size(), m.DdfMessages().size());
+  for (const msgdata& message : m.DdfMessages()) EXPECT_EQ(load.CountText(message.Text), 1u) << message.Text;
+
+  struct Case {
+    int32_t number;
+    std::string text;
+    std::string message;
+  };
+  const std::string tooLong = " is 1024 characters long; the game's message file takes at most 1023: \"";
+  const std::string brace = " holds a \"}\", which the game's message file cannot carry: \"";
+  const Case cases[] = {
+      {100, "}:(", "The text of message 100" + brace + "}:(\""},
+      {200, "Press {E} to pass.", "The text of message 200 of node Start" + brace + "Press {E} to pass.\""},
+      {202, "!}", "The text of message 202 of node Start" + brace},
+      {211, std::string(1024, 'z'), "The text of message 211 of node Idle" + tooLong},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    TDdfModel bad;
+    bad.DdfNodes = m.DdfNodes;
+    for (const msgdata& message : m.DdfMessages())
+      AddMessage(bad, message.Number, message.Number == c.number ? c.text : message.Text);
+    try {
+      TDdfWriter::MessageFileText(bad);
+      ADD_FAILURE() << "no error";
+    } catch (const platform::TextError& e) {
+      EXPECT_EQ(std::string(e.what()).find(c.message), 0u) << e.what();
+    }
+  }
+}
+
+// The refusal comes before any file is written: the earlier message file and script stay, and
+// no temporary file is left behind.
+TEST(DdfWriterTest, RefusedTextKeepsTheEarlierFiles) {
+  TTempFolder tmp;
+  platform::WriteFileBytes("out.msg", "earlier msg");
+  platform::WriteFileBytes("out.ssl", "earlier ssl");
+  platform::WriteFileBytes("t.tpl", "##NODEPROCS##");
+  TDdfModel m;
+  m.DdfMSGOutputName = "out.msg";
+  m.DdfSCROutputName = "out.ssl";
+  m.DdfScriptTemplate = "t.tpl";
+  m.DdfNodes = {Node("Start", "200")};
+  AddMessage(m, 200, "Press {E} to pass.");
+  TDdfWriter w;
+  TRecordingHost rec;
+  EXPECT_THROW(w.WriteScriptAndMessages(m, rec.Host()), platform::TextError);
+  EXPECT_EQ(platform::ReadFileBytes("out.msg"), "earlier msg");
+  EXPECT_EQ(platform::ReadFileBytes("out.ssl"), "earlier ssl");
+  EXPECT_FALSE(platform::FileExists(kTempProcNamesFile));
+  EXPECT_FALSE(platform::FileExists(kTempCodeFile));
 }
 
 TEST(DdfWriterTest, NodeHeaders) {

@@ -1,5 +1,7 @@
 #include "ddf/OutputEscapes.h"
 
+#include <algorithm>
+
 #include "platform/errors.h"
 
 namespace ddf {
@@ -185,6 +187,32 @@ std::string CommentLines(std::string_view text, std::string_view prefix, bool gu
 
 std::string EscapeSslLineComment(std::string_view text) { return CommentLines(text, "//", true); }
 
-std::string EscapeMsgComment(std::string_view text) { return CommentLines(text, "# ", false); }
+std::string EscapeMsgComment(std::string_view text) {
+  std::string out = CommentLines(text, "# ", false);
+  for (char& c : out) {
+    if (c == '{') c = '(';
+    else if (c == '}') c = ')';
+  }
+  return out;
+}
+
+namespace {
+
+// The most of a refused message text that its error shows: enough to find it, however long it is.
+constexpr size_t kShownMsgText = 100;
+
+}  // namespace
+
+void CheckMsgText(std::string_view text, std::string_view what) {
+  const size_t length = text.size() - static_cast<size_t>(std::count(text.begin(), text.end(), kLF));
+  const bool brace = text.find('}') != std::string_view::npos;
+  if (!brace && length <= kMaxMsgTextLength) return;
+  std::string shown(text.substr(0, kShownMsgText));
+  if (text.size() > kShownMsgText) shown += "...";
+  const std::string why = brace ? " holds a \"}\", which the game's message file cannot carry"
+                                : " is " + std::to_string(length) + " characters long; the game's message file takes at most " +
+                                      std::to_string(kMaxMsgTextLength);
+  throw platform::TextError(std::string(what) + why + ": \"" + shown + "\"");
+}
 
 }  // namespace ddf

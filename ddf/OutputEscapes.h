@@ -51,8 +51,20 @@ std::string EscapeSslBlockComment(std::string_view text);
 // the end gets a blank after it, so that it cannot join the next line to the comment.
 std::string EscapeSslLineComment(std::string_view text);
 
-// Text of a "# " comment line of the message file: every line break becomes CR LF and "# ", so
-// that no line of it is read as a message.
+// Text of a "# " comment line of the message file. The game's loader knows no comment lines: it
+// skips to the next "{" and reads a field up to the first "}", and a "}" outside a field makes it
+// drop the whole file. So a "{" becomes "(" and a "}" becomes ")", and every line break becomes
+// CR LF and "# ".
 std::string EscapeMsgComment(std::string_view text);
+
+// The longest message text the game's loader takes: its text buffer holds 1,024 bytes with the
+// closing 0. A longer text, like a "}" in one, makes it drop the whole file.
+constexpr size_t kMaxMsgTextLength = 1023;
+
+// A message text as the message file must carry it: raises platform::TextError, naming what and
+// the text, for a text that holds a "}" (it would end the text early; the loader has no escape)
+// or that is longer than kMaxMsgTextLength. Line feeds are not counted, since the loader drops
+// them.
+void CheckMsgText(std::string_view text, std::string_view what);
 
 }  // namespace ddf

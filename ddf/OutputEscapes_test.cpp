@@ -124,12 +124,41 @@ TEST(CommentEscapes, KeepTheTextInsideItsComment) {
   EXPECT_EQ(EscapeSslBlockComment("x *\\\r\n/ code"), "x * \\\r\n/ code");
   EXPECT_EQ(EscapeSslLineComment("a\r\nb\nc\rd"), "a\r\n//b\r\n//c\r\n//d");
   EXPECT_EQ(EscapeSslLineComment("joins\\\r\nnext\\"), "joins\\ \r\n//next\\ ");
-  EXPECT_EQ(EscapeMsgComment("a\r\n{1}{}{b}"), "a\r\n# {1}{}{b}");
+  EXPECT_EQ(EscapeMsgComment("a\r\n{1}{}{b}"), "a\r\n# (1)()(b)");
+  EXPECT_EQ(EscapeMsgComment("said when {the player} is gone }:("), "said when (the player) is gone ):(");
   for (const char* plain : {"plain", "100% sure", "a*b/c"}) {
     EXPECT_EQ(EscapeDdfComment(plain), plain);
     EXPECT_EQ(EscapeSslBlockComment(plain), plain);
     EXPECT_EQ(EscapeSslLineComment(plain), plain);
     EXPECT_EQ(EscapeMsgComment(plain), plain);
+  }
+}
+
+// The game's loader drops a message file whole for one text it cannot read: a "}" ends the text
+// (it has no escape), and its buffer holds 1,023 characters besides line feeds, which it drops.
+TEST(CheckMsgText, RefusesWhatTheGameCannotLoad) {
+  const std::string longest(kMaxMsgTextLength, 'x');
+  for (const std::string& fits : {std::string(), std::string("Press {E to pass."), longest,
+                                  longest + "\n\n", std::string(1000, 'y') + std::string(500, '\n')})
+    EXPECT_NO_THROW(CheckMsgText(fits, "t")) << fits.size();
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"Press {E} to pass.", "T holds a \"}\", which the game's message file cannot carry: \"Press {E} to pass.\""},
+      {"}:(", "T holds a \"}\", which the game's message file cannot carry: \"}:(\""},
+      {longest + "x", "T is 1024 characters long; the game's message file takes at most 1023: \"" +
+                          std::string(100, 'x') + "...\""},
+      {longest + "\r\n", "T is 1024 characters long; the game's message file takes at most 1023: \""},
+  };
+  for (const Case& c : cases) {
+    try {
+      CheckMsgText(c.text, "T");
+      ADD_FAILURE() << "no error for " << c.text;
+    } catch (const platform::TextError& e) {
+      EXPECT_EQ(std::string(e.what()).find(c.message), 0u) << e.what();
+    }
   }
 }
 

@@ -39,7 +39,12 @@ std::string TDdfWriter::BuildTalkProcText(const TDdfModel& Model) {
 }
 
 std::string TDdfWriter::MessageFileText(const TDdfModel& Model) {
-  return ddf::MessageFileText(Model.DdfSCROutputName, Model.DdfNodeCount(), Model.DdfMessages());
+  return ddf::MessageFileText(Model.DdfSCROutputName, Model.DdfNodeCount(), Model.DdfMessages(),
+                              [&Model](int32_t number) {
+                                for (int32_t i = 0; i < Model.DdfNodeCount(); ++i)
+                                  if (ddf::NodeUsesMessage(Model.DdfNode(i), number)) return Model.DdfNode(i).Name;
+                                return std::string();
+                              });
 }
 
 std::string TDdfWriter::NodeHeadersText(const TDdfModel& Model) {

@@ -6,7 +6,8 @@
 // current folder, used under the folder's lock of those files as the compiler's writer uses
 // them. The message file and the script are replaced
 // together at the end, so a file that cannot be read or written (platform::FileError) keeps both
-// earlier files; the temporary files written up to then stay.
+// earlier files; the temporary files written up to then stay. A message text that the game
+// cannot read whole (platform::TextError) is refused before any file is written.
 #include <functional>
 #include <string>
 

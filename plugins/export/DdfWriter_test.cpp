@@ -2,15 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+
 #include "ddf/DdfWriter.h"
 #include "ddf/test_support.h"
+#include "ddf/testmsgloader.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/convert.h"
 
 namespace osprey {
 namespace {
 
 using ddf::test::TTempFolder;
+
+std::string Dec(int32_t n) { return platform::IntToStr(n); }
 
 poption Option(int32_t reaction, const std::string& message, const std::string& link) {
   poption o;
@@ -75,6 +82,52 @@ TEST(OldDdfWriterTest, NodeProcedures) {
             "procedure F\r\nbegin\r\nfloater_rand(230,232);\r\nend\r\n\r\n");
   EXPECT_EQ(TDdfWriter::NodeHeadersText(model),
             "procedure A;\r\nprocedure B;\r\nprocedure F;\r\n");
+}
+
+// The older dialect's texts reach the same message file: a text the game's loader cannot read
+// whole is refused with its number and node before any file is written; node comments never
+// hold a brace.
+TEST(OldDdfWriterTest, MessageFileHoldsOnlyWhatTheGameLoadsWhole) {
+  const auto model = [](const std::string& optionText) {
+    auto m = std::make_unique<TDdfModel>();
+    m->DdfMSGOutputName = "t.msg";
+    m->DdfSCROutputName = "t.ssl";
+    m->DdfScriptTemplate = "t.tpl";
+    m->RegisterMessage(100, "You see a guard.");
+    dialoguenode& node = m->BeginNode("Gate");
+    node.Remark = "a {remark}";
+    m->SetMessageCounter(200);
+    m->BeginStringdata();
+    m->StringdataString("Halt!");
+    node.NPCMessage = m->CurrentMessageExpr;
+    m->GiveNodeComment();
+    m->AddOption(Option(1, "mstr(" + Dec(m->RegisterMessage(201, optionText)) + ")+x", "Gate"));
+    return m;
+  };
+  const std::string good = TDdfWriter::MessageFileText(*model("Who {goes there?"));
+  EXPECT_NE(good.find("\r\n# a (remark)\r\n{200}"), std::string::npos) << good;
+  const ddf::test::TMsgLoad load = ddf::test::LoadMsgAsGame(good);
+  ASSERT_TRUE(load.Loaded()) << load.Failure;
+  EXPECT_EQ(load.Texts(), (std::map<int32_t, std::string>{{100, "You see a guard."}, {200, "Halt!"}, {201, "Who {goes there?"}}));
+
+  TTempFolder tmp;
+  platform::WriteFileBytes("t.msg", "earlier msg");
+  platform::WriteFileBytes("t.tpl", "##NODEPROCS##");
+  const std::string brace = " holds a \"}\", which the game's message file cannot carry: \"";
+  for (const auto& [text, message] : std::vector<std::pair<std::string, std::string>>{
+           {"Who goes there? }:(", "The text of message 201 of node Gate" + brace + "Who goes there? }:(\""},
+           {std::string(1024, 'w'), "The text of message 201 of node Gate is 1024 characters long"}}) {
+    TDdfWriter writer;
+    try {
+      writer.WriteScriptAndMessages(*model(text), nullptr);
+      ADD_FAILURE() << "no error";
+    } catch (const platform::TextError& e) {
+      EXPECT_EQ(std::string(e.what()).find(message), 0u) << e.what();
+    }
+    EXPECT_EQ(platform::ReadFileBytes("t.msg"), "earlier msg");
+    EXPECT_FALSE(platform::FileExists("t.ssl"));
+    EXPECT_FALSE(platform::FileExists(ddf::kTempCodeFile));
+  }
 }
 
 // The message file is replaced together with the script: a missing template keeps both earlier
