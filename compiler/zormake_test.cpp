@@ -2,7 +2,10 @@
 // system.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "compiler/zormake_process.h"
+#include "platform/errors.h"
 #include "platform/strings.h"
 
 namespace compiler {
@@ -496,6 +499,71 @@ TEST_F(ExampleTest, FloatNodeWithoutTexts) {
   EXPECT_NE(r.err.find("Float node Quiet has no texts, but a start condition names it: give it a text."),
             std::string::npos) << r.err;
   EXPECT_EQ(WorkFiles(), std::vector<std::string>{"guard.zor"});
+}
+
+// Compiles that share a working folder use the same temporary files there (the writer's, and
+// with "-int" the script tool chain's): two compiles of different dialogues started at once, many
+// times, each give exactly what they give alone.
+TEST_F(ZormakeTest, CompilesSharingAFolderGiveWhatEachGivesAlone) {
+  Configure();
+  InstallTools(true, true);
+  CopyHello();
+  std::string other = ReadFileBytes(Work("hello.ddf"));
+  for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+           {"\"hello.msg\"", "\"other.msg\""}, {"\"hello.ssl\"", "\"other.ssl\""}, {"HELLO", "OTHER"},
+           {"Node1", "Gate1"}, {"Talk1", "Ask1"}, {"Hello there.", "Go away, stranger."}, {"Bye.", "Fine."}})
+    other = platform::ReplaceAll(other, from, to);
+  WriteFileBytes(Work("other.ddf"), other);
+
+  struct TOutput {
+    TResult result;
+    std::string msg, ssl, lst, compiled;
+  };
+  // A file that a run left out reads as a text that no run writes.
+  const auto read = [](const std::string& path) {
+    try {
+      return ReadFileBytes(path);
+    } catch (const platform::FileError&) {
+      return std::string("(missing)");
+    }
+  };
+  const auto compile = [this, &read](const std::string& name) {
+    TOutput o;
+    o.result = RunProcess({ZORMAKE_PROGRAM, name + ".ddf", "-int"}, root_, TStart{Work(), {}},
+                          Path("out/" + name + ".out"), Path("out/" + name + ".err"));
+    o.msg = read(Work(name + ".msg"));
+    o.ssl = read(Work(name + ".ssl"));
+    o.lst = read(Work(name + ".lst"));
+    o.compiled = read(Scripts() + Sep() + name + ".int");
+    return o;
+  };
+  const TOutput lone[] = {compile("hello"), compile("other")};
+  for (const TOutput& o : lone) {
+    ASSERT_EQ(o.result.code, 0) << o.result.out << o.result.err;
+    ASSERT_EQ(o.compiled, "compiled\n" + o.ssl);
+  }
+  ASSERT_NE(lone[0].ssl.find("procedure Node1"), std::string::npos);
+  ASSERT_NE(lone[1].ssl.find("procedure Gate1"), std::string::npos);
+
+  for (int round = 0; round < 15; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    TOutput both[2];
+    std::thread second([&] { both[1] = compile("other"); });
+    both[0] = compile("hello");
+    second.join();
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(both[i].result.out, lone[i].result.out);
+      EXPECT_EQ(both[i].result.err, "");
+      EXPECT_EQ(both[i].result.code, 0);
+      EXPECT_EQ(both[i].msg, lone[i].msg);
+      EXPECT_EQ(both[i].ssl, lone[i].ssl);
+      EXPECT_EQ(both[i].lst, lone[i].lst);
+      EXPECT_EQ(both[i].compiled, lone[i].compiled);
+    }
+  }
+  // Nothing of the runs' temporary files or their lock stays behind.
+  EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"hello.ddf", "hello.lst", "hello.msg", "hello.ssl", "hello.tpl",
+                                                   "other.ddf", "other.lst", "other.msg", "other.ssl"}));
 }
 
 }  // namespace

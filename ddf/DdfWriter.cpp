@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/convert.h"
 #include "platform/errors.h"
+#include "platform/filelock.h"
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/strings.h"
@@ -17,6 +18,7 @@ namespace ddf {
 
 const char* const kTempProcNamesFile = "temp_procnames.tmp";
 const char* const kTempCodeFile = "temp_code.tmp";
+const char* const kTempFilesLock = "temp_files.lock";
 
 namespace {
 
@@ -439,6 +441,8 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Source, const TWriterHo
   // The message file holds no script names: from the model as written, so that a message it
   // refuses is named with its node's name as the text wrote it.
   const std::string messages = MessageFileText(Source);
+  // Another run in this folder waits from here to the clean-up.
+  const platform::FileLock tempFilesLock(kTempFilesLock);
   platform::WriteFileBytes(kTempProcNamesFile, NodeHeadersText(Model));
   platform::WriteFileBytes(kTempCodeFile, NodeProcsText(Model));
 

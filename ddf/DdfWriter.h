@@ -1,11 +1,12 @@
 #pragma once
 // The writer of one parsed DDF text: the message file, then the script source filled from the
 // script template. The node headers and node procedures pass through two temporary files with
-// fixed names in the current folder ("temp_procnames.tmp", "temp_code.tmp"), so one run per
-// folder at a time. The message file and the script are replaced together at the end, so a file
-// that cannot be read or written (platform::FileError) keeps both earlier files; the temporary
-// files written up to then stay. A message text that the game cannot read whole
-// (platform::TextError) is refused before any file is written.
+// fixed names in the current folder ("temp_procnames.tmp", "temp_code.tmp"); while a run uses
+// them it holds the folder's lock file "temp_files.lock", so that runs sharing a folder take
+// their turns instead of reading each other's files. The message file and the script are
+// replaced together at the end, so a file that cannot be read or written (platform::FileError)
+// keeps both earlier files; the temporary files written up to then stay. A message text that the
+// game cannot read whole (platform::TextError) is refused before any file is written.
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -39,6 +40,9 @@ enum TWriterErrorCode : int32_t {
 
 extern const char* const kTempProcNamesFile;  // "temp_procnames.tmp"
 extern const char* const kTempCodeFile;       // "temp_code.tmp"
+// Held (platform::FileLock) while a run uses the temporary files of the current folder, the
+// script compiler's included.
+extern const char* const kTempFilesLock;  // "temp_files.lock"
 
 // Pieces of the writer that the export plug-in's older writer uses as well.
 

@@ -4,6 +4,7 @@
 #include "ddf/OutputEscapes.h"
 #include "platform/clock.h"
 #include "platform/convert.h"
+#include "platform/filelock.h"
 #include "platform/files.h"
 #include "platform/strings.h"
 
@@ -93,6 +94,8 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Model,
   // earlier files.
   TalkProcText = BuildTalkProcText(Model);
   const std::string messages = MessageFileText(Model);
+  // The same temporary files as the compiler's: a compile in this folder waits, and so does this.
+  const platform::FileLock tempFilesLock(ddf::kTempFilesLock);
   platform::WriteFileBytes(ddf::kTempProcNamesFile, NodeHeadersText(Model));
   platform::WriteFileBytes(ddf::kTempCodeFile, NodeProcsText(Model));
 
