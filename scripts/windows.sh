@@ -128,9 +128,12 @@ win64="$unpacked"
 
 # A fresh wine prefix for one run. Its wineserver is kept up meanwhile (starting one for every
 # test program would cost seconds each); so is the wine desktop that all windows of the run are
-# drawn in, which makes the form tests quick. Left to the first program that makes a window, the
-# desktop would hold that program's output open, and it would close whenever no program used it,
-# to be started anew by the next one while others start too. Both stop at the end.
+# drawn in, which makes the form tests quick. Wine closes a desktop as soon as no program uses it
+# and starts it anew for the next program that does, while other programs start too; and a
+# desktop started by a test program would hold that program's output open. So a program that
+# does nothing but wait on a pipe of this script (cmd reading a line) uses the desktop from the
+# start to the end of the run: it starts the desktop, before any test, and keeps it. Both stop
+# at the end.
 new_prefix() {
   WINEPREFIX="$(mktemp -d "${TMPDIR:-/tmp}/zormake-wine.XXXXXX")"
   export WINEPREFIX
@@ -141,10 +144,13 @@ new_prefix() {
   # The server that set the prefix up ends by itself; then one is started that stays.
   "$wineserver" -w
   "$wineserver" -p </dev/null >/dev/null 2>&1
-  "$wine64" explorer /desktop=Default,1024x768 </dev/null >/dev/null 2>&1 &
+  mkfifo "$WINEPREFIX/desktop-keeper"
+  "$wine64" cmd /c "set /p line=" <"$WINEPREFIX/desktop-keeper" >/dev/null 2>&1 &
+  # The pipe stays open (and the keeper waiting) until the next prefix or the end of the script.
+  exec 9>"$WINEPREFIX/desktop-keeper"
   local waited=0
   until xwininfo -root -children 2>/dev/null | grep -q '"Default - Wine desktop"'; do
-    [ "$waited" -lt 600 ] || { echo "FAIL: the wine desktop did not start" >&2; exit 1; }
+    [ "$waited" -lt 600 ] || { echo "FAIL: the wine desktop did not start"; exit 1; }
     sleep 0.1
     waited=$((waited + 1))
   done
