@@ -277,12 +277,14 @@ constexpr int32_t kZorCheckCount = sizeof kZorChecks / sizeof kZorChecks[0];
 std::string ZorNodeName(int32_t i) { return "Node" + Num(1000 + i); }
 
 // A distinct player or NPC text; some carry a variable, the player's name or a second text.
-std::string ZorText(int32_t node, int32_t option) {
+// A text of a node; a float text (floats) is shown as it stands and joins no variable: a
+// "${v1}" would stand in its message as written, and a "}" is no message text of the game's.
+std::string ZorText(int32_t node, int32_t option, bool floats = false) {
   std::string text = "Z" + Num(node) + "." + Num(option) + ": ";
   text += kPhrases[((node * 3 + option) % kPhraseCount + kPhraseCount) % kPhraseCount];
   switch ((node + option) % 6) {
     case 1: text += ", <PC>"; break;
-    case 2: text = "${v1} " + text; break;
+    case 2: if (!floats) text = "${v1} " + text; break;
     case 3: text += "|and then " + Num(option); break;
     default: break;
   }
@@ -406,7 +408,7 @@ std::string GenerateZor(const TZorShape& Shape) {
   }
   for (int32_t f = 0; f < Shape.FloatNodes; ++f) {
     out += "FLOATNODE \"Float" + Num(f) + "\" NOTES \"\" {";
-    for (int32_t t = 0; t < 5; ++t) out += (t ? ", \"" : " \"") + ZorText(-1 - f, t) + "\"";
+    for (int32_t t = 0; t < 5; ++t) out += (t ? ", \"" : " \"") + ZorText(-1 - f, t, true) + "\"";
     out += " }";
     out += kCrLf;
   }

@@ -4,21 +4,36 @@ namespace compiler {
 
 void TDisplayObj::PrintLine(const std::string& line) { *out_ << line << std::endl; }
 
-void TDisplayObj::ShowParseError(ddf::TCocoRGrammar* Sender, const ddf::TCocoError& Error) {
-  (void)Sender;
+void TDisplayObj::EchoSourceLine(int32_t Line, int32_t Col) {
   // The lines as a read of the whole buffer gives them; the final read that meets its end counts
   // as a line too, so an error just after a final line break echoes an empty line.
   IndexLines();
-  if (Error.Line >= 1 && static_cast<size_t>(Error.Line) <= lineStarts_.size()) {
-    int32_t position = lineStarts_[static_cast<size_t>(Error.Line) - 1];
+  if (Line >= 1 && static_cast<size_t>(Line) <= lineStarts_.size()) {
+    int32_t position = lineStarts_[static_cast<size_t>(Line) - 1];
     bool atEnd = false;
     std::string line;
     grammar_->GetSourceLine(position, line, atEnd);
-    PrintLine(line);
+    PrintLine(ddf::EchoSourceLine(line, grammar_->CaretIndex(Col)).Text);
   }
+}
+
+void TDisplayObj::ShowParseError(ddf::TCocoRGrammar* Sender, const ddf::TCocoError& Error) {
+  (void)Sender;
+  EchoSourceLine(Error.Line, Error.Col);
   std::string text = grammar_->ErrorMessage(Error.ErrorCode, Error.Data);
   if (!Error.Data.empty() && !grammar_->MessageHoldsData(Error.ErrorCode)) text += " (" + Error.Data + ")";
-  PrintLine(text + " at line " + std::to_string(Error.Line) + " column " + std::to_string(Error.Col));
+  PrintLine(text + At(Error.Line, Error.Col));
+}
+
+void TDisplayObj::ShowErrorLimit(ddf::TCocoRGrammar* Sender) {
+  (void)Sender;
+  const ddf::TSymbolPosition& at = grammar_->ErrorLimitPosition;
+  EchoSourceLine(at.Line, at.Col);
+  PrintLine(ddf::TCocoRGrammar::ErrorLimitText() + At(at.Line, at.Col));
+}
+
+std::string TDisplayObj::At(int32_t Line, int32_t Col) {
+  return " at line " + std::to_string(Line) + " column " + std::to_string(Col);
 }
 
 std::string TDisplayObj::CustomErrorText(ddf::TCocoRGrammar* Sender, int32_t ErrorCode,
@@ -70,6 +85,7 @@ void TDisplayObj::WireTo(ddf::TCocoRGrammar& Grammar) {
   Grammar.OnCustomError = [this](ddf::TCocoRGrammar* s, int32_t code, const std::string& data) {
     return CustomErrorText(s, code, data);
   };
+  Grammar.OnErrorLimit = [this](ddf::TCocoRGrammar* s) { ShowErrorLimit(s); };
   Grammar.OnSuccess = [this](ddf::TCocoRGrammar* s) { ShowParseSuccess(s); };
   Grammar.OnFailure = [this](ddf::TCocoRGrammar* s, int32_t n) { ShowParseFailure(s, n); };
 }

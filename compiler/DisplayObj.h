@@ -17,9 +17,11 @@ class TDisplayObj {
  public:
   TDisplayObj(ddf::TCocoRGrammar& Grammar, std::ostream& Out) : grammar_(&Grammar), out_(&Out) {}
 
-  // Echoes the error's source line (when the buffer has that line), then
-  // <message>[ (<Data>)] at line <Line> column <Col>.
+  // Echoes the error's source line (when the buffer has that line; a long one around the
+  // error's column), then <message>[ (<Data>)] at line <Line> column <Col>.
   void ShowParseError(ddf::TCocoRGrammar* Sender, const ddf::TCocoError& Error);
+  // The stop at the error limit, as an error at the place of the first error not stored.
+  void ShowErrorLimit(ddf::TCocoRGrammar* Sender);
   // "Error: " and the number, for error numbers the grammar has no text for.
   std::string CustomErrorText(ddf::TCocoRGrammar* Sender, int32_t ErrorCode, const std::string& Data);
   // <SourceFileName>: no errors.
@@ -27,11 +29,15 @@ class TDisplayObj {
   // Compile completed with <n> error[s]
   void ShowParseFailure(ddf::TCocoRGrammar* Sender, int32_t NumErrors);
 
-  // Assigns the four handlers to the grammar's events.
+  // Assigns the handlers to the grammar's events.
   void WireTo(ddf::TCocoRGrammar& Grammar);
 
  private:
   void PrintLine(const std::string& line);
+  // Prints source line Line of the grammar's buffer as an error at Col echoes it.
+  void EchoSourceLine(int32_t Line, int32_t Col);
+  // " at line <Line> column <Col>"
+  static std::string At(int32_t Line, int32_t Col);
   // Where each source line starts, as GetSourceLine reads the buffer from its start, made once
   // per run so that many errors never read the whole text once each.
   void IndexLines();

@@ -59,6 +59,14 @@ TEST_F(DisplayObjTest, EchoesTheErrorLineThenThePosition) {
       {"unknown number", "x\n", Error(500, 1, 7, "ignored"),
        "x\nError: 500 (ignored) at line 1 column 7\n"},
       {"unknown number without data", "x\n", Error(-3, 1, 1), "x\nError: -3 at line 1 column 1\n"},
+      // A long line is echoed as MaxEchoChars characters around the error's column.
+      {"line at the echo bound", std::string(1000, 'a') + "\r\n", Error(16, 1, 900),
+       std::string(1000, 'a') + "\n\";\" expected at line 1 column 900\n"},
+      {"long line, error in the middle", std::string(2000, 'a') + "?" + std::string(2000, 'b') + "\r\n",
+       Error(16, 1, 2002),
+       "..." + std::string(500, 'a') + "?" + std::string(499, 'b') + "...\n\";\" expected at line 1 column 2002\n"},
+      {"long line, error near its start", "?" + std::string(5000, 'b') + "\r\n", Error(16, 1, 2),
+       "?" + std::string(999, 'b') + "...\n\";\" expected at line 1 column 2\n"},
   };
   for (const Case& c : cases) {
     out_.str("");
@@ -131,6 +139,33 @@ std::pair<std::string, int32_t> LineOfWholeRead(const std::string& source, int32
     if (++number == k) found = line;
   }
   return {found, g.LineEndAdjust};
+}
+
+// The stop at the error limit is echoed as an error at its place, between the last error line
+// and the count line.
+TEST(DisplayObjRuns, TheStopAtTheErrorLimitIsOneLineAfterTheLastError) {
+  ddf::TDLGDef grammar;
+  std::ostringstream out;
+  TDisplayObj display(grammar, out);
+  display.WireTo(grammar);
+  grammar.Scanner->SourceStream.Bytes = "@ @ @\r\n";
+  grammar.Scanner->Reset();
+  for (size_t i = 0; i < ddf::MaxStoredErrors; ++i) {
+    ddf::TSymbolPosition at;
+    at.Line = 1;
+    at.Col = 2;
+    grammar.StoreError(16, &at, "", 0);
+  }
+  out.str("");
+  ddf::TSymbolPosition at;
+  at.Line = 1;
+  at.Col = 6;
+  grammar.StoreError(16, &at, "", 0);
+  grammar.StoreError(16, &at, "", 0);
+  EXPECT_EQ(out.str(), "@ @ @\ntoo many errors (more than 100): compile stopped at line 1 column 6\n");
+  out.str("");
+  grammar.OnFailure(&grammar, static_cast<int32_t>(grammar.Errors.size()));
+  EXPECT_EQ(out.str(), "Compile completed with 100 errors\n");
 }
 
 // Errors stored by runs, as a grammar stores them: the echoed lines are those of each run's own

@@ -1,10 +1,12 @@
 #include "compiler/ddf_output.h"
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
 #include "ddf/DdfModel.h"
 #include "ddf/OutputEscapes.h"
+#include "ddf/ScriptNames.h"
 #include "platform/errors.h"
 #include "platform/convert.h"
 #include "platform/files.h"
@@ -102,6 +104,7 @@ class TDdfConverter {
   }
   void AddCodeLines(std::string_view code, std::string_view what) { AddQuotedLines("  ", CodePieces(code), what); }
 
+  void CheckScriptNames() const;
   void CommentBlock();
   void Header();
   void DescProc();
@@ -110,9 +113,13 @@ class TDdfConverter {
   void TimedEvents();
   void DialogueSection();
   void FloatNode(const zor::floatnode& node);
+  std::string WhatLeadsTo(std::string_view name) const;
   void DialogueNode(const zor::dlgnode& node, int32_t index);
-  void NpcLine(const zor::dlgnode& node);
-  void PlayerLine(const zor::option& opt);
+  // Each returns the number of DDF strings it writes: each string takes a message number.
+  int32_t NpcLine(const zor::dlgnode& node);
+  int32_t PlayerLine(const zor::option& opt);
+  // Moves the start number past a node whose texts take texts numbers.
+  void Reserve(int64_t texts) { startNumber_ += std::max<int64_t>(DdfOutputSettings.MsgStep, texts); }
 
   const zor::dialog& dlg_;
   std::ostream& console_;
@@ -141,9 +148,31 @@ std::string TDdfConverter::Convert() {
   Variables();
   TimedEvents();
   DialogueSection();
+  CheckScriptNames();
   std::string ddfName = platform::ChangeFileExt(dlg_.FileName.Str(), ".ddf");
   platform::WriteFileBytes(ddfName, text_);
   return ddfName;
+}
+
+// The names the dialogue gives the script, as the dialogue wrote them, so that a clash names
+// what the user wrote rather than what the DDF text makes of it; nothing is written when one
+// clashes.
+void TDdfConverter::CheckScriptNames() const {
+  ddf::TScriptNames names;
+  names.AddTemplateFile(DdfOutputSettings.ScriptTemplatePath);
+  for (int32_t i = 0; i < dlg_.FloatNodeCount; ++i) names.Add("float node", dlg_.FloatNodes[i]->Name.View());
+  for (int32_t i = 0; i < dlg_.NodeCount; ++i) {
+    const zor::dlgnode& node = *dlg_.Nodes[i];
+    names.Add("node", node.Name.View());
+    for (int32_t s = 0; s < node.SkillCheckCount; ++s) names.Add("skill check", node.SkillChecks[s]->Name.View());
+  }
+  // A procedure whose node does not exist is not written.
+  for (int32_t p = 0; p < dlg_.CustomProcCount; ++p)
+    if (dlg_.CustomProcs[p]->NodeIndex >= 0 && dlg_.CustomProcs[p]->NodeIndex < dlg_.NodeCount)
+      names.Add("procedure", dlg_.CustomProcs[p]->Name.View());
+  for (int32_t i = 0; i < dlg_.VariableCount; ++i)
+    names.AddVariable(dlg_.Variables[i]->Name.View(), dlg_.Variables[i]->Kind == ddf::vkLocal);
+  for (int32_t i = 0; i < dlg_.TimedEventCount; ++i) names.Add("timed event", dlg_.TimedEvents[i]->FixedParamName.View());
 }
 
 void TDdfConverter::CommentBlock() {
@@ -272,6 +301,21 @@ void TDdfConverter::DialogueSection() {
 
 void TDdfConverter::FloatNode(const zor::floatnode& node) {
   const std::string name = Name(node.Name, "Float node name");
+  if (node.TextCount <= 0) {
+    // DDF has no float node without texts, and an empty text would share its number with any
+    // earlier empty text (an empty description), leaving the node an empty range of messages.
+    // A node that nothing leads to is left out, as unfinished work; a node that something
+    // leads to would be a call of a procedure that the script lacks.
+    const std::string reference = WhatLeadsTo(name);
+    if (!reference.empty())
+      throw platform::TextError("Float node " + name + " has no texts, but " + reference +
+                                " names it: give it a text.");
+    console_ << "Warning: float node " << name << " has no texts and nothing leads to it; it is left out."
+             << std::endl;
+    // Its numbers stay reserved, so that the other nodes keep theirs once it gets texts.
+    Reserve(0);
+    return;
+  }
   if (node.Notes.Empty()) {
     Add("  " + name + ": ");
   } else {
@@ -288,8 +332,72 @@ void TDdfConverter::FloatNode(const zor::floatnode& node) {
   AddQuotedLines("    ", texts, "A text of float node " + name);
   Add("    )");
   Add("   end");
-  int32_t step = DdfOutputSettings.MsgStep;
-  startNumber_ += node.TextCount > step ? node.TextCount : step;
+  Reserve(node.TextCount);
+}
+
+// A name as the script language compares it: without regard to case, and with every character
+// that a name cannot hold as '_', as names are written.
+std::string ScriptKey(std::string_view name) {
+  std::string key(name);
+  for (char& c : key) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    else if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) c = '_';
+  }
+  return key;
+}
+
+// True when code holds the name as a word of its own, as a call or any other use of it.
+bool CodeNames(std::string_view code, const std::string& key) {
+  const auto isWordChar = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+  };
+  for (size_t i = 0; i < code.size();) {
+    if (!isWordChar(code[i])) {
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < code.size() && isWordChar(code[end])) ++end;
+    if (ScriptKey(code.substr(i, end - i)) == key) return true;
+    i = end;
+  }
+  return false;
+}
+
+// What in the dialogue leads to the node of this name, in words; empty when nothing does: a
+// start entry, an option or a skill check that names it, or script code that holds the name.
+std::string TDdfConverter::WhatLeadsTo(std::string_view name) const {
+  const std::string key = ScriptKey(name);
+  const auto is = [&](const zor::CountedText& target) { return ScriptKey(target.View()) == key; };
+  for (int32_t i = 0; i < dlg_.StartConditionCount; ++i) {
+    const zor::starting_condition& entry = *dlg_.StartConditions[i];
+    if (is(entry.TargetNode)) return "a start condition";
+    for (int32_t k = 0; k < entry.ItemCount; ++k)
+      if (CodeNames(entry.Items[k]->SSL.View(), key)) return "the code of a start condition";
+  }
+  for (int32_t n = 0; n < dlg_.NodeCount; ++n) {
+    const zor::dlgnode& node = *dlg_.Nodes[n];
+    const std::string where = " of node " + node.Name.Str();
+    for (int32_t o = 0; o < node.OptionCount; ++o) {
+      const zor::option& opt = *node.Options[o];
+      if (is(opt.LinkTo)) return "an option" + where;
+      for (int32_t k = 0; k < opt.ConditionCount; ++k)
+        if (CodeNames(opt.Conditions[k]->SSLText.View(), key)) return "the condition of an option" + where;
+    }
+    for (int32_t s = 0; s < node.SkillCheckCount; ++s) {
+      const zor::skillcheck& check = *node.SkillChecks[s];
+      if (is(check.SuccessNode) || is(check.FailureNode)) return "skill check " + check.Name.Str();
+    }
+    if (CodeNames(node.CustomCode.View(), key)) return "the custom code" + where;
+  }
+  for (int32_t p = 0; p < dlg_.CustomProcCount; ++p)
+    if (CodeNames(dlg_.CustomProcs[p]->Code.View(), key)) return "procedure " + dlg_.CustomProcs[p]->Name.Str();
+  for (int32_t t = 0; t < dlg_.TimedEventCount; ++t) {
+    const zor::time_event_data& event = *dlg_.TimedEvents[t];
+    for (int32_t k = 0; k < event.CodeLineCount; ++k)
+      if (CodeNames(event.Code[k]->Line.View(), key)) return "timed event " + event.FixedParamName.Str();
+  }
+  return "";
 }
 
 void TDdfConverter::DialogueNode(const zor::dlgnode& node, int32_t index) {
@@ -324,10 +432,11 @@ void TDdfConverter::DialogueNode(const zor::dlgnode& node, int32_t index) {
     Add("}");
   }
   Add("");
-  NpcLine(node);
-  for (int32_t o = 0; o < node.OptionCount; ++o) PlayerLine(*node.Options[o]);
+  // A node with more texts than the step would otherwise share numbers with the next node.
+  int64_t texts = NpcLine(node);
+  for (int32_t o = 0; o < node.OptionCount; ++o) texts += PlayerLine(*node.Options[o]);
   Add("    end");
-  startNumber_ += DdfOutputSettings.MsgStep;
+  Reserve(texts);
 }
 
 // A text that opens with a variable loses the quote and plus sign that the rewriting put before
@@ -338,18 +447,26 @@ bool StripOpeningVariable(std::string& text) {
   return true;
 }
 
-void TDdfConverter::NpcLine(const zor::dlgnode& node) {
-  std::string npc = ddf::EscapeDdfSpeech(node.NPCText.View(), true, true, "The NPC text of node " + node.Name.Str());
-  std::string female = ddf::EscapeDdfSpeech(node.NPCFemaleText.View(), true, true, "The female text of node " + node.Name.Str());
+int32_t TDdfConverter::NpcLine(const zor::dlgnode& node) {
+  int32_t npcStrings = 0, femaleStrings = 0;
+  std::string npc = ddf::EscapeDdfSpeech(node.NPCText.View(), true, true, "The NPC text of node " + node.Name.Str(),
+                                         ddf::DdfLexis, &npcStrings);
+  std::string female = ddf::EscapeDdfSpeech(node.NPCFemaleText.View(), true, true,
+                                            "The female text of node " + node.Name.Str(), ddf::DdfLexis, &femaleStrings);
+  // A text that opens with a variable loses its first, empty string.
   bool npcOpensWithVariable = StripOpeningVariable(npc);
   bool femaleOpensWithVariable = StripOpeningVariable(female);
   std::string line = "     NPC: " + std::string(npcOpensWithVariable ? "" : "\"") + npc + "\"";
-  if (!female.empty())
+  int32_t strings = npcStrings - npcOpensWithVariable;
+  if (!female.empty()) {
     line += " female: " + std::string(femaleOpensWithVariable ? "" : "\"") + female + "\"";
+    strings += femaleStrings - femaleOpensWithVariable;
+  }
   Add(line + ";");
+  return strings;
 }
 
-void TDdfConverter::PlayerLine(const zor::option& opt) {
+int32_t TDdfConverter::PlayerLine(const zor::option& opt) {
   const char* reaction = opt.Reaction >= 0 && opt.Reaction <= 2 ? ReactionWords[opt.Reaction] : "NEUTRAL";
   const bool hasGender = opt.Gender == 1 || opt.Gender == 2;
   // Written piece by piece into the text: this line stands once for every option.
@@ -381,7 +498,8 @@ void TDdfConverter::PlayerLine(const zor::option& opt) {
     }
     out += ": \"";
   }
-  out += ddf::EscapeDdfSpeech(opt.PlayerText.View(), false, true, "A player text");
+  int32_t strings = 0;
+  out += ddf::EscapeDdfSpeech(opt.PlayerText.View(), false, true, "A player text", ddf::DdfLexis, &strings);
   out += "\", Goto=>";
   if (opt.LinkTo == "done")
     out += "Node999";
@@ -395,6 +513,7 @@ void TDdfConverter::PlayerLine(const zor::option& opt) {
   }
   out += ";";
   out += CrLf;
+  return strings;
 }
 
 }  // namespace

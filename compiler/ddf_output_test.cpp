@@ -422,11 +422,11 @@ TEST_F(Converter, StartNumbersThatPassTheRangeAreRefused) {
   EXPECT_EQ(LinesStarting("     StartNum"), std::vector<std::string>{"     StartNum=200;"});
   b.Node("B", "b");
   EXPECT_THROW(ConvertDialogToDdf(b.Dialog(), console), platform::TextError);
-  // Downwards the second node still fits (200 - 2147483647), the third does not.
+  // A step below the numbers a node needs never moves the next node down.
   DdfOutputSettings.MsgStep = -2147483647;
-  EXPECT_NO_THROW(ConvertDialogToDdf(b.Dialog(), console));
   b.Node("C", "c");
-  EXPECT_THROW(ConvertDialogToDdf(b.Dialog(), console), platform::TextError);
+  EXPECT_EQ(LinesStarting("     StartNum"),
+            (std::vector<std::string>{"     StartNum=200;", "     StartNum=201;", "     StartNum=202;"}));
 }
 
 TEST_F(Converter, ReactionAndIntelligence) {
@@ -447,7 +447,8 @@ TEST_F(Converter, StartNumbers) {
     std::vector<std::string> numbers;
   } cases[] = {
       {10, {"  StartNum=200;", "  StartNum=210;", "     StartNum=222;", "     StartNum=232;"}},
-      {0, {"  StartNum=200;", "  StartNum=203;", "     StartNum=215;", "     StartNum=215;"}},
+      // Each node still takes the numbers its texts need.
+      {0, {"  StartNum=200;", "  StartNum=203;", "     StartNum=215;", "     StartNum=216;"}},
       {12, {"  StartNum=200;", "  StartNum=212;", "     StartNum=224;", "     StartNum=236;"}},
   };
   b.Float("F1", "", {"a", "b", "c"});
@@ -462,6 +463,83 @@ TEST_F(Converter, StartNumbers) {
       if (line.find("StartNum=") != std::string::npos) found.push_back(line);
     EXPECT_EQ(found, c.numbers);
   }
+}
+
+// A node takes the larger of the step and the number of DDF strings its lines hold: every joined
+// variable or player name closes one string and opens the next, a pipe in an NPC text too, and
+// a text that opens with a variable has no first string.
+TEST_F(Converter, NodesWithMoreTextsThanTheStepMoveTheNextNodeOn) {
+  zor::dlgnode& a = b.Node("A", "${v} one|two", "three <PC>");  // 2 + 2
+  for (const char* text : {"o1", "o2 ${x}", "${y}", "p|q", "o3", "o4"})  // 1 + 2 + 2 + 1 + 1 + 1
+    DialogBuilder::Option(a, text, "B");
+  b.Node("B", "b");
+  b.Node("C", "c");
+  struct Case {
+    int32_t msgStep;
+    std::vector<std::string> numbers;
+  } cases[] = {
+      {10, {"     StartNum=200;", "     StartNum=212;", "     StartNum=222;"}},
+      {12, {"     StartNum=200;", "     StartNum=212;", "     StartNum=224;"}},
+      {13, {"     StartNum=200;", "     StartNum=213;", "     StartNum=226;"}},
+      {0, {"     StartNum=200;", "     StartNum=212;", "     StartNum=213;"}},
+      {-5, {"     StartNum=200;", "     StartNum=212;", "     StartNum=213;"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.msgStep);
+    DdfOutputSettings.MsgStep = c.msgStep;
+    EXPECT_EQ(LinesStarting("     StartNum="), c.numbers);
+  }
+}
+
+// A float node without texts: DDF has none, so it is left out with a warning when nothing leads
+// to it (its numbers stay reserved); anything that names it would call a missing procedure.
+TEST_F(Converter, FloatNodesWithoutTexts) {
+  b.Float("Idle", "", {});
+  b.Float("Chat", "", {"x"});
+  zor::dlgnode& a = b.Node("A", "a");
+  DialogBuilder::Option(a, "Bye.", "done");
+  EXPECT_EQ(LinesStarting("  StartNum="), (std::vector<std::string>{"  StartNum=210;"}));
+  EXPECT_EQ(LinesStarting("     StartNum="), (std::vector<std::string>{"     StartNum=220;"}));
+  EXPECT_EQ(LinesStarting("  Idle"), std::vector<std::string>{});
+  EXPECT_THAT(console.str(),
+              ::testing::HasSubstr("Warning: float node Idle has no texts and nothing leads to it; it is left out.\n"));
+
+  struct Case {
+    std::function<void(DialogBuilder&)> make;
+    const char* what;
+  } cases[] = {
+      {[](DialogBuilder& d) { d.Start("Idle", {}); }, "a start condition"},
+      {[](DialogBuilder& d) { d.Start("A", {{"is_idle(Idle)", 0}}); }, "the code of a start condition"},
+      {[](DialogBuilder& d) { DialogBuilder::Option(*d.Dialog().Nodes[0], "Wait.", "IDLE"); }, "an option of node A"},
+      {[](DialogBuilder& d) {
+         DialogBuilder::Condition(DialogBuilder::Option(*d.Dialog().Nodes[0], "Wait.", "A"), "idle > 0", 0);
+       },
+       "the condition of an option of node A"},
+      {[](DialogBuilder& d) { DialogBuilder::SkillCheck(*d.Dialog().Nodes[0], "Nap", 9, 0, "A", "Idle"); },
+       "skill check Nap"},
+      {[](DialogBuilder& d) { d.Dialog().Nodes[0]->CustomCode = "x := 1;\r\ncall Idle;\r\n"; },
+       "the custom code of node A"},
+      {[](DialogBuilder& d) { d.CustomProc("Sleep", "call idle;", 0); }, "procedure Sleep"},
+      {[](DialogBuilder& d) { d.TimedEvent("snore", 1, {"x := 1;", "call Idle;"}); }, "timed event snore"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    DialogBuilder d;
+    d.Dialog().NPCName = "Ann";
+    d.Dialog().FileName = b.Dialog().FileName;
+    d.Float("Idle", "", {});
+    d.Node("A", "a");
+    c.make(d);
+    try {
+      ConvertDialogToDdf(d.Dialog(), console);
+      ADD_FAILURE() << "no error";
+    } catch (const platform::TextError& e) {
+      EXPECT_EQ(e.what(), "Float node Idle has no texts, but " + std::string(c.what) + " names it: give it a text.");
+    }
+  }
+  // A name that only holds the float node's name as a part of a word is no reference.
+  b.TimedEvent("snore", 1, {"call Idler; x := Idle_count;"});
+  EXPECT_NO_THROW(ConvertDialogToDdf(b.Dialog(), console));
 }
 
 TEST_F(Converter, OutputNames) {
@@ -495,13 +573,75 @@ TEST_F(Converter, OutputNames) {
   }
 }
 
+// Every name the dialogue gives the script is checked against the others, the template's own
+// and the script language's words, as the dialogue wrote it; on a clash no DDF text is written.
+TEST_F(Converter, ScriptNamesThatClashAreRefused) {
+  using Build = std::function<void(DialogBuilder&)>;
+  struct Case {
+    const char* name;
+    Build build;
+    const char* part;  // of the message; null: converted
+  };
+  const Case cases[] = {
+      {"float node and node", [](DialogBuilder& d) { d.Float("Idle", "", {"a"}); d.Node("idle", "x"); },
+       "The float node \"Idle\" and the node \"idle\""},
+      {"two skill checks", [](DialogBuilder& d) {
+         DialogBuilder::SkillCheck(d.Node("A", "x"), "Check 1", 1, 0, "A", "A");
+         DialogBuilder::SkillCheck(d.Node("B", "x"), "Check-1", 1, 0, "A", "A");
+       }, "The skill check \"Check 1\" (Check_1 in the script) and the skill check \"Check-1\""},
+      {"procedure and variable", [](DialogBuilder& d) {
+         d.Node("A", "x");
+         d.CustomProc("Helper", "x;", 0);
+         d.Variable("HELPER", 0, -1);
+       }, "The procedure \"Helper\" and the variable \"HELPER\""},
+      {"timed event", [](DialogBuilder& d) { d.Node("A", "x"); d.TimedEvent("while", 1, {"x;"}); },
+       "The timed event \"while\" cannot be a name in the script: while is a reserved word"},
+      {"template procedure", [](DialogBuilder& d) { d.Node("Start", "x"); },
+       "the script template defines the procedure start itself"},
+      {"template macro", [](DialogBuilder& d) { d.Node("A", "x"); d.Variable("Herebefore", 3, -1); },
+       "The local variable \"Herebefore\" (LVAR_Herebefore in the script) cannot be a name in the script: the "
+       "script template defines the macro LVAR_Herebefore itself."},
+      // A procedure of no node is not written, so it meets nothing.
+      {"procedure of no node", [](DialogBuilder& d) { d.Node("A", "x"); d.CustomProc("a", "x;", 5); }, nullptr},
+      {"local and plain variable", [](DialogBuilder& d) {
+         d.Node("A", "x");
+         d.Variable("v", 3, -1);
+         d.Variable("lvar_v", 0, -1);
+       }, "The local variable \"v\" (LVAR_v in the script) and the variable \"lvar_v\""},
+  };
+  const std::string tpl = dir / "t.tpl";
+  platform::WriteFileBytes(tpl, "#define LVAR_Herebefore (0)\r\nprocedure start;\r\n##NODEHEADERS##\r\n");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DialogBuilder d;
+    d.Dialog().FileName = dir / "names.zor";
+    d.Dialog().NPCName = "Joe";
+    c.build(d);
+    DdfOutputSettings.ScriptTemplatePath = tpl;
+    std::filesystem::remove(dir / "names.ddf");
+    if (!c.part) {
+      EXPECT_NO_THROW(ConvertDialogToDdf(d.Dialog(), console));
+      continue;
+    }
+    try {
+      ConvertDialogToDdf(d.Dialog(), console);
+      ADD_FAILURE() << "converted";
+    } catch (const platform::TextError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.part), std::string::npos) << e.what();
+    }
+    EXPECT_FALSE(platform::FileExists(dir / "names.ddf"));
+  }
+}
+
+// The script identifier: the NPC name with a to z in capitals and every character that no script
+// name holds (a blank, a letter above 127) as "_".
 TEST_F(Converter, ScriptTemplateAndScriptId) {
   b.Dialog().NPCName = "big \xe4l smith";
   DdfOutputSettings.ScriptTemplatePath = "C:\\zor\\ssltemplates\\normal.ssl";
   b.Node("A", "a");
   EXPECT_EQ(LinesStarting("ScriptTemplate"),
             std::vector<std::string>{"ScriptTemplate = \"C:\\\\zor\\\\ssltemplates\\\\normal.ssl\""});
-  EXPECT_EQ(LinesStarting("ScriptID"), std::vector<std::string>{"ScriptID = BIG_\xe4L_SMITH"});
+  EXPECT_EQ(LinesStarting("ScriptID"), std::vector<std::string>{"ScriptID = BIG__L_SMITH"});
 }
 
 // Header and description texts are escaped like every other DDF string: a quote or line break in

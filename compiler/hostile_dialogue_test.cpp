@@ -1,12 +1,13 @@
 // Dialogue files come from other people. Each hostile text, put into each string slot of a
 // ".zor" file, runs through the built program as a process: every output stays inside the
 // paths that the dialogue's own header names, a text that becomes a message stands in the
-// message file exactly once, and no text is run as DDF or as script code; or the run fails with
-// a message that names the trouble and exit code 1.
+// message file exactly once, read as the game reads it, and no text is run as DDF or as script
+// code; or the run fails with a message that names the trouble and exit code 1.
 #include <gtest/gtest.h>
 
 #include "compiler/zormake_process.h"
 #include "ddf/test_support.h"
+#include "ddf/testmsgloader.h"
 #include "platform/strings.h"
 #include "zor/ZORScanner.h"
 
@@ -18,6 +19,7 @@ using platform::ReplaceAll;
 
 // The dialogue whose slots the hostile texts replace, one slot at a time.
 const char* const kDialogue =
+    "VARS { VAR said = \"@VALUE@\"; }\n"
     "NPCNAME \"@NPCNAME@\" LOCATION \"@LOCATION@\" DESCRIPTION \"@DESCRIPTION@\"\n"
     "UNKNOWN_DESC \"@UNKNOWN@\" KNOWN_DESC \"@KNOWN@\" DETAILED_DESC \"@DETAILED@\"\n"
     "NODE \"@NODE@\" NOTES \"@NODENOTES@\" {\n"
@@ -43,6 +45,7 @@ const TSlot kSlots[] = {
     {"@NPCTEXT@", "Hello.", true},      {"@PLAYERTEXT@", "Hi.", true},
     {"@OPTIONNOTES@", "note", false},   {"@FLOATNAME@", "Idle", false},
     {"@FLOATNOTES@", "idle", false},    {"@FLOATTEXT@", "Yawn.", true},
+    {"@VALUE@", "no", false},
 };
 
 // Hostile texts as they stand between the quotes of the ".zor" file (its escapes: \" a quote,
@@ -51,6 +54,9 @@ struct THostileText {
   const char* name;
   std::string source;
   const char* failure = nullptr;  // a part of the message when the run must fail
+  // A part of the message when the run must fail because the text is one of the message file,
+  // which the game's loader cannot read whole.
+  const char* messageFailure = nullptr;
 };
 
 const THostileText kTexts[] = {
@@ -67,20 +73,20 @@ const THostileText kTexts[] = {
     {"line breaks", "one\\n// two\\nsmuggled();\\n"},
     {"lone LF", "one\nsmuggled();\nthree"},
     {"percent widths", "%0:999999s %s %d %% %1025s"},
-    {"lone CR", "one\rsmuggled();", "expected"},
+    {"lone CR", "one\rsmuggled();", " at line "},
+    {"braces", "Press {E} to pass. }:( {1}{}{SMUGGLED_MSG}", nullptr, "which the game's message file cannot carry"},
+    {"open braces", "Press {E to pass. {{x", nullptr},
+    // A line break is CR LF: the loader drops the LF and keeps the CR.
+    {"longest message", std::string(1022, 'L') + "\\n", nullptr},
+    {"message too long", std::string(1024, 'L'), nullptr, "is 1024 characters long"},
 };
 
-// The message texts of a message file: what stands in the third braces of each entry.
-std::vector<std::string> MessageTexts(const std::string& msg) {
-  std::vector<std::string> texts;
-  for (size_t at = 0; (at = msg.find("}{}{", at)) != std::string::npos;) {
-    at += 4;
-    const size_t end = msg.find('}', at);
-    texts.push_back(msg.substr(at, end - at));
-    if (end == std::string::npos) break;
-    at = end;
-  }
-  return texts;
+// The message file as the game loads it: whole, or the test fails.
+ddf::test::TMsgLoad LoadMsg(const std::string& path) {
+  ddf::test::TMsgLoad load = ddf::test::LoadMsgAsGame(ReadFileBytes(path));
+  EXPECT_TRUE(load.Loaded()) << load.Failure;
+  EXPECT_EQ(load.RepeatedNumbers(), std::vector<int32_t>{});
+  return load;
 }
 
 class HostileDialogueTest : public ZormakeTest {
@@ -127,22 +133,35 @@ TEST_F(HostileDialogueTest, EveryTextStaysInItsSlot) {
       SCOPED_TRACE(std::string(hostile.name) + " in " + slot.placeholder);
       const std::string zor = Dialogue(slot, hostile.source);
       const TResult r = RunDialogue(zor);
-      if (hostile.failure) {
+      const char* failure = hostile.failure ? hostile.failure : slot.message ? hostile.messageFailure : nullptr;
+      if (failure) {
         EXPECT_EQ(r.code, 1) << r.out << r.err;
-        EXPECT_NE((r.out + r.err).find(hostile.failure), std::string::npos) << r.out << r.err;
+        EXPECT_NE((r.out + r.err).find(failure), std::string::npos) << r.out << r.err;
+        // Refused before the writer wrote anything.
+        EXPECT_FALSE(fs::exists(Work("x.msg"))) << r.out << r.err;
         continue;
       }
       ASSERT_EQ(r.code, 0) << r.out << r.err;
       ASSERT_NE(r.out.find("x.ddf: no errors."), std::string::npos) << r.out << r.err;
-      const std::vector<std::string> texts = MessageTexts(ReadFileBytes(Work("x.msg")));
+      const ddf::test::TMsgLoad load = LoadMsg(Work("x.msg"));
       const std::string text = zor::UnquoteZorString("\"" + ReplaceAll(hostile.source, "@OUT@", OutsideInText()) + "\"");
-      EXPECT_EQ(std::count(texts.begin(), texts.end(), text), slot.message ? 1 : 0);
-      const auto smuggled = std::count_if(texts.begin(), texts.end(), [](const std::string& t) {
-        return t.find("SMUGGLED_MSG") != std::string::npos;
+      EXPECT_EQ(load.CountText(text), slot.message ? 1u : 0u);
+      const auto smuggled = std::count_if(load.Entries.begin(), load.Entries.end(), [](const ddf::test::TMsgEntry& e) {
+        return e.Text.find("SMUGGLED_MSG") != std::string::npos;
       });
       EXPECT_EQ(smuggled, slot.message && text.find("SMUGGLED_MSG") != std::string::npos ? 1 : 0);
-      const std::string code = ddf::test::ScriptCode(ReadFileBytes(Work("x.ssl")));
+      const std::string ssl = ReadFileBytes(Work("x.ssl"));
+      const std::string code = ddf::test::ScriptCode(ssl);
       EXPECT_EQ(code.find("smuggled("), std::string::npos) << code;
+      // The variable's value is one script string that holds the text, its line breaks as LF.
+      const std::string line = "variable said := ";
+      const size_t at = ssl.find(line);
+      ASSERT_NE(at, std::string::npos) << ssl;
+      const ddf::test::TSslString value = ddf::test::ReadSslString(ssl, at + line.size());
+      EXPECT_EQ(value.Problem, "") << ssl.substr(at, 200);
+      EXPECT_EQ(value.Text, std::string(slot.placeholder) == "@VALUE@" ? ReplaceAll(ReplaceAll(text, "\r\n", "\n"), "\r", "\n")
+                                                                      : std::string("no"));
+      EXPECT_EQ(ssl.substr(value.End, 3), ";\r\n");
     }
   }
 }
@@ -157,13 +176,17 @@ TEST_F(HostileDialogueTest, NumbersAndWidthsStayInRange) {
   EXPECT_NE(r.err.find("out of the range of message numbers"), std::string::npos) << r.out << r.err;
   r = RunDialogue(two, {"-msgstep", "2147483648"});
   EXPECT_EQ(r.code, 1) << r.out << r.err;
-  // A condition whose value asks the format routine for a huge width: the condition fails to
-  // build, as a bad format does, and nothing grows.
+  // A condition whose value asks the format routine for a huge width: the value is no format
+  // directive, it is compared as written, and nothing grows.
   std::string conditions;
   for (int i = 0; i < 200; ++i)
     conditions += std::string(i ? ", " : "") + "CHECK_STAT strength >= \"%0:999999s\"";
   r = RunDialogue(ReplaceAll(two, "NOTES \"note\"", "CONDITIONS { " + conditions + " } NOTES \"note\""));
-  EXPECT_NE((r.out + r.err).find("ERROR ERROR ERROR"), std::string::npos) << r.out << r.err;
+  EXPECT_EQ((r.out + r.err).find("ERROR ERROR ERROR"), std::string::npos) << r.out << r.err;
+  r = RunDialogue(ReplaceAll(two, "NOTES \"note\"", "CONDITIONS { CHECK_STAT strength >= \"%0:999999s\" } NOTES \"note\""));
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(ReadFileBytes(Work("x.ssl")).find("(get_critter_stat(dude_obj,STAT_st)>=\"%0:999999s\")"),
+            std::string::npos);
   // A start number past the range in DDF text is an error at its token.
   fs::remove_all(Work());
   fs::create_directories(Work());
@@ -173,8 +196,12 @@ TEST_F(HostileDialogueTest, NumbersAndWidthsStayInRange) {
                  "DIALOGUE : BEGIN N1 : StartNum = 2147483647; BEGIN NPC : \"a\" + \"b\"; END END\r\n");
   r = Run({"n.ddf"});
   EXPECT_NE(r.out.find("message number out of range"), std::string::npos) << r.out << r.err;
-  EXPECT_EQ(MessageTexts(ReadFileBytes(Work("n.msg"))), (std::vector<std::string>{"a", "b"}));
-  EXPECT_NE(ReadFileBytes(Work("n.msg")).find("{2147483647}{}{b}"), std::string::npos);
+  const ddf::test::TMsgLoad load = ddf::test::LoadMsgAsGame(ReadFileBytes(Work("n.msg")));
+  ASSERT_TRUE(load.Loaded()) << load.Failure;
+  ASSERT_EQ(load.Entries.size(), 2u);
+  EXPECT_EQ(load.Entries[0].Text, "a");
+  EXPECT_EQ(load.Entries[1].Text, "b");
+  EXPECT_EQ(load.Entries[1].Number, 2147483647);
 }
 
 // A name that no identifier can be made of is refused with its name, not compiled into an

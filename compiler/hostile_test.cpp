@@ -19,6 +19,17 @@ THostileCase DdfText(const char* name, const std::string& bytes, const std::stri
           {"hello.ddf"}, message, kHelloFiles, code};
 }
 
+// hello.ddf of these bytes beside its template, with a message text that the game cannot read:
+// refused after the whole text was read, before anything is written.
+THostileCase DdfRefused(const char* name, const std::string& bytes, const std::string& message) {
+  return {name,
+          [bytes](HostileTest& t) {
+            t.CopyFixture("hello.tpl");
+            t.WriteWork("hello.ddf", bytes);
+          },
+          {"hello.ddf"}, message, {"hello.ddf", "hello.tpl"}, 1};
+}
+
 // A ".zor" file of these bytes with a configured install folder: the reader stops with the
 // message, and nothing is written.
 THostileCase ZorText(const char* name, const std::string& file, const std::string& bytes, const std::string& message) {
@@ -38,13 +49,20 @@ std::string HundredThousandErrors() {
 std::string MegabyteOfEscapes() {
   std::string escapes;
   for (int i = 0; i < (1 << 19); ++i) escapes += "\\\"";
-  return kHelloHeader + ReplaceAll(kHelloBody, "Hello there.", escapes);
+  return escapes;
+}
+// The hello text with the node's notes.
+std::string WithNodeNotes(const std::string& notes) {
+  return kHelloHeader + ReplaceAll(kHelloBody, "Node1 :", "Node1 : NOTES \"" + notes + "\"");
 }
 
 const std::vector<THostileCase>& Cases() {
   static const std::vector<THostileCase> cases = {
-      // A text of garbage: every error is reported, the run stays linear and ends.
-      DdfText("DdfHundredThousandErrors", HundredThousandErrors(), "Compile completed with 100000 errors", 1),
+      // A text of garbage: the first 100 errors are reported, then the compile stops there; the
+      // outputs are still written from what was read.
+      DdfText("DdfHundredThousandErrors", HundredThousandErrors(),
+              "too many errors (more than 100): compile stopped at line 107 column 1\n"
+              "Compile completed with 100 errors\n", 1),
       DdfText("DdfMegabyteOfStrayCharacters",
               kHelloHeader + ReplaceAll(kHelloBody, "\"Hello there.\"", std::string(1 << 20, '?') + "\"Hi.\""),
               "Compile completed with", 1),
@@ -119,11 +137,16 @@ const std::vector<THostileCase>& Cases() {
       DdfText("DdfCtrlZEndsTheText", kHelloHeader + kHelloBody + "\x1a\nrubbish \"", "hello.ddf: no errors.", 0),
       DdfText("DdfZeroBytes", kHelloHeader + kHelloBody + std::string("\0\nrubbish \"", 11), "hello.ddf: no errors.",
               0),
-      // A megabyte string of escapes: each is unquoted in turn, without a search to the end.
-      DdfText("DdfMegabyteOfEscapes", MegabyteOfEscapes(), "hello.ddf: no errors.", 0),
-      DdfText("DdfMegabyteLines",
-              kHelloHeader + "// " + kMegaLine + "\n" + ReplaceAll(kHelloBody, "Hello there.", kMegaLine),
-              "hello.ddf: no errors.", 0),
+      // A megabyte string of escapes: each is unquoted in turn, without a search to the end. As
+      // a message text it is more than the game reads.
+      DdfText("DdfMegabyteOfEscapes", WithNodeNotes(MegabyteOfEscapes()), "hello.ddf: no errors.", 0),
+      DdfRefused("DdfMegabyteOfEscapesInAMessage", kHelloHeader + ReplaceAll(kHelloBody, "Hello there.", MegabyteOfEscapes()),
+                 "The text of message 200 of node Node1 is 524288 characters long; the game's message file takes at "
+                 "most 1023: \"" + std::string(100, '"') + "...\""),
+      DdfText("DdfMegabyteLines", kHelloHeader + "// " + kMegaLine + "\n" + WithNodeNotes(kMegaLine), "hello.ddf: no errors.", 0),
+      DdfRefused("DdfMegabyteLinesInAMessage",
+                 kHelloHeader + "// " + kMegaLine + "\n" + ReplaceAll(kHelloBody, "Hello there.", kMegaLine),
+                 "The text of message 200 of node Node1 is 1048576 characters long"),
       ZorText("ZorMegabyteLines", "big.zor", "NPCNAME \"" + kMegaLine + "\"\n" + kMegaLine + "\n",
               "\"LOCATION\" expected at line 2 column 1\nERROR?"),
   };

@@ -142,7 +142,14 @@ void LimitFileSize() {
   if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(125);
 }
 
-std::string LongNpcText(std::string ddf) { return ReplaceAll(ddf, "Hello there.", kLongText); }
+// As long as kLongText, in messages that the game takes (each at most 1,023 characters and a
+// text of its own).
+std::string LongNpcText(std::string ddf) {
+  std::string texts;
+  for (size_t i = 0; i * 1000 < kLongText.size(); ++i)
+    texts += (i ? "\" + \"" : "") + std::to_string(i) + kLongText.substr(0, 1000);
+  return ReplaceAll(ddf, "Hello there.", texts);
+}
 std::string InOutFolder(std::string ddf) {
   return ReplaceAll(ReplaceAll(ddf, "\"hello.msg\"", "\"out/hello.msg\""), "\"hello.ssl\"", "\"out/hello.ssl\"");
 }
@@ -213,7 +220,7 @@ const std::vector<TOutputCase>& Cases() {
          t.EarlierOutputs();
          t.ReadOnly(t.Dir());
        },
-       {"hello.ddf"}, {"Cannot create file \"temp_procnames.tmp\". Permission denied"}, kHelloFiles},
+       {"hello.ddf"}, {"Cannot create file \"temp_files.lock\". Permission denied"}, kHelloFiles},
       LinkCase("LinkAtTheMessageFile", "hello.msg"),
       LinkCase("LinkAtTheScript", "hello.ssl"),
       LinkCase("LinkAtTheListing", "hello.lst"),

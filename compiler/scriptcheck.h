@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "ddf/test_support.h"
 #include "platform/files.h"
 #include "platform/strings.h"
 
@@ -208,6 +209,28 @@ inline std::vector<std::string> CheckNames(const std::string& preprocessed) {
   }
   for (const std::string& name : declaredProcs)
     if (!definedProcs.count(name)) problem("declared, never defined: " + name);
+  return problems;
+}
+
+// The problems that the script compiler would report about the strings of a preprocessed text
+// (cpp has taken out the comments), empty when there are none: each string read as the compiler
+// reads it, with its line, its first characters and what is wrong.
+inline std::vector<std::string> CheckStrings(const std::string& preprocessed) {
+  std::vector<std::string> problems;
+  int line = 1;
+  for (size_t i = 0; i < preprocessed.size();) {
+    const char c = preprocessed[i];
+    if (c != '"') {
+      if (c == '\n') ++line;
+      ++i;
+      continue;
+    }
+    const ddf::test::TSslString s = ddf::test::ReadSslString(preprocessed, i);
+    if (!s.Problem.empty())
+      problems.push_back("line " + std::to_string(line) + ": " + s.Problem + ": " + preprocessed.substr(i, 40));
+    for (size_t k = i; k < s.End; ++k) line += preprocessed[k] == '\n';
+    i = s.End;
+  }
   return problems;
 }
 

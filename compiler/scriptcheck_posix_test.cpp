@@ -188,6 +188,51 @@ TEST_F(ShippedFilesTest, GoldenScriptsPassTheCheck) {
   }
 }
 
+// Texts of a dialogue that spell placeholders, quotes, backslashes, line breaks and percent
+// signs in the slots that reach the script: each stands in the script where it belongs, as a
+// string the compiler reads back whole, and the script passes the tool chain's checks.
+TEST_F(ShippedFilesTest, TextsWithScriptSyntaxGiveAValidScript) {
+  std::string zor = ReadFileBytes(kSourceDir + "/examples/guard.zor");
+  const auto change = [&zor](const std::string& from, const std::string& to) {
+    ASSERT_NE(zor.find(from), std::string::npos) << from;
+    zor = platform::ReplaceAll(zor, from, to);
+  };
+  change("LOCATION \"Village gate\"", "LOCATION \"Village gate ##TIMED_EVENT_CODE##\"");
+  change("VAR challenge = \"Halt!\";", "VAR challenge = \"Halt! \\\"Stop\\\" ##NODEPROCS## C:\\x\\nend\";");
+  change("LINKTO \"Refuse\"\r\n    NOTES \"\"",
+         "LINKTO \"Refuse\"\n    CONDITIONS { SCRIPT_VARIABLE challenge == \"a\\\"\" LINK_NEXT OR, "
+         "CHECK_STAT charisma == \"50%\" LINK_NEXT OR, CHECK_SKILL speech != \"%0:s\" }\n    NOTES \"\"");
+  WriteFileBytes(Work("guard.zor"), zor);
+  const std::string script = Compile("guard.zor");
+  const std::string ssl = ReadFileBytes(script);
+  for (const char* part : {
+           // the value as a script string of the same text
+           "variable challenge := \"Halt! \\\"Stop\\\" ##NODEPROCS## C:\\\\x\\nend\";\r\n",
+           // the location where the template has it, the timed events where theirs stands
+           "Village Guard (Village gate ##TIMED_EVENT_CODE##)",
+           "procedure timed_event_p_proc begin\r\nif (fixed_param == whistle) then\r\n",
+           // compared strings as script strings, percent signs as written
+           "(challenge==\"a\\\"\")", "(get_critter_stat(dude_obj,STAT_ch)==\"50%\")",
+           "(has_skill(dude_obj,SKILL_SPEECH)!=\"%0:s\")"})
+    EXPECT_NE(ssl.find(part), std::string::npos) << part << "\n" << ssl;
+  // Every node procedure once, in the script's code.
+  EXPECT_EQ(platform::ReplaceAll(ssl, "procedure Greeting\r\nbegin", "").size() + 25, ssl.size());
+  TPreprocessed p = Preprocess(script, Headers());
+  EXPECT_EQ(p.code, 0) << p.errors;
+  EXPECT_EQ(Joined(CheckNames(p.text)), "");
+  EXPECT_EQ(Joined(CheckStrings(p.text)), "");
+}
+
+TEST(ScriptCheckTest, FindsStringsTheCompilerWouldRefuse) {
+  const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+      {"x := \"a \\\" \\\\ \\n \\t\" + \"\";", {}},
+      {"x := \"a\"b\";\ny := 1;", {"line 1: a line break inside a string: \";\ny := 1;"}},
+      {"x := \"one\r\ntwo\";", {"line 1: a line break inside a string: \"one\r\ntwo\";", "line 2: a string without its closing quote: \";"}},
+      {"\n\nx := \"C:\\games\";", {"line 3: unrecognised escape character \\g: \"C:\\games\";"}},
+  };
+  for (const auto& [text, expected] : cases) EXPECT_EQ(CheckStrings(text), expected) << text;
+}
+
 TEST(ScriptCheckTest, FindsWhatTheCompilerWouldRefuse) {
   const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
       {"procedure a begin display_msg(\"x y\" + 1); end", {}},

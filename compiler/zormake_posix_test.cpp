@@ -1,7 +1,10 @@
 // The program run as a process: the cases of POSIX alone.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "compiler/zormake_process.h"
+#include "platform/strings.h"
 
 namespace compiler {
 namespace {
@@ -9,14 +12,60 @@ namespace {
 using namespace process_test;
 
 // A name that holds a '\' and exists as such is that file, not a path with a folder. Only POSIX
-// file names can hold a '\'; on Windows it always separates folders.
+// file names can hold a '\'; on Windows it always separates folders. The listing named after it
+// does not exist yet: its '\' separates, so it goes into the folder "my", or is the clear error
+// of a missing folder when there is none.
 TEST_F(ZormakeTest, InputNameWithABackslashThatExistsAsGiven) {
   CopyHello();
   fs::rename(Work("hello.ddf"), Work("my\\hello.ddf"));
+  const std::string compiled = kBanner + Lines({"processing 'my\\hello.ddf'", "my\\hello.ddf: no errors."});
   TResult r = Run({"my\\hello.ddf"});
-  EXPECT_EQ(r.out, kBanner + Lines({"processing 'my\\hello.ddf'", "my\\hello.ddf: no errors."}));
+  EXPECT_EQ(r.out, compiled);
+  EXPECT_EQ(r.err, "Cannot create file \"my\\hello.lst\". " + NoSuchFolderReason() + "\n");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_FALSE(fs::exists(Work("my\\hello.lst")));
+
+  fs::create_directory(Work("my"));
+  r = Run({"my\\hello.ddf"});
+  EXPECT_EQ(r.out, compiled);
+  EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.code, 0);
-  EXPECT_TRUE(FileExists(Work("my\\hello.lst")));
+  EXPECT_TRUE(FileExists(Work("my/hello.lst")));
+  EXPECT_FALSE(fs::exists(Work("my\\hello.lst")));
+}
+
+// An output name of a DDF header with a '\' is that file only when a file of exactly that name
+// exists; otherwise the '\' separates folders, and a folder that does not exist is an error
+// that replaces nothing, never a file of the whole name in the working folder.
+TEST_F(ZormakeTest, OutputNameWithABackslashSeparatesUnlessThatFileExists) {
+  CopyHello();
+  const std::string ddf = platform::ReplaceAll(ReadFileBytes(Work("hello.ddf")), "\"hello.ssl\"",
+                                               "\"nodir\\\\t2.ssl\"");
+  WriteFileBytes(Work("hello.ddf"), ddf);
+  WriteFileBytes(Work("hello.msg"), "earlier\n");
+
+  TResult r = Run({"hello.ddf"});
+  EXPECT_EQ(r.out, kBanner + "processing 'hello.ddf'\n");
+  EXPECT_EQ(r.err, "Cannot create file \"nodir\\t2.ssl\". " + NoSuchFolderReason() + "\n");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_FALSE(fs::exists(Work("nodir\\t2.ssl")));
+  EXPECT_EQ(ReadFileBytes(Work("hello.msg")), "earlier\n");
+
+  // The folder exists: the script goes into it.
+  fs::create_directory(Work("nodir"));
+  r = Run({"hello.ddf"});
+  EXPECT_EQ(r.out, HelloCompiled({}));
+  EXPECT_EQ(r.code, 0);
+  EXPECT_TRUE(FileExists(Work("nodir/t2.ssl")));
+  EXPECT_FALSE(fs::exists(Work("nodir\\t2.ssl")));
+
+  // A file of exactly that name exists: it is the one replaced, even beside the folder.
+  fs::remove(Work("nodir/t2.ssl"));
+  std::ofstream(Work("nodir\\t2.ssl")) << "as given\n";
+  r = Run({"hello.ddf"});
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(ReadFileBytes(Work("nodir\\t2.ssl")).find("procedure Node1"), std::string::npos);
+  EXPECT_FALSE(fs::exists(Work("nodir/t2.ssl")));
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The Windows parts of running the program as a process: CreateProcess with its standard handles
 // on files, and the real registry value "installpath" of the current user, which every program
 // shares: a lock of the machine keeps the test programs from setting it at the same time.
+#include <mutex>
+
 #include "compiler/zormake_process.h"
 #include "compiler/zormake_run.h"
 #include "platform/testregistry_win.h"
@@ -20,6 +22,9 @@ TResult RunProcess(const std::vector<std::string>& commandLine, const std::strin
   }
   std::string command;
   for (const std::string& a : commandLine) command += (command.empty() ? "" : " ") + platform::QuotedArgument(a);
+  // Runs started at once from several threads: a program inherits only its own standard handles.
+  static std::mutex starting;
+  std::unique_lock<std::mutex> startLock(starting);
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
   HANDLE out = ::CreateFileA(outFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
   HANDLE err = ::CreateFileA(errFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
@@ -36,6 +41,7 @@ TResult RunProcess(const std::vector<std::string>& commandLine, const std::strin
   ::CloseHandle(in);
   ::CloseHandle(out);
   ::CloseHandle(err);
+  startLock.unlock();
   if (!started) {
     ADD_FAILURE() << "cannot start " << command << ": " << platform::WindowsErrorText();
     return result;

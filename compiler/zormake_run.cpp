@@ -204,6 +204,7 @@ bool TZormake::ReadZorInput(const std::string& Input) {
   ZorReader->OnError = [&zorDisplay](ddf::TCocoRGrammar* Sender, const ddf::TCocoError& Error) {
     zorDisplay.ShowParseError(Sender, Error);
   };
+  ZorReader->OnErrorLimit = [&zorDisplay](ddf::TCocoRGrammar* Sender) { zorDisplay.ShowErrorLimit(Sender); };
   ZorReader->OnCustomError = [&zorDisplay](ddf::TCocoRGrammar* Sender, int32_t ErrorCode,
                                            const std::string& Data) {
     return zorDisplay.CustomErrorText(Sender, ErrorCode, Data);

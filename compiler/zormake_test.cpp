@@ -2,7 +2,10 @@
 // system.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "compiler/zormake_process.h"
+#include "platform/errors.h"
 #include "platform/strings.h"
 
 namespace compiler {
@@ -414,6 +417,153 @@ TEST_F(ZormakeTest, UnreadableTemplateEndsWithItsMessage) {
   EXPECT_EQ(r.out, kBanner + "processing 'hello.ddf'\n");
   EXPECT_NE(r.err.find("hello.tpl"), std::string::npos) << r.err;
   EXPECT_EQ(r.code, 1);
+}
+
+// The numbers of the entries of a message file, in the order of the file.
+std::vector<int> MessageNumbers(const std::string& msg) {
+  std::vector<int> numbers;
+  for (size_t at = 0; at < msg.size();) {
+    const size_t end = std::min(msg.find('\n', at), msg.size());
+    if (msg[at] == '{') numbers.push_back(std::stoi(msg.substr(at + 1, end - at)));
+    at = end + 1;
+  }
+  return numbers;
+}
+
+// The start numbers of the nodes of a DDF text.
+std::vector<std::string> StartNumbers(const std::string& ddf) {
+  std::vector<std::string> numbers;
+  for (size_t at = 0; (at = ddf.find("StartNum=", at)) != std::string::npos; at += 9)
+    numbers.push_back(ddf.substr(at + 9, ddf.find(';', at) - at - 9));
+  return numbers;
+}
+
+class ExampleTest : public ZormakeTest {
+ protected:
+  void SetUp() override {
+    ZormakeTest::SetUp();
+    ConfigureZor();
+    example = ReadFileBytes(std::string(ZOR_SOURCE_DIR) + "/examples/guard.zor");
+  }
+  // Compiles the dialogue as guard.zor in a fresh working folder.
+  TResult Compile(const std::string& zor) {
+    fs::remove_all(Work());
+    fs::create_directories(Work());
+    WriteFileBytes(Work("guard.zor"), zor);
+    return Run({"guard.zor"});
+  }
+  std::string example;
+};
+
+// Every node of the example fits within the step of 10, so its numbers are those of every earlier
+// version; 14 more options in the first node move the later nodes on, and no number of the
+// message file is used twice.
+TEST_F(ExampleTest, NodesWithMoreTextsThanTheStepShareNoNumber) {
+  TResult r = Compile(example);
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_EQ(StartNumbers(ReadFileBytes(Work("guard.ddf"))),
+            (std::vector<std::string>{"200", "210", "220", "230", "240", "250"}));
+
+  std::string options;
+  for (int i = 1; i <= 14; ++i)
+    options += "    INT = 4 REACTION = REACTION_NEUTRAL PLAYERTEXT \"Extra " + std::to_string(i) +
+               ".\" LINKTO \"done\" NOTES \"\"\n";
+  const size_t first = example.find('\n', example.find("OPTIONS {")) + 1;
+  r = Compile(example.substr(0, first) + options + example.substr(first));
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  ASSERT_NE(r.out.find("guard.ddf: no errors."), std::string::npos) << r.out;
+  EXPECT_EQ(StartNumbers(ReadFileBytes(Work("guard.ddf"))),
+            (std::vector<std::string>{"200", "210", "234", "244", "254", "264"}));
+  const std::string msg = ReadFileBytes(Work("guard.msg"));
+  std::vector<int> numbers = MessageNumbers(msg);
+  EXPECT_EQ(numbers.size(), 3u + 3u + 24u + 4u + 2u + 3u + 2u);  // descriptions, floats, nodes
+  std::sort(numbers.begin(), numbers.end());
+  EXPECT_EQ(std::adjacent_find(numbers.begin(), numbers.end()), numbers.end()) << msg;
+  for (int i = 1; i <= 14; ++i) EXPECT_NE(msg.find("}{}{Extra " + std::to_string(i) + ".}"), std::string::npos) << i;
+}
+
+// A float node without texts compiles: left out with a warning while nothing leads to it, and a
+// clear error, with nothing written, once a start condition does.
+TEST_F(ExampleTest, FloatNodeWithoutTexts) {
+  const std::string quiet = example + "FLOATNODE \"Quiet\" NOTES \"not written yet\" { }\n";
+  TResult r = Compile(quiet);
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("Warning: float node Quiet has no texts and nothing leads to it; it is left out.\n"),
+            std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("guard.ddf: no errors."), std::string::npos) << r.out;
+  EXPECT_EQ(ReadFileBytes(Work("guard.ssl")).find("Quiet"), std::string::npos);
+
+  const std::string target = "COND TARGET_NODE \"Grumbles\"";
+  r = Compile(platform::ReplaceAll(quiet, target, "COND TARGET_NODE \"Quiet\""));
+  EXPECT_EQ(r.code, 1) << r.out << r.err;
+  EXPECT_NE(r.err.find("Float node Quiet has no texts, but a start condition names it: give it a text."),
+            std::string::npos) << r.err;
+  EXPECT_EQ(WorkFiles(), std::vector<std::string>{"guard.zor"});
+}
+
+// Compiles that share a working folder use the same temporary files there (the writer's, and
+// with "-int" the script tool chain's): two compiles of different dialogues started at once, many
+// times, each give exactly what they give alone.
+TEST_F(ZormakeTest, CompilesSharingAFolderGiveWhatEachGivesAlone) {
+  Configure();
+  InstallTools(true, true);
+  CopyHello();
+  std::string other = ReadFileBytes(Work("hello.ddf"));
+  for (const auto& [from, to] : std::vector<std::pair<std::string, std::string>>{
+           {"\"hello.msg\"", "\"other.msg\""}, {"\"hello.ssl\"", "\"other.ssl\""}, {"HELLO", "OTHER"},
+           {"Node1", "Gate1"}, {"Talk1", "Ask1"}, {"Hello there.", "Go away, stranger."}, {"Bye.", "Fine."}})
+    other = platform::ReplaceAll(other, from, to);
+  WriteFileBytes(Work("other.ddf"), other);
+
+  struct TOutput {
+    TResult result;
+    std::string msg, ssl, lst, compiled;
+  };
+  // A file that a run left out reads as a text that no run writes.
+  const auto read = [](const std::string& path) {
+    try {
+      return ReadFileBytes(path);
+    } catch (const platform::FileError&) {
+      return std::string("(missing)");
+    }
+  };
+  const auto compile = [this, &read](const std::string& name) {
+    TOutput o;
+    o.result = RunProcess({ZORMAKE_PROGRAM, name + ".ddf", "-int"}, root_, TStart{Work(), {}},
+                          Path("out/" + name + ".out"), Path("out/" + name + ".err"));
+    o.msg = read(Work(name + ".msg"));
+    o.ssl = read(Work(name + ".ssl"));
+    o.lst = read(Work(name + ".lst"));
+    o.compiled = read(Scripts() + Sep() + name + ".int");
+    return o;
+  };
+  const TOutput lone[] = {compile("hello"), compile("other")};
+  for (const TOutput& o : lone) {
+    ASSERT_EQ(o.result.code, 0) << o.result.out << o.result.err;
+    ASSERT_EQ(o.compiled, "compiled\n" + o.ssl);
+  }
+  ASSERT_NE(lone[0].ssl.find("procedure Node1"), std::string::npos);
+  ASSERT_NE(lone[1].ssl.find("procedure Gate1"), std::string::npos);
+
+  for (int round = 0; round < 15; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    TOutput both[2];
+    std::thread second([&] { both[1] = compile("other"); });
+    both[0] = compile("hello");
+    second.join();
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(both[i].result.out, lone[i].result.out);
+      EXPECT_EQ(both[i].result.err, "");
+      EXPECT_EQ(both[i].result.code, 0);
+      EXPECT_EQ(both[i].msg, lone[i].msg);
+      EXPECT_EQ(both[i].ssl, lone[i].ssl);
+      EXPECT_EQ(both[i].lst, lone[i].lst);
+      EXPECT_EQ(both[i].compiled, lone[i].compiled);
+    }
+  }
+  // Nothing of the runs' temporary files or their lock stays behind.
+  EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"hello.ddf", "hello.lst", "hello.msg", "hello.ssl", "hello.tpl",
+                                                   "other.ddf", "other.lst", "other.msg", "other.ssl"}));
 }
 
 }  // namespace

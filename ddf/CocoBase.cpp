@@ -29,6 +29,29 @@ std::string PadLeft(const std::string& text, char fill, int32_t width) {
   return std::string(static_cast<size_t>(width) - text.size(), fill) + text;
 }
 
+TLineEcho EchoSourceLine(std::string_view line, int32_t at) {
+  const int64_t size = static_cast<int64_t>(line.size());
+  const int64_t caret = std::clamp<int64_t>(at, 0, size);
+  TLineEcho echo;
+  if (size <= MaxEchoChars) {
+    echo.Text = line;
+    echo.CaretAt = static_cast<int32_t>(caret);
+    return echo;
+  }
+  // The caret in the middle of what is shown, unless the line ends too close to it.
+  const int64_t first = std::clamp<int64_t>(caret - MaxEchoChars / 2, 0, size - MaxEchoChars);
+  if (first > 0) echo.Text = kEchoCut;
+  echo.CaretAt = static_cast<int32_t>(static_cast<int64_t>(echo.Text.size()) + caret - first);
+  echo.Text += line.substr(static_cast<size_t>(first), MaxEchoChars);
+  if (first + MaxEchoChars < size) echo.Text += kEchoCut;
+  return echo;
+}
+
+std::string EchoData(const std::string& data) {
+  if (data.size() <= static_cast<size_t>(MaxEchoChars)) return data;
+  return data.substr(0, MaxEchoChars) + std::string(kEchoCut);
+}
+
 std::string UnquoteString(std::string_view text, TStringEscape escape) {
   const size_t quote = text.find('"');
   size_t i = quote == std::string_view::npos ? 0 : quote + 1;
@@ -325,15 +348,36 @@ void TCocoRGrammar::SyntaxError(int32_t n) {
   ErrorDistance = 0;
 }
 
+void TCocoRGrammar::ClearErrors() {
+  Errors.clear();
+  ErrorLimitReached = false;
+  ErrorLimitPosition.Clear();
+}
+
+std::string TCocoRGrammar::ErrorLimitText() {
+  return "too many errors (more than " + std::to_string(MaxStoredErrors) + "): compile stopped";
+}
+
 void TCocoRGrammar::StoreError(int32_t ErrorCode, const TSymbolPosition* position,
                                const std::string& Data, int32_t ErrorType) {
+  // Errors found while the productions wind down after the stop say nothing about the text.
+  if (ErrorLimitReached) return;
+  if (Errors.size() >= MaxStoredErrors) {
+    // From here on every token reads as the end of the text, which ends every production soon:
+    // none repeats without accepting its lookahead.
+    ErrorLimitReached = true;
+    if (position) ErrorLimitPosition = *position;
+    CurrentInputSymbol = 0;
+    if (OnErrorLimit) OnErrorLimit(this);
+    return;
+  }
   TCocoError error;
   error.ErrorCode = ErrorCode;
   if (position) {
     error.Line = position->Line;
     error.Col = position->Col;
   }
-  error.Data = Data;
+  error.Data = EchoData(Data);
   error.ErrorType = ErrorType;
   Errors.push_back(std::move(error));
   if (OnError) OnError(this, Errors.back());
@@ -354,13 +398,19 @@ std::string_view TCocoRGrammar::CurrentTokenView(std::string& scratch) const {
 void TCocoRGrammar::GetSourceLine(int32_t& position, std::string& line, bool& atEnd) {
   atEnd = false;
   line.clear();
-  uint8_t c;
-  for (;;) {
-    c = Scanner->ReadChar(position);
-    ++position;
-    if (c == 0 || c == kLF || c == kCR) break;
-    line.push_back(static_cast<char>(c));
+  // The line's bytes are found in the buffer and taken at once: reports read long lines again
+  // for every error on them. What ReadChar delivers as 0 (Ctrl-Z, past the end) ends a line.
+  const std::string& bytes = Scanner->SourceStream.Bytes;
+  const int32_t limit = std::min(Scanner->BufferLength, Scanner->SourceStream.Size());
+  int32_t end = position;
+  while (end >= 0 && end < limit) {
+    const uint8_t b = static_cast<uint8_t>(bytes[static_cast<size_t>(end)]);
+    if (b == 0 || b == kLF || b == kCR || b == kCtrlZ) break;
+    ++end;
   }
+  if (end > position) line.assign(bytes, static_cast<size_t>(position), static_cast<size_t>(end - position));
+  const uint8_t c = Scanner->ReadChar(end);
+  position = end + 1;
   atEnd = line.empty() && c == 0;
   if (c == kCR && Scanner->ReadChar(position) == kLF) {
     ++position;
@@ -370,12 +420,23 @@ void TCocoRGrammar::GetSourceLine(int32_t& position, std::string& line, bool& at
 
 void TCocoRGrammar::PrintError(const std::string& sourceLine, int32_t ErrorCode, int32_t Col,
                                const std::string& Data) {
-  (void)sourceLine;  // the caret is placed by column alone
+  WriteCaretLine(sourceLine, CaretIndex(Col), ErrorMessage(ErrorCode, Data));
+}
+
+void TCocoRGrammar::WriteCaretLine(const std::string& sourceLine, int32_t caret,
+                                   const std::string& message) {
   ListWrite("*****  ");
-  const int32_t fill = Col + LineEndAdjust - 2;
-  if (fill > 0) ListWrite(std::string(static_cast<size_t>(fill), ' '));
+  if (caret > MaxEchoChars) {
+    // The numbered line above is the whole line; blanks up to so far a column would cost as
+    // much as the line for every error on it.
+    const TLineEcho echo = EchoSourceLine(sourceLine, caret);
+    ListWriteLn(echo.Text);
+    ListWrite("*****  ");
+    caret = echo.CaretAt;
+  }
+  if (caret > 0) ListWrite(std::string(static_cast<size_t>(caret), ' '));
   ListWrite("^ ");
-  ListWrite(ErrorMessage(ErrorCode, Data));
+  ListWrite(message);
   ListWriteLn("");
 }
 
@@ -389,6 +450,12 @@ void TCocoRGrammar::GenerateListing() {
   std::stable_sort(byLine.begin(), byLine.end(),
                    [this](size_t a, size_t b) { return Errors[a].Line < Errors[b].Line; });
   size_t next = 0;
+  // The stop at the error limit stands under its line, after the errors stored there.
+  bool limitShown = !ErrorLimitReached;
+  const auto showLimit = [&](const std::string& text) {
+    WriteCaretLine(text, CaretIndex(ErrorLimitPosition.Col), ErrorLimitText());
+    limitShown = true;
+  };
   const auto printErrorsOf = [&](int32_t lineNumber, const std::string& text) {
     while (next < byLine.size() && Errors[byLine[next]].Line < lineNumber) ++next;
     for (; next < byLine.size() && Errors[byLine[next]].Line == lineNumber; ++next) {
@@ -396,6 +463,7 @@ void TCocoRGrammar::GenerateListing() {
       PrintError(text, error.ErrorCode, error.Col, error.Data);
       ++printed;
     }
+    if (!limitShown && ErrorLimitPosition.Line == lineNumber) showLimit(text);
   };
   int32_t position = 0;
   std::string line;
@@ -410,6 +478,7 @@ void TCocoRGrammar::GenerateListing() {
   }
   // Errors at the end of the text belong to the line after the last one listed.
   printErrorsOf(k, line);
+  if (!limitShown) showLimit(std::string());
   bool printErrorCount = true;
   if (AfterGenList) AfterGenList(this, printErrorCount);
   if (printErrorCount) {
@@ -429,6 +498,12 @@ void TCocoRGrammar::ListWriteLn(std::string_view text) {
 }
 
 void TCocoRGrammar::ReadNextToken(int32_t maxT) {
+  if (ErrorLimitReached) {
+    // The parse has stopped: the rest of the text is not read.
+    CurrentInputSymbol = 0;
+    ++ErrorDistance;
+    return;
+  }
   for (;;) {
     Scanner->ScanToken(CurrentInputSymbol);
     if (CurrentInputSymbol <= maxT) {

@@ -74,6 +74,26 @@ using TStoreErrorProc = std::function<void(int32_t ErrorCode, const TSymbolPosit
 // Puts fill characters in front of text until it is width characters long.
 std::string PadLeft(const std::string& text, char fill, int32_t width);
 
+// Bounds of what a run reports, so that a broken text costs output, memory and time in step
+// with its size. A run stores at most MaxStoredErrors errors; at the next one the parse stops.
+inline constexpr size_t MaxStoredErrors = 100;
+// Characters of a source line that the report of one error shows (the echo of its line, the
+// caret line of the listing), and of the extra text of an error; a longer line is shown as this
+// many characters around the error's column.
+inline constexpr int32_t MaxEchoChars = 1000;
+// Marks a source line or an extra text where the report leaves out the rest.
+inline constexpr std::string_view kEchoCut = "...";
+
+// A source line as the report of an error at character index at of it shows it.
+struct TLineEcho {
+  std::string Text;     // the whole line when it holds at most MaxEchoChars characters; else
+                        // MaxEchoChars characters around at, with kEchoCut where it goes on
+  int32_t CaretAt = 0;  // where index at stands in Text
+};
+TLineEcho EchoSourceLine(std::string_view line, int32_t at);
+// The extra text of an error as it is stored: at most MaxEchoChars characters, then kEchoCut.
+std::string EchoData(const std::string& data);
+
 // What a backslash and the character after it stand for in a string: the replacement, or nothing
 // when the backslash stands for itself and the character after it is read on its own.
 using TStringEscape = std::optional<std::string_view> (*)(char next);
@@ -301,6 +321,11 @@ class TCocoRGrammar {
   std::string SourceFileName;        // loaded by the run; empty: the caller fills SourceStream
   int32_t LineEndAdjust = 1;         // caret correction: 1, 0 once the listing met a CR LF
   int32_t CurrentInputSymbol = 0;    // token number of the lookahead
+  // Set when an error came after MaxStoredErrors stored ones: that one and every later one is
+  // dropped, and the parse ends as at the end of the text.
+  bool ErrorLimitReached = false;
+  TSymbolPosition ErrorLimitPosition;  // where the first dropped error was found
+  TNotifyEvent OnErrorLimit;           // once, when the parse stops at the error limit
 
   TCocoRGrammar() = default;
   TCocoRGrammar(const TCocoRGrammar&) = delete;
@@ -324,12 +349,14 @@ class TCocoRGrammar {
   virtual void Execute();
 
   void SetOnStatusUpdate(TStatusUpdateProc handler);
-  void ClearErrors() { Errors.clear(); }
+  // Empties Errors and clears the error limit's state.
+  void ClearErrors();
   // Accepts the lookahead when it is sym, else a syntax error sym; nothing consumed on failure.
   void Expect(int32_t sym);
   // Stores error n at the lookahead when at least two tokens were read since the last one.
   void SyntaxError(int32_t n);
-  // Stores an error and calls OnError for it.
+  // Stores an error (its Data cut by EchoData) and calls OnError for it. Past MaxStoredErrors
+  // it stores nothing, stops the parse and calls OnErrorLimit once.
   void StoreError(int32_t ErrorCode, const TSymbolPosition* position, const std::string& Data,
                   int32_t ErrorType);
   bool Successful() const { return Errors.empty(); }
@@ -343,12 +370,19 @@ class TCocoRGrammar {
   void GenerateListing();
   void PrintError(const std::string& sourceLine, int32_t ErrorCode, int32_t Col,
                   const std::string& Data);
+  // Where an error at Col stands in its source line, as the listing's caret is placed.
+  int32_t CaretIndex(int32_t Col) const { return Col + LineEndAdjust - 2; }
+  // "too many errors (more than 100): compile stopped", the report of the error limit.
+  static std::string ErrorLimitText();
   void ListWrite(std::string_view text);
   void ListWriteLn(std::string_view text);
 
  protected:
   // The token loop: tokens above maxT are pragmas, skipped without counting for ErrorDistance.
   void ReadNextToken(int32_t maxT);
+  // An error line of the listing: "*****  ", the caret under index caret of the source line,
+  // the message. A caret beyond MaxEchoChars stands under an echo of the line around it.
+  void WriteCaretLine(const std::string& sourceLine, int32_t caret, const std::string& message);
   // Called for every skipped pragma. Grammars whose pragmas must leave the token positions as
   // if the pragma had not been there call KeepLastSymbol here.
   virtual void PragmaSkipped() {}

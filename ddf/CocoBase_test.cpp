@@ -172,6 +172,139 @@ TEST(Listing, FollowsWhatTheParseWroteAndUsesCustomTexts) {
             "written during the parse\r\n    1  abc\r\n*****   ^ custom 300 x\r\n\r\n    1 error");
 }
 
+// A CR LF text of one line with a '?' after `before` x's and `after` x's after it.
+std::string LineWithUnknownAt(size_t before, size_t after) {
+  return std::string(before, 'x') + " ?" + std::string(after, 'x') + "\r\n";
+}
+
+// The caret line stays as it is up to MaxEchoChars blanks; further out it stands under an echo
+// of the line around the error, so that many errors on a long line cost little each.
+TEST(Listing, CaretFarOutStandsUnderAnEchoOfItsLine) {
+  const std::string x499(499, 'x');
+  struct Case {
+    const char* name;
+    size_t before, after;
+    std::string errorLines;
+  };
+  const Case cases[] = {
+      {"caret at the bound", 999, 5,
+       "*****  " + std::string(1000, ' ') + "^ not expected\r\n"},
+      {"one further, in the middle of a long line", 1000, 2000,
+       "*****  ..." + x499 + " ?" + x499 + "...\r\n*****  " + std::string(503, ' ') + "^ not expected\r\n"},
+      {"near the end of the line", 4999, 100,
+       "*****  ..." + std::string(898, 'x') + " ?" + std::string(100, 'x') + "\r\n*****  " +
+           std::string(902, ' ') + "^ not expected\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestGrammar g;
+    g.Goal = FlagUnknowns;
+    const std::string line = LineWithUnknownAt(c.before, c.after);
+    EXPECT_EQ(g.Run(line), "    1  " + line + c.errorLines + "\r\n    1 error");
+  }
+}
+
+TEST(EchoSourceLine, WholeShortLinesAndWindowsOfLongOnes) {
+  std::string line(3000, '.');
+  for (size_t i = 0; i < line.size(); i += 100) line[i] = '|';
+  struct Case {
+    const char* name;
+    std::string line;
+    int32_t at;
+    std::string text;
+    int32_t caretAt;
+  };
+  const Case cases[] = {
+      {"short", "abc", 1, "abc", 1},
+      {"at the bound", line.substr(0, MaxEchoChars), 999, line.substr(0, MaxEchoChars), 999},
+      {"long, caret near the start", line, 10, line.substr(0, MaxEchoChars) + "...", 10},
+      {"long, caret in the middle", line, 1500, "..." + line.substr(1000, MaxEchoChars) + "...", 503},
+      {"long, caret at the end", line, 2999, "..." + line.substr(2000), 1002},
+      {"caret past the end", line, 99999, "..." + line.substr(2000), 1003},
+      {"caret before the start", line, -5, line.substr(0, MaxEchoChars) + "...", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TLineEcho echo = EchoSourceLine(c.line, c.at);
+    EXPECT_EQ(echo.Text, c.text);
+    EXPECT_EQ(echo.CaretAt, c.caretAt);
+  }
+}
+
+TEST(StoreError, LongDataIsCutAtTheEchoBound) {
+  EXPECT_EQ(EchoData(std::string(1000, 'd')), std::string(1000, 'd'));
+  EXPECT_EQ(EchoData(std::string(1001, 'd')), std::string(1000, 'd') + "...");
+  TestGrammar g;
+  g.Goal = [](TestGrammar& t) { t.StoreError(300, &t.Lookahead(), std::string(5000, 'd'), 0); };
+  g.Run("a");
+  ASSERT_EQ(g.Errors.size(), 1u);
+  EXPECT_EQ(g.Errors[0].Data, std::string(1000, 'd') + "...");
+}
+
+// Past MaxStoredErrors errors the run stores no more, the parse reads the rest of the text as
+// its end, and the stop is reported once: an event, a line of the listing under its line.
+TEST(ErrorLimit, TheParseStopsAtTheFirstErrorPastTheLimit) {
+  std::string source;
+  for (int i = 0; i < 150; ++i) source += "?\r\n";
+  TestGrammar g;
+  int tokens = 0;
+  g.Goal = [&tokens](TestGrammar& t) {
+    while (t.CurrentInputSymbol != tkEOF) {
+      ++tokens;
+      if (t.CurrentInputSymbol == tkNoToken) t.StoreError(tkNoToken, &t.Lookahead(), "", 0);
+      t.NextToken();
+    }
+    // Errors while the productions end are not the text's.
+    t.Expect(tkEnd);
+  };
+  int stops = 0;
+  int32_t failures = -1;
+  g.OnErrorLimit = [&stops](TCocoRGrammar* sender) {
+    ++stops;
+    EXPECT_EQ(sender->Errors.size(), MaxStoredErrors);
+  };
+  g.OnFailure = [&failures](TCocoRGrammar*, int32_t n) { failures = n; };
+  std::string listing;
+  for (int i = 1; i <= 150; ++i) {
+    listing += PadLeft(std::to_string(i), ' ', 5) + "  ?\r\n";
+    if (i <= 100) listing += "*****  ^ not expected\r\n";
+    if (i == 101) listing += "*****  ^ too many errors (more than 100): compile stopped\r\n";
+  }
+  listing += "\r\n  100 errors\r\n";
+  EXPECT_EQ(g.Run(source), listing);
+  EXPECT_EQ(tokens, 101);
+  EXPECT_EQ(stops, 1);
+  EXPECT_EQ(failures, 100);
+  EXPECT_TRUE(g.ErrorLimitReached);
+  EXPECT_EQ(g.ErrorLimitPosition.Line, 101);
+  EXPECT_EQ(g.ErrorLimitPosition.Col, 2);
+  EXPECT_EQ(g.Errors.size(), MaxStoredErrors);
+  EXPECT_EQ(g.Errors.back().Line, 100);
+
+  // The next run starts without the limit's state.
+  g.Goal = FlagUnknowns;
+  EXPECT_EQ(g.Run("?\r\n"), "    1  ?\r\n*****  ^ not expected\r\n\r\n    1 error");
+  EXPECT_FALSE(g.ErrorLimitReached);
+  EXPECT_EQ(stops, 1);
+}
+
+TEST(ErrorLimit, ExactlyTheLimitIsReportedAsToday) {
+  std::string source;
+  for (size_t i = 0; i < MaxStoredErrors; ++i) source += "? ";
+  TestGrammar g;
+  g.Goal = FlagUnknowns;
+  int stops = 0;
+  g.OnErrorLimit = [&stops](TCocoRGrammar*) { ++stops; };
+  const std::string listing = g.Run(source);
+  EXPECT_EQ(stops, 0);
+  EXPECT_FALSE(g.ErrorLimitReached);
+  EXPECT_EQ(g.Errors.size(), MaxStoredErrors);
+  EXPECT_EQ(listing.find("too many errors"), std::string::npos);
+  const std::string summary = "^ not expected\r\n\r\n  100 errors\r\n";
+  ASSERT_GE(listing.size(), summary.size());
+  EXPECT_EQ(listing.substr(listing.size() - summary.size()), summary);
+}
+
 TEST(PadLeft, Widths) {
   EXPECT_EQ(PadLeft("7", ' ', 5), "    7");
   EXPECT_EQ(PadLeft("12345", ' ', 5), "12345");

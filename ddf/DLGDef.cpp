@@ -635,6 +635,7 @@ void TDLGDef::WriteScriptAndMessages() {
     ListWrite(OutputStream.Bytes);
     OutputStream.Clear();
   };
+  host.ParseFailed = !Successful();
   Writer.WriteScriptAndMessages(Model, host);
 }
 

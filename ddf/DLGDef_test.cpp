@@ -26,6 +26,7 @@ class TParse {
   TTempFolder tmp;
   TDLGDef g;
   bool fileError = false;
+  std::string textError;  // the message when the writer refused the model
 
   explicit TParse(const std::string& source, const std::string& tpl = "##NODEPROCS##") {
     platform::WriteFileBytes("t.tpl", tpl);
@@ -34,6 +35,8 @@ class TParse {
       g.Execute();
     } catch (const platform::FileError&) {
       fileError = true;
+    } catch (const platform::TextError& e) {
+      textError = e.what();
     }
   }
   // The stored errors as "code@line:col".
@@ -221,14 +224,14 @@ TEST(DLGDefTest, RandomFloatNodes) {
   EXPECT_TRUE(p.M().IsRandomFloatNode("F"));
 }
 
-TEST(DLGDefTest, DuplicateNodesAreBothStoredAndWritten) {
+// Both nodes are stored; the writer refuses them, since the script would get one procedure twice.
+TEST(DLGDefTest, DuplicateNodesAreBothStoredAndRefusedByTheWriter) {
   TParse p(kHeader + Dialogue(Node("N", 200, "NPC: \"a\";") + Node("N", 210, "NPC: \"b\";")));
   EXPECT_TRUE(p.Errors().empty());
   EXPECT_EQ(p.M().DdfNodeCount(), 2);
-  EXPECT_EQ(platform::ReadFileBytes("t.ssl"),
-            "\r\nprocedure N\r\nbegin\r\nNMessage(200);\r\nset_local_var(LVAR_Herebefore,1);\r\n"
-            "end\r\n\r\nprocedure N\r\nbegin\r\nNMessage(210);\r\n"
-            "set_local_var(LVAR_Herebefore,1);\r\nend\r\n\r\n\r\n");
+  EXPECT_EQ(p.textError, "The node \"N\" and the node \"N\" are one name in the script, which takes only A-Z, "
+                         "a-z, 0-9 and _ in names and does not tell case apart.");
+  EXPECT_FALSE(platform::FileExists("t.ssl"));
 }
 
 TEST(DLGDefTest, NodeParts) {

@@ -1,12 +1,15 @@
 #include "ddf/DdfWriter.h"
 
+#include <optional>
 #include <string_view>
 #include <unordered_set>
 
 #include "ddf/OutputEscapes.h"
+#include "ddf/ScriptNames.h"
 #include "platform/clock.h"
 #include "platform/convert.h"
 #include "platform/errors.h"
+#include "platform/filelock.h"
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/strings.h"
@@ -15,6 +18,7 @@ namespace ddf {
 
 const char* const kTempProcNamesFile = "temp_procnames.tmp";
 const char* const kTempCodeFile = "temp_code.tmp";
+const char* const kTempFilesLock = "temp_files.lock";
 
 namespace {
 
@@ -37,7 +41,7 @@ const char* const kSkillNames[] = {
 std::string VariableValueText(const TVariable& v) {
   switch (v.ValueType) {
     case vtString:
-      return "\"" + std::get<std::string>(v.Value) + "\"";
+      return "\"" + EscapeSslString(std::get<std::string>(v.Value)) + "\"";
     case vtInteger:
       return Dec(std::get<int32_t>(v.Value));
     case vtFloat:
@@ -149,59 +153,78 @@ std::string ListText(std::string text) {
 // A file's text as a string list gives it back: its lines, each ended by CR LF.
 std::string LoadListText(const std::string& path) { return ListText(platform::ReadFileBytes(path)); }
 
-// The script template's whole text, as its string list gives it. After every replacement the
-// list's text is set anew, so the text is again what ListText makes of it. In such a text no CR
-// stands before a placeholder and no LF after one (placeholders hold no line end), so the same
-// text comes out when the replacement's own lone CRs and LFs become CR LF before it goes in, and
-// the rest of the text need not be split again after each replacement.
-class TScriptText {
- public:
-  // A 0 byte shows a file that is no text (a binary named by mistake), whose bytes would
-  // otherwise end up in the script.
-  explicit TScriptText(const std::string& path) {
-    std::string bytes = platform::ReadFileBytes(path);
-    if (bytes.find('\0') != std::string::npos)
-      throw platform::FileError("Script template \"" + path + "\" is not a text file.");
-    text_ = ListText(std::move(bytes));
-  }
-
-  void Replace(std::string_view what, std::string_view with, bool every) {
-    std::string crLf;
-    if (HasLoneLineEnd(with)) {
-      // Every lone CR and lone LF made CR LF; no line end added at the end.
-      crLf = platform::JoinLines(platform::SplitLines(with));
-      if (with.back() != '\r' && with.back() != '\n') crLf.resize(crLf.size() - 2);
-      with = crLf;
-    }
-    const size_t at = text_.find(what);
-    if (at == std::string::npos) return;
-    if (every)
-      text_ = platform::ReplaceAll(text_, what, with);
-    else
-      text_.replace(at, what.size(), with);
-  }
-  const std::string& Text() const { return text_; }
-
- private:
-  std::string text_;
-};
+// The script template as a template text. A 0 byte shows a file that is no text (a binary named
+// by mistake), whose bytes would otherwise end up in the script.
+TTemplateText LoadScriptTemplate(const std::string& path) {
+  std::string bytes = platform::ReadFileBytes(path);
+  if (bytes.find('\0') != std::string::npos)
+    throw platform::FileError("Script template \"" + path + "\" is not a text file.");
+  return TTemplateText(std::move(bytes));
+}
 
 }  // namespace
 
-void ReplaceInList(StringList& list, const std::string& what, const std::string& with,
-                   bool every) {
-  std::string text = platform::JoinLines(list);
-  text = every ? platform::ReplaceAll(text, what, with) : platform::ReplaceFirst(text, what, with);
-  list = platform::SplitLines(text);
+// The list's text is set anew after every replacement, so the text is always what ListText
+// makes of it. In such a text no CR stands before a placeholder and no LF after one
+// (placeholders hold no line end), so the same text comes out when the replacement's own lone
+// CRs and LFs become CR LF before it goes in, and the rest need not be split again.
+TTemplateText::TTemplateText(std::string text) { pieces_.push_back({ListText(std::move(text)), true}); }
+
+void TTemplateText::Replace(std::string_view what, std::string_view with, bool every) {
+  if (what.empty()) return;
+  std::string crLf;
+  if (HasLoneLineEnd(with)) {
+    // Every lone CR and lone LF made CR LF; no line end added at the end.
+    crLf = platform::JoinLines(platform::SplitLines(with));
+    if (with.back() != '\r' && with.back() != '\n') crLf.resize(crLf.size() - 2);
+    with = crLf;
+  }
+  std::vector<TPiece> pieces;
+  bool done = false;
+  for (TPiece& piece : pieces_) {
+    size_t at = done || !piece.FromTemplate ? std::string::npos : piece.Text.find(what);
+    if (at == std::string::npos) {
+      pieces.push_back(std::move(piece));
+      continue;
+    }
+    // The template's text is cut around each occurrence; the pieces of the template stay
+    // searchable, the replacement between them does not.
+    size_t from = 0;
+    for (; at != std::string::npos; at = every ? piece.Text.find(what, from) : std::string::npos) {
+      pieces.push_back({piece.Text.substr(from, at - from), true});
+      pieces.push_back({std::string(with), false});
+      from = at + what.size();
+    }
+    pieces.push_back({piece.Text.substr(from), true});
+    done = !every;
+  }
+  pieces_ = std::move(pieces);
+}
+
+std::string TTemplateText::Text() const {
+  size_t bytes = 0;
+  for (const TPiece& piece : pieces_) bytes += piece.Text.size();
+  std::string text;
+  text.reserve(bytes);
+  for (const TPiece& piece : pieces_) text += piece.Text;
+  return text;
 }
 
 std::string MessageFileText(const std::string& ScriptPath, int32_t NodeCount,
-                            std::span<const msgdata> Messages) {
+                            std::span<const msgdata> Messages,
+                            const std::function<std::string(int32_t Number)>& NodeOfMessage) {
+  // Every text is checked first: a text that the game cannot read costs the whole file, so
+  // none of it is written.
+  for (const msgdata& m : Messages) {
+    if (m.Text.find('}') == std::string::npos && m.Text.size() <= kMaxMsgTextLength) continue;
+    const std::string node = NodeOfMessage ? NodeOfMessage(m.Number) : std::string();
+    CheckMsgText(m.Text, "The text of message " + Dec(m.Number) + (node.empty() ? "" : " of node " + node));
+  }
   TLines out;
   size_t bytes = 128 + ScriptPath.size();
   for (const msgdata& m : Messages) bytes += m.Text.size() + m.Comment.size() + 24;
   out.Reserve(bytes);
-  out.Add("# Message file for ", platform::ExtractFileName(ScriptPath), " ");
+  out.Add("# Message file for ", EscapeMsgComment(platform::ExtractFileName(ScriptPath)), " ");
   out.Add("# Number of nodes: ", Dec(NodeCount));
   out.Add("");
   for (const msgdata& m : Messages) {
@@ -212,6 +235,11 @@ std::string MessageFileText(const std::string& ScriptPath, int32_t NodeCount,
     out.Add("{", Dec(m.Number), "}{}{", m.Text, "}");
   }
   return out.Take();
+}
+
+bool ExpressionUsesMessage(std::string_view Expression, int32_t Number) {
+  const std::string number = Dec(Number);
+  return Expression == number || Expression.find("mstr(" + number + ")") != std::string_view::npos;
 }
 
 void AddNpcCallLines(TLines& out, const std::string& call, const std::string& npc,
@@ -281,7 +309,12 @@ std::string TDdfWriter::BuildTalkProcText(const TDdfModel& Model) {
 }
 
 std::string TDdfWriter::MessageFileText(const TDdfModel& Model) {
-  return ddf::MessageFileText(Model.DdfSCROutputName, Model.DdfNodeCount(), Model.DdfMessages());
+  return ddf::MessageFileText(Model.DdfSCROutputName, Model.DdfNodeCount(), Model.DdfMessages(),
+                              [&Model](int32_t number) {
+                                for (const dialoguenode& node : Model.DdfNodes)
+                                  if (NodeUsesMessage(node, number)) return node.Name;
+                                return std::string();
+                              });
 }
 
 std::string TDdfWriter::NodeHeadersText(const TDdfModel& Model) {
@@ -311,7 +344,7 @@ std::string TDdfWriter::NodeProcsText(const TDdfModel& Model) const {
     }
     out.Add("procedure ", node.Name);
     out.Add("begin");
-    out.AddIf(DebugNodes, "debug_msg(\"Current node == ", node.Name, "\");");
+    out.AddIf(DebugNodes, "debug_msg(\"Current node == ", EscapeSslString(node.Name), "\");");
     out.AddIf(!node.CustomCode.empty(), node.CustomCode);
     if (node.IsRandomFloats) {
       out.Add("floater_rand(", Dec(node.FirstFloatMsg), ",", Dec(node.LastFloatMsg), ");");
@@ -359,10 +392,10 @@ std::string TDdfWriter::SkillCheckProcsText(const TDdfModel& Model, const TWrite
       text += std::string("debug_msg(\"rolled \"+roll_temp+\" at the skill check.\\n\");") +
               "if is_success(roll_temp) then" + kCrLf;
       text += std::string("begin") + kCrLf;
-      text += "debug_msg(\"skill check node \"+\"" + check.Name +
+      text += "debug_msg(\"skill check node \"+\"" + EscapeSslString(check.Name) +
               "\"+\" succeeded check. success_value=\"+how_much(" + skill + ")+\"\\n\");" + kCrLf;
       text += "call " + check.SuccessNode + ";" + kCrLf + "end " + kCrLf + "else begin " + kCrLf;
-      text += " debug_msg(\"skill check node \"+\"" + check.Name +
+      text += " debug_msg(\"skill check node \"+\"" + EscapeSslString(check.Name) +
               "\"+\" failed check.  failure_value=\"+how_much(" + skill + ")+\"\\n\"); " + kCrLf;
       text += "call " + check.FailureNode + ";" + kCrLf + " end " + kCrLf;
     }
@@ -376,8 +409,8 @@ std::string TDdfWriter::LocalVarDebugText(const TDdfModel& Model) const {
   if (!DebugLocalVars) return text;
   for (const TVariable& v : Model.DdfVariables)
     if (v.Kind == vkLocal)
-      text += "debug_msg(\"local var \"+\"" + v.Name + "\"+\" == \"+local_var(LVAR_" + v.Name +
-              "));" + kCrLf;
+      text += "debug_msg(\"local var \"+\"" + EscapeSslString(v.Name) + "\"+\" == \"+local_var(LVAR_" +
+              v.Name + "));" + kCrLf;
   return text;
 }
 
@@ -396,16 +429,25 @@ std::string TDdfWriter::FirstTimedEventText(const TDdfModel& Model, const TWrite
   return Format("flush_add_timer_event_sec(self_obj,%d, %s);", {e.Interval, e.Name});
 }
 
-void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Model, const TWriterHost& Host) {
+void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Source, const TWriterHost& Host) {
+  // Names that would be one name in the script, or a word it reserves, stop the run before
+  // anything is written; the script gets every name in the letters it takes.
+  if (!Host.ParseFailed) CheckScriptNames(Source);
+  const std::optional<TDdfModel> renamed = WithScriptIdentifiers(Source);
+  const TDdfModel& Model = renamed ? *renamed : Source;
   // Steps 1 to 4: talk procedure, message file, node headers, node procedures. The message file
   // is saved together with the script, so that a failure on the way keeps both earlier files.
   TalkProcText = BuildTalkProcText(Model);
-  const std::string messages = MessageFileText(Model);
+  // The message file holds no script names: from the model as written, so that a message it
+  // refuses is named with its node's name as the text wrote it.
+  const std::string messages = MessageFileText(Source);
+  // Another run in this folder waits from here to the clean-up.
+  const platform::FileLock tempFilesLock(kTempFilesLock);
   platform::WriteFileBytes(kTempProcNamesFile, NodeHeadersText(Model));
   platform::WriteFileBytes(kTempCodeFile, NodeProcsText(Model));
 
   // Step 5: the template and the two temporary files as line lists.
-  TScriptText script(Model.DdfScriptTemplate);
+  TTemplateText script = LoadScriptTemplate(Model.DdfScriptTemplate);
   const std::string nodeHeaders = LoadListText(kTempProcNamesFile);
   const std::string nodeProcs = LoadListText(kTempCodeFile);
 

@@ -1,16 +1,19 @@
 #pragma once
 // The writer of one parsed DDF text: the message file, then the script source filled from the
 // script template. The node headers and node procedures pass through two temporary files with
-// fixed names in the current folder ("temp_procnames.tmp", "temp_code.tmp"), so one run per
-// folder at a time. The message file and the script are replaced together at the end, so a file
-// that cannot be read or written (platform::FileError) keeps both earlier files; the temporary
-// files written up to then stay.
+// fixed names in the current folder ("temp_procnames.tmp", "temp_code.tmp"); while a run uses
+// them it holds the folder's lock file "temp_files.lock", so that runs sharing a folder take
+// their turns instead of reading each other's files. The message file and the script are
+// replaced together at the end, so a file that cannot be read or written (platform::FileError)
+// keeps both earlier files; the temporary files written up to then stay. A message text that the
+// game cannot read whole (platform::TextError) is refused before any file is written.
 #include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "ddf/DdfModel.h"
 #include "platform/strings.h"
@@ -24,6 +27,9 @@ struct TWriterHost {
   std::function<void(int32_t ErrorCode, TSourcePos Pos, const std::string& Data)> StoreError;
   // Appends the grammar's OutputStream to its ListStream and empties it.
   std::function<void()> CopyOutputToList;
+  // The parse stored errors: the names in the model may be what the recovery left, and are not
+  // checked against each other (the run fails on the errors already).
+  bool ParseFailed = false;
 };
 
 // Error numbers the writer stores, after the grammar's own 0 to 86. Data names what is wrong.
@@ -34,6 +40,9 @@ enum TWriterErrorCode : int32_t {
 
 extern const char* const kTempProcNamesFile;  // "temp_procnames.tmp"
 extern const char* const kTempCodeFile;       // "temp_code.tmp"
+// Held (platform::FileLock) while a run uses the temporary files of the current folder, the
+// script compiler's included.
+extern const char* const kTempFilesLock;  // "temp_files.lock"
 
 // Pieces of the writer that the export plug-in's older writer uses as well.
 
@@ -60,14 +69,52 @@ class TLines {
 
 // The file as a line list; FileError when it cannot be read.
 platform::StringList LoadList(const std::string& path);
-// Replaces a placeholder in the list's whole text (every occurrence or the first) and splits the
-// result into lines again, as the template list does after every replacement.
-void ReplaceInList(platform::StringList& list, const std::string& what, const std::string& with,
-                   bool every);
+
+// A script template being filled. Each placeholder is replaced where the template itself has it:
+// what a replacement put in is never searched again, so a dialogue's text that spells a
+// placeholder stays as it is written, and the template text around a replacement never joins
+// with it into a new one. The placeholders are filled in a fixed order, so where two overlap in
+// the template the one filled first takes the characters they share.
+class TTemplateText {
+ public:
+  // The template's text as its string list gives it back: split at CR LF, lone CR and lone LF,
+  // every line ended by CR LF.
+  explicit TTemplateText(std::string text);
+  // Replaces what in the template's own text, at every occurrence or at the first, by with, in
+  // which every lone CR and lone LF becomes CR LF, as the list's lines would give them back.
+  void Replace(std::string_view what, std::string_view with, bool every);
+  std::string Text() const;
+
+ private:
+  struct TPiece {
+    std::string Text;
+    bool FromTemplate;  // searched by later replacements
+  };
+  std::vector<TPiece> pieces_;
+};
+
 // The message file: a heading naming the script file, the node count, then every message with
-// its comment line before it when it has one.
+// its comment line before it when it has one. The comments are made such that the game's loader
+// reads past them; a text that it cannot read whole raises platform::TextError (CheckMsgText),
+// before anything is written, naming the message and the node that NodeOfMessage gives for its
+// number (empty for none).
 std::string MessageFileText(const std::string& ScriptPath, int32_t NodeCount,
-                            std::span<const msgdata> Messages);
+                            std::span<const msgdata> Messages,
+                            const std::function<std::string(int32_t Number)>& NodeOfMessage);
+// Whether a message expression (a number, or "mstr(<number>)" pieces joined with names) uses the
+// message Number.
+bool ExpressionUsesMessage(std::string_view Expression, int32_t Number);
+// Whether a node's texts use the message Number: its NPC or female line, an option, its random
+// floats. The nodes of both dialects have these fields.
+template <class Node>
+bool NodeUsesMessage(const Node& node, int32_t Number) {
+  if (node.IsRandomFloats && Number >= node.FirstFloatMsg && Number <= node.LastFloatMsg) return true;
+  if (ExpressionUsesMessage(node.NPCMessage, Number) || ExpressionUsesMessage(node.FemaleMessage, Number))
+    return true;
+  for (const auto& option : node.Options)
+    if (ExpressionUsesMessage(option.Message, Number)) return true;
+  return false;
+}
 // The NPC line of a node procedure through call ("Reply" or "NMessage"); with a female text the
 // male line is followed by the female one. A comment text given is written as "// " line
 // before its call.
@@ -98,7 +145,10 @@ class TDdfWriter {
   // The talk procedure code of the last run.
   std::string TalkProcText;
 
-  // Writes the message file and the script source of the model.
+  // Writes the message file and the script source of the model, every name as a script
+  // identifier. Raises platform::TextError before anything is written when names of the model
+  // are one name in the script or words it keeps for itself (CheckScriptNames), unless the parse
+  // failed.
   void WriteScriptAndMessages(const TDdfModel& Model, const TWriterHost& Host);
 
   // The texts of the single steps.

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <tuple>
 #include <vector>
 
 #include "ddf/test_support.h"
+#include "ddf/testmsgloader.h"
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -100,14 +102,95 @@ TEST(DdfWriterTest, MessageFile) {
   m.DdfNodes = {Node("A", "200"), Node("B", "")};
   m.MessageCounter = 200;
   m.BeginStringdata();
-  m.StringdataString("Hello {there}\r\nline two");
+  m.StringdataString("Hello {there\r\nline two");
   m.GiveNodeComment(0, false);
   m.BeginStringdata();
   m.StringdataString("Bye");
   EXPECT_EQ(TDdfWriter::MessageFileText(m),
             "# Message file for guard.ssl \r\n# Number of nodes: 2\r\n\r\n"
-            "\r\n# A\r\n{200}{}{Hello {there}\r\nline two}\r\n"
+            "\r\n# A\r\n{200}{}{Hello {there\r\nline two}\r\n"
             "{201}{}{Bye}\r\n");
+}
+
+void AddMessage(TDdfModel& m, int32_t number, const std::string& text) {
+  m.MessageCounter = number;
+  m.BeginStringdata();
+  m.StringdataString(text);
+}
+
+// The game's loader drops the whole file for one text it cannot read, so such a text is refused
+// with its number and node, and the comment lines never hold a brace; the game then gets every
+// text whole.
+TEST(DdfWriterTest, MessageFileHoldsOnlyWhatTheGameLoadsWhole) {
+  TDdfModel m;
+  m.DdfSCROutputName = "scripts/g{1}.ssl";
+  m.DdfNodes = {Node("Start", "200"), Node("Idle", "")};
+  m.DdfNodes[0].Options = {Option(1, "mstr(201)+dude_name+mstr(202)", "Idle")};
+  m.DdfNodes[1].IsRandomFloats = true;
+  m.DdfNodes[1].FirstFloatMsg = 210;
+  m.DdfNodes[1].LastFloatMsg = 211;
+  m.DdfNodes[1].Remark = "said when {the player} is gone";
+  for (const auto& [number, text] : std::vector<std::pair<int32_t, std::string>>{
+           {100, "You see a guard."}, {200, "Press {E to pass."}, {201, "Hi, "}, {202, "!"},
+           {210, "Yawn."}, {211, std::string(1022, 'z') + "\r\n"}})
+    AddMessage(m, number, text);
+  m.GiveNodeComment(1, true);
+  const std::string good = TDdfWriter::MessageFileText(m);
+  EXPECT_EQ(good.substr(0, good.find("{100}")), "# Message file for g(1).ssl \r\n# Number of nodes: 2\r\n\r\n");
+  EXPECT_NE(good.find("\r\n# said when (the player) is gone\r\n{211}"), std::string::npos) << good;
+  const test::TMsgLoad load = test::LoadMsgAsGame(good);
+  ASSERT_TRUE(load.Loaded()) << load.Failure;
+  EXPECT_EQ(load.Entries.size(), m.DdfMessages().size());
+  for (const msgdata& message : m.DdfMessages()) EXPECT_EQ(load.CountText(message.Text), 1u) << message.Text;
+
+  struct Case {
+    int32_t number;
+    std::string text;
+    std::string message;
+  };
+  const std::string tooLong = " is 1024 characters long; the game's message file takes at most 1023: \"";
+  const std::string brace = " holds a \"}\", which the game's message file cannot carry: \"";
+  const Case cases[] = {
+      {100, "}:(", "The text of message 100" + brace + "}:(\""},
+      {200, "Press {E} to pass.", "The text of message 200 of node Start" + brace + "Press {E} to pass.\""},
+      {202, "!}", "The text of message 202 of node Start" + brace},
+      {211, std::string(1024, 'z'), "The text of message 211 of node Idle" + tooLong},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.number);
+    TDdfModel bad;
+    bad.DdfNodes = m.DdfNodes;
+    for (const msgdata& message : m.DdfMessages())
+      AddMessage(bad, message.Number, message.Number == c.number ? c.text : message.Text);
+    try {
+      TDdfWriter::MessageFileText(bad);
+      ADD_FAILURE() << "no error";
+    } catch (const platform::TextError& e) {
+      EXPECT_EQ(std::string(e.what()).find(c.message), 0u) << e.what();
+    }
+  }
+}
+
+// The refusal comes before any file is written: the earlier message file and script stay, and
+// no temporary file is left behind.
+TEST(DdfWriterTest, RefusedTextKeepsTheEarlierFiles) {
+  TTempFolder tmp;
+  platform::WriteFileBytes("out.msg", "earlier msg");
+  platform::WriteFileBytes("out.ssl", "earlier ssl");
+  platform::WriteFileBytes("t.tpl", "##NODEPROCS##");
+  TDdfModel m;
+  m.DdfMSGOutputName = "out.msg";
+  m.DdfSCROutputName = "out.ssl";
+  m.DdfScriptTemplate = "t.tpl";
+  m.DdfNodes = {Node("Start", "200")};
+  AddMessage(m, 200, "Press {E} to pass.");
+  TDdfWriter w;
+  TRecordingHost rec;
+  EXPECT_THROW(w.WriteScriptAndMessages(m, rec.Host()), platform::TextError);
+  EXPECT_EQ(platform::ReadFileBytes("out.msg"), "earlier msg");
+  EXPECT_EQ(platform::ReadFileBytes("out.ssl"), "earlier ssl");
+  EXPECT_FALSE(platform::FileExists(kTempProcNamesFile));
+  EXPECT_FALSE(platform::FileExists(kTempCodeFile));
 }
 
 TEST(DdfWriterTest, NodeHeaders) {
@@ -228,6 +311,34 @@ TEST(DdfWriterTest, VariablesText) {
   EXPECT_EQ(warnings, std::vector<std::string>{
                           "Warning: the imported variable s takes no initial value; \"abc\" is left out."});
   EXPECT_TRUE(rec.errors.empty());
+}
+
+// A string value stands in the script as a script string that holds exactly the value.
+TEST(DdfWriterTest, StringValuesAreScriptStrings) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Halt! \"Stop\"", "\"Halt! \\\"Stop\\\"\""},
+      {"C:\\games\\", "\"C:\\\\games\\\\\""},
+      {"two\r\nlines\nand\rmore", "\"two\\nlines\\nand\\nmore\""},
+      {"\"; smuggled(); \"", "\"\\\"; smuggled(); \\\"\""},
+      {"plain 100%", "\"plain 100%\""},
+  };
+  for (const auto& [value, written] : cases) {
+    for (int32_t kind : {vkPlain, vkExport}) {
+      TTempFolder tmp;
+      TDdfModel m;
+      TVariable v;
+      v.Name = "said";
+      v.Kind = kind;
+      v.ValueType = vtString;
+      v.Value = value;
+      m.DdfVariables = {v};
+      TDdfWriter w;
+      TRecordingHost rec;
+      EXPECT_EQ(RunWithTemplate(m, w, "##VARIABLES##", rec),
+                std::string(kind == vkExport ? "export " : "") + "variable said := " + written + ";\r\n\r\n")
+          << value;
+    }
+  }
 }
 
 TEST(DdfWriterTest, LocalVarDebugFillsEveryOccurrence) {
@@ -414,7 +525,7 @@ TEST(DdfWriterTest, EmptyHeadersPathLeavesRelativeIncludes) {
   }
 }
 
-TEST(DdfWriterTest, PlaceholderInsideAnEarlierTextIsReplacedThere) {
+TEST(DdfWriterTest, PlaceholderInsideAnEarlierTextStaysAsWritten) {
   TTempFolder tmp;
   TDdfModel m;
   m.DdfNewProcs = {{"P", "display_msg(\"##NAME##\");\r\n"}};
@@ -422,7 +533,105 @@ TEST(DdfWriterTest, PlaceholderInsideAnEarlierTextIsReplacedThere) {
   TDdfWriter w;
   TRecordingHost rec;
   EXPECT_EQ(RunWithTemplate(m, w, "##CUSTOMPROCS##\n// ##NAME##\n", rec),
-            "procedure P begin\r\ndisplay_msg(\"Bob\");\r\n\r\nend\r\n\r\n\r\n// ##NAME##\r\n");
+            "procedure P begin\r\ndisplay_msg(\"##NAME##\");\r\n\r\nend\r\n\r\n\r\n// Bob\r\n");
+}
+
+// A model with one entry in every table whose texts reach the script, and slot set to text.
+TDdfModel EveryTextModel(const std::function<void(TDdfModel&, const std::string&)>& slot,
+                         const std::string& text) {
+  TDdfModel m;
+  m.DdfScriptID = "ANN";
+  m.DdfNPCName = "Ann";
+  m.DdfLocation = "Farm";
+  m.DdfDescription = "A farmer";
+  TVariable said;
+  said.Name = "said";
+  said.ValueType = vtString;
+  said.Value = std::string("no");
+  TVariable seen;
+  seen.Name = "seen";
+  seen.Kind = vkLocal;
+  m.DdfVariables = {said, seen};
+  m.DdfNewProcs = {{"Pay", "x := 1;"}};
+  dialoguenode node = Node("Start", "200");
+  node.Notes = "first";
+  node.Options = {Option(1, "201", "Start")};
+  node.Options[0].Notes = "note";
+  m.DdfNodes = {node};
+  m.DdfStartNodes = {{"(a)", "Start"}};
+  timed_event event;
+  event.Name = "whistle";
+  event.EnumValue = 1;
+  event.Interval = 5;
+  event.Code = {"y := 2;"};
+  m.DdfTimedEvents = {event};
+  m.DdfDefaultEvent = 0;
+  slot(m, text);
+  return m;
+}
+
+// Each text of the dialogue is put in once, where its own placeholder stands in the template: a
+// placeholder that the text spells stays in it as written and leaves the template's own
+// placeholders to their texts.
+TEST(DdfWriterTest, TextsThatSpellPlaceholdersStayAsWritten) {
+  const std::string spelled =
+      "Gate ##TIMED_EVENT_CODE## ##NODEPROCS## ##NAME## ##SCRNUM## ##VARIABLES## ##LOCALVARDEBUG## "
+      "##HEADERS_PATH## ##CREATIONDATE##";
+  const std::string tpl =
+      "/* ##NAME## (##LOCATION##) ##DESCRIPTION## ##CREATIONDATE## */\n##VARIABLES##\n"
+      "##TIMED_EVENT_DEFINES##\n##NODEHEADERS##\n##CUSTOMPROCS##\n##NODEPROCS##\n"
+      "talk ##LOCALVARDEBUG## ##TALKPROCCODE##\nmap ##FIRST_TIMED_EVENT##\ntimed ##TIMED_EVENT_CODE##\n"
+      "#include \"##HEADERS_PATH##/define.h\" ##SCRNUM## ##SCRNUM##\n";
+  using Slot = std::function<void(TDdfModel&, const std::string&)>;
+  const std::pair<const char*, Slot> slots[] = {
+      {"NPC name", [](TDdfModel& m, const std::string& t) { m.DdfNPCName = t; }},
+      {"location", [](TDdfModel& m, const std::string& t) { m.DdfLocation = t; }},
+      {"description", [](TDdfModel& m, const std::string& t) { m.DdfDescription = t; }},
+      {"string value", [](TDdfModel& m, const std::string& t) { m.DdfVariables[0].Value = t; }},
+      {"custom code", [](TDdfModel& m, const std::string& t) { m.DdfNewProcs[0].Code = t; }},
+      {"node notes", [](TDdfModel& m, const std::string& t) { m.DdfNodes[0].Notes = t; }},
+      {"option notes", [](TDdfModel& m, const std::string& t) { m.DdfNodes[0].Options[0].Notes = t; }},
+      {"node comment", [](TDdfModel& m, const std::string& t) { m.DdfNodes[0].NPCComment = t; }},
+      {"node code", [](TDdfModel& m, const std::string& t) { m.DdfNodes[0].CustomCode = t; }},
+      {"start condition", [](TDdfModel& m, const std::string& t) { m.DdfStartNodes[0].ConditionText = t; }},
+      {"timed event code", [](TDdfModel& m, const std::string& t) { m.DdfTimedEvents[0].Code = {t}; }},
+  };
+  const test::TFixedClock clock;
+  for (const auto& [name, slot] : slots) {
+    SCOPED_TRACE(name);
+    TDdfWriter w;
+    w.WriteMsgRefs = true;
+    w.DebugLocalVars = true;
+    w.HeadersPath = "/hdr";
+    TRecordingHost rec;
+    std::string marked, written;
+    {
+      TTempFolder tmp;
+      TDdfModel m = EveryTextModel(slot, "@SLOT@");
+      marked = RunWithTemplate(m, w, tpl, rec);
+    }
+    {
+      TTempFolder tmp;
+      TDdfModel m = EveryTextModel(slot, spelled);
+      written = RunWithTemplate(m, w, tpl, rec);
+    }
+    ASSERT_NE(marked.find("@SLOT@"), std::string::npos);
+    EXPECT_EQ(marked.find("##"), std::string::npos) << marked;
+    EXPECT_EQ(written, platform::ReplaceAll(marked, "@SLOT@", spelled));
+  }
+}
+
+// Where placeholders of the template overlap, the one filled first takes what they share, as
+// before; template text on both sides of a replacement never makes a new placeholder.
+TEST(DdfWriterTest, OverlappingPlaceholdersOfTheTemplate) {
+  TTempFolder tmp;
+  TDdfModel m;
+  m.DdfScriptID = "ID";
+  m.DdfNPCName = "Bob";
+  TDdfWriter w;
+  TRecordingHost rec;
+  EXPECT_EQ(RunWithTemplate(m, w, "##NAME##SCRNUM##|##NA##VARIABLES##ME##|##NAME##\n", rec),
+            "##NAMEID|##NAME##|Bob\r\n");
 }
 
 // The template as a string list that is split anew after every replacement: the reference for
@@ -446,7 +655,7 @@ TEST(DdfWriterTest, LoneLineEndsInReplacementsComeOutAsAfterASplitAfterEveryRepl
       {"a", "b", "c", "d", "e"},
       {"a\rb", "\nname", "path\r", "\r\n", "x\n\ry"},
       {"\r", "\n", "\r", "\n", "\r\r\n\n"},
-      {"id\r\n", "##LOCATION##\r", "\n##DESCRIPTION##", "lo\rc", ""},
+      {"id\r\n", "#LOCATION#\r", "\n#DESCRIPTION#", "lo\rc", ""},
       {"", "", "", "", "\n"},
   };
   for (const auto& c : cases) {
@@ -467,6 +676,20 @@ TEST(DdfWriterTest, LoneLineEndsInReplacementsComeOutAsAfterASplitAfterEveryRepl
               {"##DESCRIPTION##", c[4], false}});
     EXPECT_EQ(RunWithTemplate(m, w, tpl, rec), expected) << c[0] << "|" << c[1];
   }
+}
+
+// Lone line ends in texts that spell placeholders: the placeholders stay in them as written.
+TEST(DdfWriterTest, LoneLineEndsInTextsThatSpellPlaceholders) {
+  TTempFolder tmp;
+  TDdfModel m;
+  m.DdfScriptID = "id\r\n";
+  m.DdfNPCName = "##LOCATION##\r";
+  m.DdfLocation = "lo\rc";
+  TDdfWriter w;
+  w.HeadersPath = "\n##DESCRIPTION##";
+  TRecordingHost rec;
+  EXPECT_EQ(RunWithTemplate(m, w, "<##SCRNUM##>##NAME####HEADERS_PATH##\n##LOCATION##\r##DESCRIPTION##|##SCRNUM####NAME##", rec),
+            "<id\r\n>##LOCATION##\r\n\r\n##DESCRIPTION##\r\nlo\r\nc\r\n|id\r\n##NAME##\r\n");
 }
 
 TEST(DdfWriterTest, TemplateWithoutPlaceholdersGetsCrLfLineEnds) {

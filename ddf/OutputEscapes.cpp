@@ -1,5 +1,8 @@
 #include "ddf/OutputEscapes.h"
 
+#include <algorithm>
+
+#include "ddf/ScriptNames.h"
 #include "platform/errors.h"
 
 namespace ddf {
@@ -27,38 +30,47 @@ bool IsKeyword(std::string_view name, const TDdfLexis& lexis) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-}  // namespace
-
-std::string EscapeDdfString(std::string_view text, std::string_view what) {
+// A text for between the quotes of a string whose reader takes backslash escapes: a quote and a
+// backslash get a backslash before them and a CR LF becomes backslash and n; every other
+// character goes to other, which appends what stands for it.
+template <class Other>
+std::string EscapeQuoted(std::string_view text, Other other) {
   std::string out;
   out.reserve(text.size() + 8);
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case kCR:
-        if (i + 1 < text.size() && text[i + 1] == kLF) {
-          out += "\\n";
-          ++i;
-          break;
-        }
-        throw platform::TextError(std::string(what) + " holds a line break (a lone CR) that DDF text cannot carry.");
-      case '\0':
-      case '\x1a':
-        throw platform::TextError(std::string(what) + " holds a control character (code " +
-                                  std::to_string(static_cast<uint8_t>(c)) + ") that DDF text cannot carry.");
-      default: out += c; break;
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == kCR && i + 1 < text.size() && text[i + 1] == kLF) {
+      out += "\\n";
+      ++i;
+    } else {
+      other(out, c);
     }
   }
+  return out;
+}
+
+}  // namespace
+
+std::string EscapeDdfString(std::string_view text, std::string_view what) {
+  std::string out = EscapeQuoted(text, [what](std::string& to, char c) {
+    if (c == kCR)
+      throw platform::TextError(std::string(what) + " holds a line break (a lone CR) that DDF text cannot carry.");
+    if (c == '\0' || c == '\x1a')
+      throw platform::TextError(std::string(what) + " holds a control character (code " +
+                                std::to_string(static_cast<uint8_t>(c)) + ") that DDF text cannot carry.");
+    to += c;
+  });
   if (!out.empty() && out.back() == '\\') out += '"';
   return out;
 }
 
 std::string DdfIdentifier(std::string_view name, std::string_view what, const TDdfLexis& lexis) {
-  std::string out(name);
-  for (char& c : out)
-    if (!IsLetter(Upper(c)) && !IsDigit(static_cast<uint8_t>(c))) c = '_';
+  // The name becomes the script's name as well: made of what both the DDF reader and the script
+  // take as a name.
+  std::string out = ScriptIdentifier(name);
   if (out.empty() || IsDigit(static_cast<uint8_t>(out[0])) || IsKeyword(out, lexis))
     throw platform::TextError(std::string(what) + " \"" + std::string(name) +
                               "\" cannot be written as a DDF identifier.");
@@ -66,13 +78,15 @@ std::string DdfIdentifier(std::string_view name, std::string_view what, const TD
 }
 
 std::string EscapeDdfSpeech(std::string_view text, bool joinPipes, bool playerName, std::string_view what,
-                            const TDdfLexis& lexis) {
+                            const TDdfLexis& lexis, int32_t* strings) {
   std::string out;
   std::string segment;  // the text since the last join, not yet escaped
+  int32_t joins = 0;
   auto join = [&](std::string_view piece) {
     out += EscapeDdfString(segment, what);
     segment.clear();
     out += piece;
+    ++joins;
   };
   for (size_t i = 0; i < text.size();) {
     if (text.compare(i, 2, "${") == 0) {
@@ -100,6 +114,7 @@ std::string EscapeDdfSpeech(std::string_view text, bool joinPipes, bool playerNa
     segment += text[i++];
   }
   out += EscapeDdfString(segment, what);
+  if (strings) *strings = joins + 1;
   return out;
 }
 
@@ -155,6 +170,15 @@ std::string DdfConditionCode(std::string_view code, std::string_view what) {
   return std::string(code);
 }
 
+std::string EscapeSslString(std::string_view text) {
+  return EscapeQuoted(text, [](std::string& to, char c) {
+    if (c == kCR || c == kLF)
+      to += "\\n";
+    else
+      to += c;
+  });
+}
+
 std::string EscapeDdfComment(std::string_view text) { return BlankAfterStar(text, "/"); }
 
 std::string EscapeSslBlockComment(std::string_view text) { return BlankAfterStar(text, "/\\"); }
@@ -185,6 +209,32 @@ std::string CommentLines(std::string_view text, std::string_view prefix, bool gu
 
 std::string EscapeSslLineComment(std::string_view text) { return CommentLines(text, "//", true); }
 
-std::string EscapeMsgComment(std::string_view text) { return CommentLines(text, "# ", false); }
+std::string EscapeMsgComment(std::string_view text) {
+  std::string out = CommentLines(text, "# ", false);
+  for (char& c : out) {
+    if (c == '{') c = '(';
+    else if (c == '}') c = ')';
+  }
+  return out;
+}
+
+namespace {
+
+// The most of a refused message text that its error shows: enough to find it, however long it is.
+constexpr size_t kShownMsgText = 100;
+
+}  // namespace
+
+void CheckMsgText(std::string_view text, std::string_view what) {
+  const size_t length = text.size() - static_cast<size_t>(std::count(text.begin(), text.end(), kLF));
+  const bool brace = text.find('}') != std::string_view::npos;
+  if (!brace && length <= kMaxMsgTextLength) return;
+  std::string shown(text.substr(0, kShownMsgText));
+  if (text.size() > kShownMsgText) shown += "...";
+  const std::string why = brace ? " holds a \"}\", which the game's message file cannot carry"
+                                : " is " + std::to_string(length) + " characters long; the game's message file takes at most " +
+                                      std::to_string(kMaxMsgTextLength);
+  throw platform::TextError(std::string(what) + why + ": \"" + shown + "\"");
+}
 
 }  // namespace ddf

@@ -18,8 +18,9 @@ namespace ddf {
 // for a character that no DDF string can carry: a lone CR, a 0 byte or a Ctrl-Z.
 std::string EscapeDdfString(std::string_view text, std::string_view what);
 
-// A name written where the DDF grammar of lexis reads an identifier: every character outside the
-// identifier alphabet becomes '_'. Raises platform::TextError, naming what and the name, when no
+// A name written where the DDF grammar of lexis reads an identifier, and that the script takes as
+// its name too: every character but the ASCII letters, digits and '_' becomes '_'
+// (ScriptIdentifier). Raises platform::TextError, naming what and the name, when no
 // identifier can be made of it: an empty name, one that starts with a digit, or a keyword.
 std::string DdfIdentifier(std::string_view name, std::string_view what, const TDdfLexis& lexis = DdfLexis);
 
@@ -27,9 +28,11 @@ std::string DdfIdentifier(std::string_view name, std::string_view what, const TD
 // script variable name (an identifier) and reopens the text; with playerName "<PC>" does the same
 // with the player's name, dude_name; with joinPipes a "|" joins two texts. Everything else is
 // text, escaped as EscapeDdfString does; a "${" without its "}", and a "}" without its "${", are
-// text as well. Blanks around a variable's name stay as written.
+// text as well. Blanks around a variable's name stay as written. With strings, it receives the
+// number of DDF strings that the result makes between an opening and a closing quote: each join
+// closes one and opens another.
 std::string EscapeDdfSpeech(std::string_view text, bool joinPipes, bool playerName, std::string_view what,
-                            const TDdfLexis& lexis = DdfLexis);
+                            const TDdfLexis& lexis = DdfLexis, int32_t* strings = nullptr);
 
 // Script code written as a DDF condition, outside quotes (a condition of a player option or of a
 // start entry): it must read as condition terms and nothing else, so that no code ends its
@@ -42,6 +45,12 @@ std::string DdfConditionCode(std::string_view code, std::string_view what);
 // Text inside a DDF block comment: a "*/" in it would end the comment early and is written "* /".
 std::string EscapeDdfComment(std::string_view text);
 
+// The text between the double quotes of a script string, so that the script compiler reads
+// exactly this text and the string ends at its own closing quote: a quote becomes backslash and
+// quote, a backslash two backslashes, and every line break (CR LF, a lone CR or a lone LF)
+// backslash and n, since a string cannot span lines.
+std::string EscapeSslString(std::string_view text);
+
 // Text inside a script block comment: no "*/" may end it early, not even one that a backslash at
 // a line end would join across the break ("*" followed by "/" or "\" gets a blank after it).
 std::string EscapeSslBlockComment(std::string_view text);
@@ -51,8 +60,20 @@ std::string EscapeSslBlockComment(std::string_view text);
 // the end gets a blank after it, so that it cannot join the next line to the comment.
 std::string EscapeSslLineComment(std::string_view text);
 
-// Text of a "# " comment line of the message file: every line break becomes CR LF and "# ", so
-// that no line of it is read as a message.
+// Text of a "# " comment line of the message file. The game's loader knows no comment lines: it
+// skips to the next "{" and reads a field up to the first "}", and a "}" outside a field makes it
+// drop the whole file. So a "{" becomes "(" and a "}" becomes ")", and every line break becomes
+// CR LF and "# ".
 std::string EscapeMsgComment(std::string_view text);
+
+// The longest message text the game's loader takes: its text buffer holds 1,024 bytes with the
+// closing 0. A longer text, like a "}" in one, makes it drop the whole file.
+constexpr size_t kMaxMsgTextLength = 1023;
+
+// A message text as the message file must carry it: raises platform::TextError, naming what and
+// the text, for a text that holds a "}" (it would end the text early; the loader has no escape)
+// or that is longer than kMaxMsgTextLength. Line feeds are not counted, since the loader drops
+// them.
+void CheckMsgText(std::string_view text, std::string_view what);
 
 }  // namespace ddf

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "ddf/test_support.h"
 #include "platform/errors.h"
+#include "platform/strings.h"
 
 namespace ddf {
 namespace {
@@ -71,7 +73,7 @@ TEST(DdfIdentifier, ReplacesWhatNoIdentifierHolds) {
       {"BIG_\"AL\"", "BIG__AL_"},
       {"a\r\nMSGOUTPUTNAME", "a__MSGOUTPUTNAME"},
       {"_1", "_1"},
-      {"\xe4rger", "\xe4rger"},
+      {"\xe4rger", "_rger"},
       {"caf\xe9", "caf_"},
       {"Ends", "Ends"},
   };
@@ -108,6 +110,27 @@ TEST(EscapeDdfSpeech, JoinsVariablesAndEscapesTheText) {
   EXPECT_THROW(EscapeDdfSpeech("${end}", true, true, "t"), platform::TextError);
 }
 
+// The count of strings is what the DDF scanner reads between the two quotes that a writer puts
+// around the result: each of them is one message number.
+TEST(EscapeDdfSpeech, CountsTheStringsTheScannerReads) {
+  std::vector<std::string> texts = kHostileTexts;
+  for (const char* t : {"", "${v}", "a ${v} b ${w}", "<PC>", "a|b|c", "|", "dir\\${v}\\", "x\\|y\\<PC>\\",
+                        "${v}${w}", "} and ${ alone", "say \"${v}\""})
+    texts.push_back(t);
+  for (const std::string& text : texts) {
+    for (bool pipes : {false, true}) {
+      int32_t strings = -1;
+      const std::string out = EscapeDdfSpeech(text, pipes, true, "t", DdfLexis, &strings);
+      TDLGDefScanner scanner;
+      scanner.SourceStream.Bytes = "\"" + out + "\";";
+      scanner.Reset();
+      int32_t read = 0, sym = -1;
+      for (scanner.ScanToken(sym); sym != tkEOF; scanner.ScanToken(sym)) read += sym == tkString;
+      EXPECT_EQ(strings, read) << text << " as " << out;
+    }
+  }
+}
+
 TEST(DdfConditionCode, TakesConditionTermsAndNothingElse) {
   for (const char* code : {"local_var(LVAR_met) != 0", "(get_critter_stat(dude_obj, STAT_st) >= 5) and (x)",
                            "dude_name == \"B\\\"ert\"", "a or -1 < +2", "money > 50%", "", "x\r\n== 1"})
@@ -117,6 +140,37 @@ TEST(DdfConditionCode, TakesConditionTermsAndNothingElse) {
     EXPECT_THROW(DdfConditionCode(code, "c"), platform::TextError) << code;
 }
 
+TEST(EscapeSslString, WritesWhatTheScriptCompilerReads) {
+  struct Case {
+    const char* text;
+    const char* escaped;
+  } cases[] = {
+      {"Halt! \"Stop\"", "Halt! \\\"Stop\\\""},
+      {"C:\\games\\", "C:\\\\games\\\\"},
+      {"two\r\nlines", "two\\nlines"},
+      {"lone\nLF and lone\rCR", "lone\\nLF and lone\\nCR"},
+      {"\\n is no line break", "\\\\n is no line break"},
+      {"\");\r\nsmuggled(); //", "\\\");\\nsmuggled(); //"},
+      {"100% ##NAME## {x} \t\xe4", "100% ##NAME## {x} \t\xe4"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string escaped = EscapeSslString(c.text);
+    EXPECT_EQ(escaped, c.escaped) << c.text;
+    // Between quotes, the compiler reads one string up to the closing quote: the text, with
+    // its line breaks as line feeds.
+    for (const char* after : {";", ");\r\n", "+x", ""}) {
+      const std::string code = "\"" + escaped + "\"" + after;
+      const test::TSslString read = test::ReadSslString(code, 0);
+      EXPECT_EQ(read.Problem, "") << c.text;
+      EXPECT_EQ(read.End, escaped.size() + 2) << c.text;
+      std::string text = platform::ReplaceAll(c.text, "\r\n", "\n");
+      text = platform::ReplaceAll(text, "\r", "\n");
+      EXPECT_EQ(read.Text, text) << c.text;
+    }
+  }
+}
+
 TEST(CommentEscapes, KeepTheTextInsideItsComment) {
   EXPECT_EQ(EscapeDdfComment("a */ b"), "a * / b");
   EXPECT_EQ(EscapeDdfComment("a * / b /* c"), "a * / b /* c");
@@ -124,12 +178,41 @@ TEST(CommentEscapes, KeepTheTextInsideItsComment) {
   EXPECT_EQ(EscapeSslBlockComment("x *\\\r\n/ code"), "x * \\\r\n/ code");
   EXPECT_EQ(EscapeSslLineComment("a\r\nb\nc\rd"), "a\r\n//b\r\n//c\r\n//d");
   EXPECT_EQ(EscapeSslLineComment("joins\\\r\nnext\\"), "joins\\ \r\n//next\\ ");
-  EXPECT_EQ(EscapeMsgComment("a\r\n{1}{}{b}"), "a\r\n# {1}{}{b}");
+  EXPECT_EQ(EscapeMsgComment("a\r\n{1}{}{b}"), "a\r\n# (1)()(b)");
+  EXPECT_EQ(EscapeMsgComment("said when {the player} is gone }:("), "said when (the player) is gone ):(");
   for (const char* plain : {"plain", "100% sure", "a*b/c"}) {
     EXPECT_EQ(EscapeDdfComment(plain), plain);
     EXPECT_EQ(EscapeSslBlockComment(plain), plain);
     EXPECT_EQ(EscapeSslLineComment(plain), plain);
     EXPECT_EQ(EscapeMsgComment(plain), plain);
+  }
+}
+
+// The game's loader drops a message file whole for one text it cannot read: a "}" ends the text
+// (it has no escape), and its buffer holds 1,023 characters besides line feeds, which it drops.
+TEST(CheckMsgText, RefusesWhatTheGameCannotLoad) {
+  const std::string longest(kMaxMsgTextLength, 'x');
+  for (const std::string& fits : {std::string(), std::string("Press {E to pass."), longest,
+                                  longest + "\n\n", std::string(1000, 'y') + std::string(500, '\n')})
+    EXPECT_NO_THROW(CheckMsgText(fits, "t")) << fits.size();
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"Press {E} to pass.", "T holds a \"}\", which the game's message file cannot carry: \"Press {E} to pass.\""},
+      {"}:(", "T holds a \"}\", which the game's message file cannot carry: \"}:(\""},
+      {longest + "x", "T is 1024 characters long; the game's message file takes at most 1023: \"" +
+                          std::string(100, 'x') + "...\""},
+      {longest + "\r\n", "T is 1024 characters long; the game's message file takes at most 1023: \""},
+  };
+  for (const Case& c : cases) {
+    try {
+      CheckMsgText(c.text, "T");
+      ADD_FAILURE() << "no error for " << c.text;
+    } catch (const platform::TextError& e) {
+      EXPECT_EQ(std::string(e.what()).find(c.message), 0u) << e.what();
+    }
   }
 }
 

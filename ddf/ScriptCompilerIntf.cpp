@@ -5,8 +5,10 @@
 #include <system_error>
 #include <vector>
 
+#include "ddf/DdfWriter.h"
 #include "ddf/runprog.h"
 #include "platform/errors.h"
+#include "platform/filelock.h"
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/msgbox.h"
@@ -70,6 +72,8 @@ void TScriptCompiler::RunPreprocessor(const std::string& ScriptPath) {
 }
 
 bool TScriptCompiler::CompileScriptToInt(const std::string& ScriptPath) {
+  // The tool chain's working files have fixed names: another run in this folder waits.
+  const platform::FileLock tempFilesLock(kTempFilesLock);
   // Working files left by an earlier failed compile must not pass for this script's.
   platform::DeleteFile(kPreprocessed);
   platform::DeleteFile(kCompiled);

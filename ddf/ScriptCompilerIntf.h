@@ -1,7 +1,8 @@
 #pragma once
 // The bridge to the game's script tool chain: the preprocessor "WCC.EXE" and the compiler library
 // "ScriptCompiler.dll", both in the compiler folder. A compile works through the fixed files
-// "temp.ssl" and "temp.int" in the current folder, so one compile at a time may use a folder.
+// "temp.ssl" and "temp.int" in the current folder, which the tool chain expects; it holds the
+// folder's lock of temporary files meanwhile, so compiles sharing a folder take their turns.
 #include <cstdint>
 #include <iostream>
 #include <string>

@@ -7,6 +7,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ddf/CocoBase.h"
@@ -72,13 +73,67 @@ class TFixedClock {
   std::function<std::string()> previous_;
 };
 
-// An output text as the golden test compares it: with ZOR_GOLDEN_OUT set, it is also copied into
-// that folder under name, for review when a fixture changes.
-// Script code with its comments taken out.
+// A string of script code as the script compiler reads it, from its opening quote: the text it
+// holds (the escapes \" \\ \n \r \t \b \f read, \v as a tab), where it ends (after its
+// closing quote), and what is wrong with it, empty when nothing: an escape the compiler does not
+// know, a line break inside it (a string must end on its line), or no closing quote.
+struct TSslString {
+  std::string Text;
+  size_t End = 0;
+  std::string Problem;
+};
+
+inline TSslString ReadSslString(std::string_view code, size_t quote) {
+  TSslString s;
+  for (size_t i = quote + 1; i < code.size(); ++i) {
+    const char c = code[i];
+    if (c == '"') {
+      s.End = i + 1;
+      return s;
+    }
+    if (c == '\r' || c == '\n') {
+      s.Problem = "a line break inside a string";
+      s.End = i;
+      return s;
+    }
+    if (c != '\\') {
+      s.Text += c;
+      continue;
+    }
+    if (++i == code.size()) break;
+    switch (code[i]) {
+      case '"': s.Text += '"'; break;
+      case '\\': s.Text += '\\'; break;
+      case 'n': s.Text += '\n'; break;
+      case 'r': s.Text += '\r'; break;
+      case 't': case 'v': s.Text += '\t'; break;
+      case 'b': s.Text += '\b'; break;
+      case 'f': s.Text += '\f'; break;
+      default:
+        if (s.Problem.empty()) s.Problem = std::string("unrecognised escape character \\") + code[i];
+        s.Text += code[i];
+        break;
+    }
+  }
+  s.Problem = "a string without its closing quote";
+  s.End = code.size();
+  return s;
+}
+
+// Script code with its comments taken out, and what its strings hold: a string that the script
+// compiler reads whole stands as "", so that only code is left; a broken one stays as it is.
 inline std::string ScriptCode(const std::string& ssl) {
   std::string code;
   for (size_t i = 0; i < ssl.size();) {
-    if (ssl.compare(i, 2, "/*") == 0) {
+    if (ssl[i] == '"') {
+      const TSslString s = ReadSslString(ssl, i);
+      if (s.Problem.empty()) {
+        code += "\"\"";
+        i = s.End;
+      } else {
+        code += ssl[i++];
+      }
+    } else if (ssl.compare(i, 2, "/*") == 0) {
       const size_t end = ssl.find("*/", i + 2);
       i = end == std::string::npos ? ssl.size() : end + 2;
     } else if (ssl.compare(i, 2, "//") == 0) {
@@ -91,6 +146,8 @@ inline std::string ScriptCode(const std::string& ssl) {
   return code;
 }
 
+// An output text as the golden test compares it: with ZOR_GOLDEN_OUT set, it is also copied into
+// that folder under name, for review when a fixture changes.
 inline const std::string& KeepGoldenOutput(const std::string& actual, const std::string& name) {
   if (const char* out = std::getenv("ZOR_GOLDEN_OUT"))
     platform::WriteFileBytes(std::string(out) + "/" + name, actual);

@@ -64,8 +64,8 @@ constexpr char kPathDelimiter = '\\';
 constexpr char kPathDelimiter = '/';
 #endif
 
-// '\' taken as separator on systems whose separator is '/', unless the name exists as given (or,
-// for a new file, only its folder does); on Windows, where both separate, the path as it stands.
+// '\' taken as separator on systems whose separator is '/', unless a file or folder of exactly
+// that name exists; on Windows, where both separate, the path as it stands.
 std::string NativePath(const std::string& path);
 
 // The file-name part: everything after the last '/', '\' or ':'.

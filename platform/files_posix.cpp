@@ -208,13 +208,6 @@ bool Exists(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0;
 }
 
-// The folder part of a POSIX path: "." for a bare name.
-std::string PosixFolder(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 }  // namespace
 
 std::string NativePath(const std::string& path) {
@@ -222,9 +215,10 @@ std::string NativePath(const std::string& path) {
   std::string out = path;
   for (char& c : out)
     if (c == '\\') c = '/';
-  // A '\' is an ordinary character in a POSIX name: a file of that very name is meant, and so is
-  // a new one whose name read with separators would lie in a folder that does not exist.
-  if (Exists(path) || (!Exists(PosixFolder(out)) && Exists(PosixFolder(path)))) return path;
+  // A '\' is an ordinary character in a POSIX name: a file of that very name is meant. Any other
+  // name is read with separators, so that a folder that does not exist is an error where the
+  // name is opened, rather than a file of the whole name in the current folder.
+  if (Exists(path)) return path;
   return out;
 }
 

@@ -32,20 +32,34 @@ namespace fs = std::filesystem;
 using platform::testing::Names;
 using platform::testing::TempDir;
 
-// On POSIX a '\' may be part of a name: a file of that very name is found, and a new name whose
-// folder exists only as given is created as given.
+// On POSIX a '\' may be part of a name: a file of that very name is found. Every other name
+// with a '\' is read with separators, so a new file in a folder that does not exist is an error
+// and never a file of the whole name.
 TEST(Files, ANameWithABackslashThatExistsAsGivenIsThatFile) {
   TempDir dir;
   std::ofstream(dir / "a\\b.zor") << "as given";
   EXPECT_TRUE(FileExists(dir / "a\\b.zor"));
   EXPECT_EQ(ReadFileBytes(dir / "a\\b.zor"), "as given");
   EXPECT_EQ(NativePath(dir / "a\\b.zor"), dir / "a\\b.zor");
+  WriteFileBytes(dir / "a\\b.zor", "replaced");  // an existing file of that name is replaced
+  EXPECT_EQ(ReadFileBytes(dir / "a\\b.zor"), "replaced");
 
-  WriteFileBytes(dir / "a\\b.lst", "new");  // no folder "a": the name as given
-  EXPECT_TRUE(std::filesystem::exists(dir / "a\\b.lst"));
+  // No folder "a": a new name beside the one that exists is no file of the whole name.
+  EXPECT_EQ(NativePath(dir / "a\\b.lst"), dir / "a/b.lst");
+  try {
+    WriteFileBytes(dir / "a\\b.lst", "new");
+    ADD_FAILURE() << "written without its folder";
+  } catch (const FileError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot create file \"" + dir / "a\\b.lst" + "\". " + std::strerror(ENOENT));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "a\\b.lst"));
+  EXPECT_FALSE(FileExists(dir / "a\\b.lst"));
+
   std::filesystem::create_directory(dir / "c");
   WriteFileBytes(dir / "c\\d.lst", "new");  // folder "c" exists: a separator
   EXPECT_TRUE(std::filesystem::exists(dir / "c/d.lst"));
+  EXPECT_EQ(ReadFileBytes(dir / "c\\d.lst"), "new");
   EXPECT_EQ(NativePath(dir / "c\\e.txt"), dir / "c/e.txt");
 }
 

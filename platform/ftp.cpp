@@ -1,8 +1,11 @@
 #include "platform/ftp.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <exception>
+#include <memory>
 
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -11,10 +14,12 @@ namespace platform {
 
 namespace {
 
-// Limits that keep a misbehaving server from filling the memory.
-constexpr size_t kMaxLineLength = 64 * 1024;
-constexpr size_t kMaxReplyLines = 10000;
+// The piece of the file read and sent at a time.
 constexpr size_t kChunkSize = 64 * 1024;
+// What the data connection may hold unsent: little, so that when the last piece is handed over
+// the file is nearly there, and the wait for the final reply of STOR does not begin while a large
+// buffer still drains slowly.
+constexpr int kDataSendBuffer = 32 * 1024;
 
 // Shown in place of the password wherever the PASS command is echoed.
 constexpr const char* kMaskedPass = "PASS ********";
@@ -101,15 +106,47 @@ std::string FtpReply::Text() const {
   return text;
 }
 
+std::string FtpReply::Quote() const {
+  std::string text;
+  for (size_t i = 0; i < lines.size() && i < kFtpQuotedReplyLines && text.size() <= kFtpQuotedReplyChars; ++i) {
+    if (i > 0) text += ' ';
+    text.append(lines[i], 0, kFtpQuotedReplyChars + 1);
+  }
+  if (lines.size() > kFtpQuotedReplyLines && text.size() <= kFtpQuotedReplyChars) return text + "...";
+  return QuoteReplyText(text);
+}
+
+std::string QuoteReplyText(const std::string& text) {
+  if (text.size() <= kFtpQuotedReplyChars) return text;
+  return text.substr(0, kFtpQuotedReplyChars) + "...";
+}
+
+void FtpReplyReader::TooLong(const std::string& why) const {
+  std::string start;
+  if (!partial_.lines.empty()) {
+    start = partial_.Quote();
+  } else {
+    start = pending_.substr(0, std::min(pending_.find('\n'), kFtpQuotedReplyChars + 1));
+    if (!start.empty() && start.back() == '\r') start.pop_back();
+    start = QuoteReplyText(start);
+  }
+  throw NetError("The server's reply is too long (more than " + why + "): " + start);
+}
+
 bool FtpReplyReader::Next(FtpReply& reply) {
+  const std::string bytesBound = std::to_string(kFtpMaxReplyBytes / 1024) + " KB";
   for (;;) {
     size_t end = pending_.find('\n');
     if (end == std::string::npos) {
-      if (pending_.size() > kMaxLineLength) throw NetError("The server sent a line too long to read");
+      if (Held() > kFtpMaxReplyBytes) TooLong(bytesBound);
       return false;
     }
+    if (partialBytes_ + end + 1 > kFtpMaxReplyBytes) TooLong(bytesBound);
+    if (!partial_.lines.empty() && partial_.lines.size() >= kFtpMaxReplyLines)
+      TooLong(std::to_string(kFtpMaxReplyLines) + " lines");
     std::string line = pending_.substr(0, end);
     pending_.erase(0, end + 1);
+    partialBytes_ += end + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (partial_.lines.empty()) {
       int code = LineCode(line);
@@ -118,13 +155,13 @@ bool FtpReplyReader::Next(FtpReply& reply) {
       partial_.lines.push_back(line);
       if (line.size() > 3 && line[3] == '-') continue;
     } else {
-      if (partial_.lines.size() >= kMaxReplyLines) throw NetError("The server sent a reply too long to read");
       partial_.lines.push_back(line);
       bool last = LineCode(line) == partial_.code && (line.size() == 3 || line[3] == ' ');
       if (!last) continue;
     }
     reply = std::move(partial_);
     partial_ = FtpReply();
+    partialBytes_ = 0;
     return true;
   }
 }
@@ -137,18 +174,27 @@ bool IsSafeFtpArgument(const std::string& text) {
 // would mix two conversations on one connection.
 class FtpClient::BusyGuard {
  public:
-  explicit BusyGuard(FtpClient& client) : client_(client), entered_(!client.busy_) {
+  explicit BusyGuard(FtpClient& client)
+      : client_(client), entered_(!client.busy_), exceptions_(std::uncaught_exceptions()) {
     if (entered_) client_.busy_ = true;
   }
   ~BusyGuard() {
-    if (entered_) client_.busy_ = false;
+    if (!entered_) return;
+    client_.busy_ = false;
+    // A failure thrown through a call (by an event handler) leaves the conversation out of step.
+    if (std::uncaught_exceptions() > exceptions_) client_.control_.Close();
   }
   bool Entered() const { return entered_; }
 
  private:
   FtpClient& client_;
   bool entered_;
+  int exceptions_;
 };
+
+void FtpClient::Idle() const {
+  if (events.idle) events.idle();
+}
 
 void FtpClient::Display(const std::string& text) {
   if (events.display) events.display(text);
@@ -186,17 +232,18 @@ bool FtpClient::CheckArgument(const std::string& verb, const std::string& what,
   return FailShown("Refused to send " + verb + ": the " + what + " holds a CR, LF or NUL character");
 }
 
-bool FtpClient::ReadReply(bool keepPreliminary) {
-  using Clock = std::chrono::steady_clock;
+bool FtpClient::ReadReply(Clock::time_point deadline, bool keepPreliminary) {
+  // The deadline bounds the wait for the final reply, not each read nor each reply: a server that
+  // sends a byte now and then, or one preliminary reply after another, must not hold the caller
+  // for longer.
+  bool preliminary = false;  // preliminary replies came, the final one not yet
   try {
     for (;;) {
       FtpReply reply;
-      // The time-out bounds the whole reply, not each read: a server that sends a byte now and
-      // then must not hold the caller for longer.
-      const Clock::time_point deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
-      const std::string late = "No complete reply within " + std::to_string(timeoutSeconds) +
-                               (timeoutSeconds == 1 ? " second" : " seconds");
       while (!reader_.Next(reply)) {
+        const std::string late = preliminary ? "No final reply within " + TimeoutText(timeoutSeconds) +
+                                                   " (the server sent only preliminary replies)"
+                                             : "No complete reply within " + TimeoutText(timeoutSeconds);
         const auto left = std::chrono::ceil<std::chrono::seconds>(deadline - Clock::now()).count();
         if (left <= 0) throw NetError(late);
         char buffer[4096];
@@ -209,10 +256,14 @@ bool FtpClient::ReadReply(bool keepPreliminary) {
         }
         if (n == 0) throw NetError("The server closed the connection");
         reader_.Feed(std::string_view(buffer, n));
+        // A server that sends without a pause never lets the socket wait, where the idle event
+        // runs otherwise.
+        Idle();
       }
       for (const std::string& line : reply.lines) Display("< " + line);
       lastReply_ = std::move(reply);
       if (keepPreliminary || lastReply_.code >= 200) return true;
+      preliminary = true;
     }
   } catch (const NetError& e) {
     control_.Close();
@@ -223,19 +274,20 @@ bool FtpClient::ReadReply(bool keepPreliminary) {
 bool FtpClient::Command(const std::string& verb, const std::string& argument, bool keepPreliminary) {
   std::string line = argument.empty() ? verb : verb + " " + argument;
   Display("> " + (verb == "PASS" ? std::string(kMaskedPass) : line));
+  const Clock::time_point deadline = Deadline();
   try {
     control_.SendAll(line + "\r\n", timeoutSeconds, events.idle);
   } catch (const NetError& e) {
     control_.Close();
     return FailShown(e.what());
   }
-  return ReadReply(keepPreliminary);
+  return ReadReply(deadline, keepPreliminary);
 }
 
 bool FtpClient::Expect(const std::string& verb, int wantCode) {
   int code = lastReply_.code;
   if (wantCode ? code == wantCode : code >= 200 && code < 300) return true;
-  return Fail("The server refused " + verb + ": " + lastReply_.Text());
+  return Fail("The server refused " + verb + ": " + lastReply_.Quote());
 }
 
 bool FtpClient::Simple(const std::string& verb, const std::string& argument, int wantCode) {
@@ -257,7 +309,7 @@ bool FtpClient::Connect() {
     return FailShown(e.what());
   }
   if (events.sessionConnected) events.sessionConnected();
-  bool ok = ReadReply(false) && Expect("the session", 0);
+  bool ok = ReadReply(Deadline(), false) && Expect("the session", 0);
   if (ok && Command("USER", userName)) {
     if (lastReply_.code == 331)
       ok = Simple("PASS", password);
@@ -291,7 +343,7 @@ bool FtpClient::Size() {
   const std::string& line = lastReply_.lines.front();
   size_t pos = 4;
   sizeResult_ = ReadNumber(line, pos, INT64_MAX);
-  return sizeResult_ >= 0 || Fail("The server sent no size: " + line);
+  return sizeResult_ >= 0 || Fail("The server sent no size: " + QuoteReplyText(line));
 }
 
 bool FtpClient::Cwd() {
@@ -326,9 +378,10 @@ bool FtpClient::OpenDataConnection(TcpConnection& data) {
   if (!Simple(verb, "", extended ? 229 : 227)) return false;
   const std::string& line = lastReply_.lines.front();
   int dataPort = extended ? ExtendedPassivePort(line) : PassivePort(line);
-  if (dataPort <= 0) return Fail(std::string("The server sent no data port: ") + line);
+  if (dataPort <= 0) return Fail("The server sent no data port: " + QuoteReplyText(line));
   try {
     data.Connect(control_.PeerAddress(), std::to_string(dataPort), timeoutSeconds, events.idle);
+    data.LimitSendBuffer(kDataSendBuffer);
   } catch (const NetError& e) {
     return FailShown(std::string("Cannot open the data connection: ") + e.what());
   }
@@ -345,6 +398,7 @@ bool FtpClient::SendFile(TcpConnection& data, std::FILE* file) {
         data.SendAll(std::string_view(chunk.data(), n), timeoutSeconds, events.idle);
         sent += static_cast<int64_t>(n);
         if (events.progress) events.progress(sent);
+        Idle();
       }
       if (n < chunk.size()) break;
     }
@@ -360,7 +414,8 @@ bool FtpClient::Put() {
   if (!Ready(guard) || !CheckRemoteName("STOR")) return false;
   // The file is opened before the server hears of it, so that a missing file never replaces
   // the remote one with an empty file.
-  std::FILE* file = std::fopen(NativePath(localFileName).c_str(), "rb");
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(NativePath(localFileName).c_str(), "rb"),
+                                                             std::fclose);
   if (!file)
     return FailShown("Cannot open the local file \"" + localFileName + "\": " + std::strerror(errno));
   TcpConnection data;
@@ -369,12 +424,12 @@ bool FtpClient::Put() {
     ok = Expect("STOR", 150);  // a final reply at once: nothing is sent
   } else if (ok) {
     if (events.readyToTransmit) events.readyToTransmit();
-    ok = SendFile(data, file);
+    ok = SendFile(data, file.get());
     data.Close();  // the end of the data connection is the end of the file
-    // The final reply comes also after a failed send, and keeps the conversation in step.
-    if (control_.IsOpen()) ok = ReadReply(false) && Expect("STOR", 0) && ok;
+    // The final reply comes also after a failed send, and keeps the conversation in step. Its
+    // time-out starts now: the transfer, however long, had its own per wait.
+    if (control_.IsOpen()) ok = ReadReply(Deadline(), false) && Expect("STOR", 0) && ok;
   }
-  std::fclose(file);
   return ok;
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 // A small synchronous FTP client: one control connection, binary transfers over passive data
-// connections, and the commands an uploader needs. Every call waits for its replies (each whole
-// reply at most `timeoutSeconds`, the idle event running meanwhile) and returns true when the server
+// connections, and the commands an uploader needs. Every call waits for its replies (for its final
+// reply at most `timeoutSeconds` from the moment the command goes out, however many preliminary
+// replies come meanwhile; the idle event running all along) and returns true when the server
 // accepted the command. The conversation is reported through events; the password never appears
 // in any of them.
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -14,13 +16,31 @@
 
 namespace platform {
 
+// The most one reply may hold, its lines (line ends included) together and their number: a server
+// that sends more is refused and the connection closed, so that no reply fills the memory. Real
+// replies (a feature list, a help text) stay far below.
+inline constexpr size_t kFtpMaxReplyBytes = 64 * 1024;
+inline constexpr size_t kFtpMaxReplyLines = 100;
+// What an error text quotes of a reply: its first lines, cut to this many characters, so that
+// the status line shows the server's reason and never a wall of text.
+inline constexpr size_t kFtpQuotedReplyLines = 3;
+inline constexpr size_t kFtpQuotedReplyChars = 160;
+// How long a command waits for its final reply, unless the caller sets another time-out.
+inline constexpr int kFtpTimeoutSeconds = 15;
+
 // One server reply: its three-digit code and its lines as sent (a multi-line reply has several).
 struct FtpReply {
   int code = 0;
   std::vector<std::string> lines;
   // The reply as one text: its lines joined by blanks.
   std::string Text() const;
+  // The start of Text() for an error text: the first kFtpQuotedReplyLines lines, at most
+  // kFtpQuotedReplyChars characters, with "..." where something was left out.
+  std::string Quote() const;
 };
+
+// text cut to kFtpQuotedReplyChars characters, with "..." where something was left out.
+std::string QuoteReplyText(const std::string& text);
 
 // Reads replies from bytes as they arrive. A reply code is three digits, the first 1 to 5; a reply
 // ends with the line that starts with its code followed by a blank (or with a lone line "ddd");
@@ -30,14 +50,21 @@ class FtpReplyReader {
   // Appends bytes that arrived.
   void Feed(std::string_view bytes) { pending_.append(bytes); }
   // Takes one complete reply out of what has arrived; false when none is complete yet. Raises
-  // NetError for a line that no FTP server sends (no reply code where one must start).
+  // NetError for a line that no FTP server sends (no reply code where one must start) and for a
+  // reply beyond kFtpMaxReplyBytes or kFtpMaxReplyLines, as soon as it goes beyond.
   bool Next(FtpReply& reply);
   // Bytes that have arrived but belong to no complete line yet.
   size_t Pending() const { return pending_.size(); }
+  // Bytes held: the lines of the reply begun so far and what has arrived after them. Between a
+  // Next that returned false and the next Feed, at most kFtpMaxReplyBytes.
+  size_t Held() const { return partialBytes_ + pending_.size(); }
 
  private:
+  [[noreturn]] void TooLong(const std::string& why) const;
+
   std::string pending_;
   FtpReply partial_;
+  size_t partialBytes_ = 0;  // bytes of partial_'s lines as they arrived, line ends included
 };
 
 struct FtpEvents {
@@ -66,7 +93,7 @@ class FtpClient {
   std::string hostDirName;    // the folder Cwd changes to
   std::string hostFileName;   // the remote name of Put, Size and Dele
   bool binary = true;         // the transfer type TypeSet asks for
-  int timeoutSeconds = 15;
+  int timeoutSeconds = kFtpTimeoutSeconds;
   FtpEvents events;
 
   // Opens the control connection and logs in (USER, PASS). On failure the connection is closed
@@ -91,14 +118,19 @@ class FtpClient {
   int64_t SizeResult() const { return sizeResult_; }
 
  private:
+  using Clock = std::chrono::steady_clock;
   class BusyGuard;
   // Clears the error text; false (with no event) while another call waits or when the control
   // connection is closed.
   bool Ready(const BusyGuard& guard);
   // Sends one command and reads replies up to the final one (up to the first one with
-  // keepPreliminary); false when the connection failed, which also closes it.
+  // keepPreliminary), all within one time-out; false when the connection failed, which also
+  // closes it.
   bool Command(const std::string& verb, const std::string& argument, bool keepPreliminary = false);
-  bool ReadReply(bool keepPreliminary);
+  // Reads replies up to the final one (the first one with keepPreliminary) before the deadline.
+  bool ReadReply(Clock::time_point deadline, bool keepPreliminary);
+  Clock::time_point Deadline() const { return Clock::now() + std::chrono::seconds(timeoutSeconds); }
+  void Idle() const;
   // True when the last reply has wantCode, or any 2xx code when wantCode is 0.
   bool Expect(const std::string& verb, int wantCode);
   bool Simple(const std::string& verb, const std::string& argument, int wantCode = 0);

@@ -34,6 +34,9 @@ class TcpConnection {
   void SendAll(std::string_view bytes, int timeoutSeconds, const IdleHook& idle);
   // Reads what has arrived, up to size bytes, waiting for the first; 0 when the peer closed.
   size_t Receive(char* buffer, size_t size, int timeoutSeconds, const IdleHook& idle);
+  // Keeps at most about bytes queued for sending, so that a sender that is done knows its last
+  // bytes are on their way rather than waiting in a large buffer.
+  void LimitSendBuffer(int bytes);
   // Tells the peer that nothing more will be sent, keeping the receiving side open.
   void ShutdownSending();
   void Close();

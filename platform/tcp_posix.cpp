@@ -111,6 +111,10 @@ size_t TcpConnection::Receive(char* buffer, size_t size, int timeoutSeconds, con
   }
 }
 
+void TcpConnection::LimitSendBuffer(int bytes) {
+  if (fd_ >= 0) ::setsockopt(static_cast<int>(fd_), SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
+}
+
 void TcpConnection::ShutdownSending() {
   if (fd_ >= 0) ::shutdown(fd_, SHUT_WR);
 }

@@ -126,6 +126,10 @@ size_t TcpConnection::Receive(char* buffer, size_t size, int timeoutSeconds, con
   }
 }
 
+void TcpConnection::LimitSendBuffer(int bytes) {
+  if (fd_ >= 0) ::setsockopt(Socket(fd_), SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&bytes), sizeof bytes);
+}
+
 void TcpConnection::ShutdownSending() {
   if (fd_ >= 0) ::shutdown(Socket(fd_), SD_SEND);
 }

@@ -29,6 +29,10 @@ inline bool WaitReadable(Socket s, int ms) {
   pollfd p{s, POLLIN, 0};
   return ::poll(&p, 1, ms) > 0;
 }
+inline bool WaitWritable(Socket s, int ms) {
+  pollfd p{s, POLLOUT, 0};
+  return ::poll(&p, 1, ms) > 0;
+}
 
 // What the system says when nobody listens at a port.
 inline std::string ConnectionRefusedReason() { return "Connection refused"; }

@@ -39,6 +39,10 @@ inline bool WaitReadable(Socket s, int ms) {
   WSAPOLLFD p{s, POLLRDNORM, 0};
   return ::WSAPoll(&p, 1, ms) > 0;
 }
+inline bool WaitWritable(Socket s, int ms) {
+  WSAPOLLFD p{s, POLLWRNORM, 0};
+  return ::WSAPoll(&p, 1, ms) > 0;
+}
 
 // What the system says when nobody listens at a port.
 inline std::string ConnectionRefusedReason() { return WindowsErrorText(WSAECONNREFUSED); }

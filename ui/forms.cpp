@@ -1,6 +1,7 @@
 #include "ui/forms.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "ui/backend.h"
 
@@ -509,6 +510,7 @@ std::string DescribeAction(const UserAction& action) {
 
 User& User::Queue(UserAction action) {
   installed_ = true;
+  action.Meanwhile = std::exchange(meanwhile_, false);
   actions_.push_back(std::move(action));
   return *this;
 }
@@ -555,18 +557,32 @@ User& User::Inspect(std::function<void(Form&)> check) {
   return Queue(std::move(action));
 }
 
+User& User::Meanwhile() {
+  meanwhile_ = true;
+  return *this;
+}
+
 void User::Clear() {
   installed_ = true;
+  meanwhile_ = false;
   actions_.clear();
   Boxes.clear();
   Log.clear();
 }
 
 UserAction User::Next(const std::string& waiting) {
+  while (!actions_.empty() && actions_.front().Meanwhile) actions_.pop_front();
   if (actions_.empty()) throw UserError(waiting + " waits for a user action, but none is left");
   UserAction action = std::move(actions_.front());
   actions_.pop_front();
   return action;
+}
+
+bool User::NextMeanwhile(UserAction& action) {
+  if (actions_.empty() || !actions_.front().Meanwhile) return false;
+  action = std::move(actions_.front());
+  actions_.pop_front();
+  return true;
 }
 
 platform::MsgResult User::AnswerBox(const platform::MessageBoxRequest& box) {

@@ -15,6 +15,10 @@
 // queue is empty fails with UserError instead of hanging, and message boxes
 // (platform::ShowMessageBox) take their answers from the same queue.
 //
+// A handler that waits for something outside (a network reply) keeps its windows served by
+// calling Application::DispatchPending now and then; a test queues what the person does during
+// such a wait with User::Meanwhile.
+//
 // A form:
 //   class TMyForm : public ui::Form {
 //    public:
@@ -247,6 +251,11 @@ class Application {
   // shown in the framework's error box and the loop goes on, as an event handler's error does.
   // UserError when no action is left or the action cannot be carried out.
   void ProcessMessages();
+  // Dispatches the messages that are waiting and returns at once, without waiting for any: what
+  // a handler calls while it waits for something outside, so that the windows repaint, show
+  // progress and take clicks meanwhile. In a test, plays the next queued action when it was
+  // queued to come meanwhile (User::Meanwhile), else none.
+  void DispatchPending();
   // The visible form shown last; nullptr when none is visible.
   Form* ActiveForm();
 
@@ -278,6 +287,7 @@ struct UserAction {
   int Key = 0;          // ReleaseKey
   platform::MsgResult Answer = platform::MsgResult::Ok;
   std::function<void(Form&)> Check;  // Inspect
+  bool Meanwhile = false;            // comes while a handler waits (User::Meanwhile)
 };
 // How an action reads in error texts: "click Button1", "type \"x\" into Edit1".
 std::string DescribeAction(const UserAction& action);
@@ -301,6 +311,11 @@ class User {
   User& Answer(platform::MsgResult answer);
   // Runs check with the form on top at that moment.
   User& Inspect(std::function<void(Form&)> check);
+  // The next action queued comes while the handler of the action before it still runs and waits
+  // (Application::DispatchPending plays it), as a person clicks while a transfer goes on. Such
+  // actions that no wait took are dropped when the next plain action is taken: their time is
+  // over.
+  User& Meanwhile();
 
   // Every message box shown, in order.
   std::vector<platform::MessageBoxRequest> Boxes;
@@ -319,6 +334,8 @@ class User {
 
   // The next action, for `waiting` (who waits, for the error text); UserError when none is left.
   UserAction Next(const std::string& waiting);
+  // Takes the next action when it is one queued with Meanwhile; false otherwise.
+  bool NextMeanwhile(UserAction& action);
   // Shows a message box: records it and takes the answer from the queue. A user that no test
   // took over has no queue: the box goes to the console (stderr) with its default answer.
   platform::MsgResult AnswerBox(const platform::MessageBoxRequest& box);
@@ -327,6 +344,7 @@ class User {
   User& Queue(UserAction action);
   std::deque<UserAction> actions_;
   bool installed_ = false;
+  bool meanwhile_ = false;  // the next action queued comes meanwhile
 };
 
 // The program's User when the program exports one as "ZorUiUser", else OwnUser().

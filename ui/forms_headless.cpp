@@ -86,19 +86,30 @@ void Dispatch(Form& form, const UserAction& action) {
   }
 }
 
-}  // namespace
-
-void Application::ProcessMessages() {
-  Form* form = ActiveForm();
-  UserAction action = TheUser().Next(form ? FormTitle(*form) : std::string("the application"));
+// Hands the action to the form on top; a handler's failure shows in the framework's error box.
+void Play(Application& app, const UserAction& action) {
+  Form* form = app.ActiveForm();
   if (!form) throw UserError("no form is shown to " + DescribeAction(action));
   try {
     Dispatch(*form, action);
   } catch (const UserError&) {
     throw;
   } catch (const std::exception& e) {
-    platform::ShowMessageBox(e.what(), Title, platform::MsgIcon::Error, platform::MsgButtons::Ok);
+    platform::ShowMessageBox(e.what(), app.Title, platform::MsgIcon::Error, platform::MsgButtons::Ok);
   }
+}
+
+}  // namespace
+
+void Application::ProcessMessages() {
+  Form* form = ActiveForm();
+  Play(*this, TheUser().Next(form ? FormTitle(*form) : std::string("the application")));
+}
+
+// Without a screen no message waits; only the test's actions meant for the wait come.
+void Application::DispatchPending() {
+  UserAction action;
+  if (TheUser().NextMeanwhile(action)) Play(*this, action);
 }
 
 }  // namespace ui

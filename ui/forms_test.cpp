@@ -276,6 +276,33 @@ TEST_F(FormsTest, OwnMessageLoopAndNestedModalForm) {
   EXPECT_EQ(user.Log, (Strings{"show Demo", "show Inner", "hide Inner", "hide Demo"}));
 }
 
+TEST_F(FormsTest, AHandlerThatWaitsTakesTheActionsMeantForItsWait) {
+  // The handler waits in two steps, dispatching what is pending after each: the actions queued
+  // to come meanwhile come then, one a step; one left over when the handler ends is dropped, and
+  // a plain action is never taken by such a step.
+  TDemo form;
+  form["Button1"].OnClick = [&form] {
+    form.events.push_back("wait");
+    App().DispatchPending();
+    App().DispatchPending();
+    form.events.push_back("done");
+  };
+  user.Click("Button1")
+      .Meanwhile()
+      .Select("ComboBox1", 1)
+      .Meanwhile()
+      .Inspect([&form](Form& f) { form.events.push_back("look at " + ShownText(f, "ComboBox1")); })
+      .Meanwhile()
+      .Inspect([&form](Form&) { form.events.push_back("too late"); })
+      .Click("Button1")
+      .Click("Button2");
+  EXPECT_EQ(form.ShowModal(), Result::Cancel);
+  EXPECT_EQ(form.events, (Strings{"wait", "click two", "change two", "look at two", "done", "wait", "done"}));
+  EXPECT_EQ(user.Pending(), 0u);
+  // Outside a wait with nothing queued for it, a step does nothing.
+  App().DispatchPending();
+}
+
 TEST_F(FormsTest, OwnedFormsLiveUntilFreedAndRunTheirDestroyHandler) {
   Strings destroyed;
   for (const char* name : {"first", "second"}) {

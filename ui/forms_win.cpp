@@ -1243,43 +1243,63 @@ std::string Backend::ShownText(Form& form, Control& control) {
   }
 }
 
+namespace {
+
+// Dispatches the thread's waiting messages, all of them; false when there were none.
+bool DispatchWaiting(Application& app) {
+  MSG msg;
+  bool any = false;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    any = true;
+    if (msg.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(msg.wParam));
+      break;
+    }
+    // Tab and the arrow keys move between a form's controls.
+    HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
+    Form* form = root ? FormOf(root) : nullptr;
+    const bool ours = form && StillLive(app, form);
+    if (!ours || !IsDialogMessageA(root, &msg)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+    RaisePending();
+  }
+  return any;
+}
+
+// Plays a queued action on the form on top, with what it makes happen.
+void PlayOnTop(Application& app, const UserAction& action) {
+  Form* form = app.ActiveForm();
+  if (!form) throw UserError("no form is shown to " + DescribeAction(action));
+  Play(*form, action);
+  RaisePending();
+  SyncAll(app);
+  DispatchWaiting(app);
+}
+
+}  // namespace
+
 void Application::ProcessMessages() {
   SyncAll(*this);
-  MSG msg;
-  auto dispatchPending = [&] {
-    bool any = false;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      any = true;
-      if (msg.message == WM_QUIT) {
-        PostQuitMessage(static_cast<int>(msg.wParam));
-        break;
-      }
-      // Tab and the arrow keys move between a form's controls.
-      HWND root = msg.hwnd ? GetAncestor(msg.hwnd, GA_ROOT) : nullptr;
-      Form* form = root ? FormOf(root) : nullptr;
-      const bool ours = form && StillLive(*this, form);
-      if (!ours || !IsDialogMessageA(root, &msg)) {
-        TranslateMessage(&msg);
-        DispatchMessageA(&msg);
-      }
-      RaisePending();
-    }
-    return any;
-  };
-  const bool any = dispatchPending();
+  const bool any = DispatchWaiting(*this);
   User& user = TheUser();
   if (user.Installed()) {
     Form* form = ActiveForm();
-    UserAction action = user.Next(form ? FormTitle(*form) : std::string("the application"));
-    if (!form) throw UserError("no form is shown to " + DescribeAction(action));
-    Play(*form, action);
-    RaisePending();
-    SyncAll(*this);
-    dispatchPending();
+    PlayOnTop(*this, user.Next(form ? FormTitle(*form) : std::string("the application")));
   } else if (!any) {
     WaitMessage();
-    dispatchPending();
+    DispatchWaiting(*this);
   }
+  SyncAll(*this);
+}
+
+void Application::DispatchPending() {
+  SyncAll(*this);
+  DispatchWaiting(*this);
+  User& user = TheUser();
+  UserAction action;
+  if (user.Installed() && user.NextMeanwhile(action)) PlayOnTop(*this, action);
   SyncAll(*this);
 }
 

@@ -143,8 +143,11 @@ std::string ConditionToSSL(const condition& cond) {
     if (item.empty()) item = lookups.Item(ini, cond.CheckType, section, cond.FieldNumber);
     std::string operatorText;
     ComparisonOperatorText(cond.Operator, operatorText);
-    expression = platform::ReplaceFirst(expression, "%eval%", operatorText);
-    expression = platform::ReplaceFirst(expression, "%value%", cond.Value.View());
+    // Only the template's own directives are formatted: a percent sign of the operator or the
+    // value goes in doubled, which the format routine gives back as the one written.
+    const auto asWritten = [](std::string_view text) { return platform::ReplaceAll(text, "%", "%%"); };
+    expression = platform::ReplaceFirst(expression, "%eval%", asWritten(operatorText));
+    expression = platform::ReplaceFirst(expression, "%value%", asWritten(ConditionValueScriptText(cond.Value.View())));
     return platform::Format(expression, {item});
   } catch (const std::exception&) {
     platform::ShowMessageBox("ERROR ERROR ERROR \r\nSHIT SHIT SHIT CRAP\r\nWhy does this happen?", "Error",

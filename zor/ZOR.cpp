@@ -1,5 +1,6 @@
 #include "zor/ZOR.h"
 
+#include <cstdint>
 #include <new>
 #include <typeinfo>
 
@@ -200,10 +201,39 @@ void TZOR::CommaList(const std::function<void()>& item) {
 template <class T, std::size_t N>
 T* TZOR::NewEntry(T* (&table)[N], int32_t count, int32_t code, const TSymbolPosition& at,
                   const std::string& data) {
-  if (T* record = NewRecordAt(table, count)) return record;
-  // The table is full: the entry is still read, into a record that no table holds.
-  StoreErrorAt(code, at, data);
-  return NewRecord<T>();
+  if (!InSpare(&table)) {
+    if (T* record = NewRecordAt(table, count)) return record;
+    ReportFull(&table, code, at, data);
+  }
+  // The entry is still read, into a record that no table holds.
+  return Spare<T>();
+}
+
+void TZOR::ReportFull(const void* table, int32_t code, const TSymbolPosition& at, const std::string& data) {
+  if (fullTables_.insert(table).second) StoreErrorAt(code, at, data);
+}
+
+template <class T>
+T* TZOR::Spare() {
+  std::unique_ptr<T>& spare = std::get<std::unique_ptr<T>>(spares_);
+  if (spare)
+    *spare = T();
+  else
+    spare = std::make_unique<T>();
+  return spare.get();
+}
+
+bool TZOR::InSpare(const void* p) const {
+  const auto address = reinterpret_cast<uintptr_t>(p);
+  return std::apply(
+      [address](const auto&... spare) {
+        const auto inside = [address](const auto& record) {
+          const auto first = reinterpret_cast<uintptr_t>(record.get());
+          return record && address >= first && address < first + sizeof(*record);
+        };
+        return (inside(spare) || ...);
+      },
+      spares_);
 }
 
 // ---- file, header, variables ----
@@ -224,6 +254,7 @@ void TZOR::ResetZorModel() {
   CurrentDialog.FloatNodeCount = 0;
   CurrentDialog.NodeCount = 0;
   CurrentDialog.VariableCount = 0;
+  fullTables_.clear();
   OutputStream.Clear();
   OutputCounter = 0;
 }
@@ -524,7 +555,8 @@ void TZOR::Condition(const dlgnode& node) {
   }
   // An option or node that is not stored keeps no conditions; its own error stands for them.
   if (AddOptionCondition() == ConditionStore::TableFull)
-    StoreErrorAt(zeTooManyConditions, at, node.Name.Str());
+    ReportFull(&RecordAt(node.Options, node.OptionCount)->Conditions, zeTooManyConditions, at,
+               node.Name.Str());
 }
 
 // ---- custom procedures, float nodes, timed events, start conditions, script code ----
@@ -536,7 +568,7 @@ void TZOR::CustomProc() {
   Expect(zkIdentifier);
   custom_proc* proc = NewRecordAt(CurrentDialog.CustomProcs, CurrentDialog.CustomProcCount);
   const bool inTable = proc != nullptr;
-  if (!inTable) proc = NewRecord<custom_proc>();
+  if (!inTable) proc = Spare<custom_proc>();
   proc->Code = CountedText();
   proc->Name = CurrentTokenText();
   Expect(zkAssociateNode);
@@ -551,7 +583,7 @@ void TZOR::CustomProc() {
   if (inTable)
     CountRecord(CurrentDialog.CustomProcs, CurrentDialog.CustomProcCount);
   else
-    StoreErrorAt(zeTooManyCustomProcs, at, proc->Name.Str());
+    ReportFull(&CurrentDialog.CustomProcs, zeTooManyCustomProcs, at, proc->Name.Str());
 }
 
 // FloatNodeList = FloatNode {FloatNode}.
@@ -575,8 +607,8 @@ void TZOR::FloatNode() {
   if (CurrentInputSymbol == zkString) {
     CommaList([&] {
       const TSymbolPosition textAt = Scanner->NextSymbol;
-      if (!AppendText(node->Texts, node->TextCount, ExpectString()))
-        StoreErrorAt(zeTooManyFloatTexts, textAt, node->Name.Str());
+      if (!AppendText(node->Texts, node->TextCount, ExpectString()) && !InSpare(node->Texts))
+        ReportFull(node->Texts, zeTooManyFloatTexts, textAt, node->Name.Str());
     });
   }
   Expect(zkRBrace);
@@ -586,6 +618,7 @@ void TZOR::FloatNode() {
 // TimedEventsSection = "DEFAULT_EVENT" "=" integer TimedEventData {TimedEventData}.
 void TZOR::TimedEventsSection() {
   CurrentDialog.TimedEventCount = 0;
+  fullTables_.erase(&CurrentDialog.TimedEvents);  // filled afresh
   Expect(zkDefaultEvent);
   Expect(zkAssign);
   ExpectInteger(CurrentDialog.DefaultEvent);
@@ -648,6 +681,7 @@ void TZOR::TimedEventData() {
 // StartConditionList = "START_CONDITIONS" "DEFAULT_CONDITION" integer "{" Cond {"," Cond} "}" ";".
 void TZOR::StartConditionList() {
   CurrentDialog.StartConditionCount = 0;
+  fullTables_.erase(&CurrentDialog.StartConditions);  // filled afresh
   Expect(zkStartConditions);
   Expect(zkDefaultCondition);
   ExpectInteger(CurrentDialog.DefaultStartCondition);

@@ -6,7 +6,10 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <tuple>
+#include <unordered_set>
 
 #include "zor/CocoBase.h"
 #include "zor/SharedDLGData.h"
@@ -141,11 +144,28 @@ class TZOR : public TCocoRGrammar {
   void StoreErrorAt(int32_t code, const TSymbolPosition& at, const std::string& data);
   // item, then one more item for every "," accepted.
   void CommaList(const std::function<void()>& item);
-  // A new record at index count of table, or, when the table is full, a record outside the model
-  // after storing code at the given token: the entry is read and dropped.
+  // A new record at index count of table, or, when the table is full, the spare record of its
+  // kind after ReportFull: the entry is read and dropped. The entries of a dropped entry are
+  // dropped too, unreported: their owner's error stands for them.
   template <class T, std::size_t N>
   T* NewEntry(T* (&table)[N], int32_t count, int32_t code, const TSymbolPosition& at,
               const std::string& data = std::string());
+  // Stores code at the given token when table has not been reported full in this parse: a full
+  // table is reported once, at its first entry that did not fit.
+  void ReportFull(const void* table, int32_t code, const TSymbolPosition& at, const std::string& data);
+  // The spare record of kind T, emptied: what an entry past a full table is read into. One per
+  // kind serves every such entry, so they cost no memory of their own however many there are.
+  template <class T>
+  T* Spare();
+  // True when p lies inside one of the spare records (a table of a dropped entry).
+  bool InSpare(const void* p) const;
+
+  std::tuple<std::unique_ptr<TVariable>, std::unique_ptr<dlgnode>, std::unique_ptr<skillcheck>,
+             std::unique_ptr<option>, std::unique_ptr<custom_proc>, std::unique_ptr<floatnode>,
+             std::unique_ptr<time_event_data>, std::unique_ptr<action>,
+             std::unique_ptr<starting_condition>, std::unique_ptr<cond_data>>
+      spares_;
+  std::unordered_set<const void*> fullTables_;  // the tables reported full since they were emptied
 };
 
 }  // namespace zor

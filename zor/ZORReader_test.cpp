@@ -548,18 +548,74 @@ TEST_F(ZorReader, FullTablesStoreAnErrorAndNothingBeyondThem) {
   };
   for (const Table& t : tables) {
     SCOPED_TRACE(t.name);
+    const size_t recordsBefore = RecordCount();
     EXPECT_EQ(Parse(Entries(t, t.capacity)), std::vector<Err>{});
     EXPECT_EQ(t.count(), t.capacity);
-    // One entry more: read, not stored, reported at its first token; the rest is still read.
-    ASSERT_EQ(Parse(Entries(t, t.capacity + 1) +
-                    "\nNPCNAME \"after\" LOCATION \"\" DESCRIPTION \"\" UNKNOWN_DESC \"\" "
-                    "KNOWN_DESC \"\" DETAILED_DESC \"\""),
-              (std::vector<Err>{{t.code, t.capacity + 2, 1}}));
-    EXPECT_FALSE(reader_->Successful());
-    EXPECT_EQ(t.count(), t.capacity);
-    EXPECT_EQ(Message(0), t.message);
-    EXPECT_EQ(CurrentDialog.NPCName, "after");
+    const size_t recordsOfAFullTable = RecordCount();
+    // Entries past the table: read, not stored, reported once at the first one's first token;
+    // the rest is still read, and none of them is kept in a record of its own.
+    for (const int32_t more : {1, 200}) {
+      SCOPED_TRACE(more);
+      const size_t before = RecordCount();
+      ASSERT_EQ(Parse(Entries(t, t.capacity + more) +
+                      "\nNPCNAME \"after\" LOCATION \"\" DESCRIPTION \"\" UNKNOWN_DESC \"\" "
+                      "KNOWN_DESC \"\" DETAILED_DESC \"\""),
+                (std::vector<Err>{{t.code, t.capacity + 2, 1}}));
+      EXPECT_FALSE(reader_->Successful());
+      EXPECT_EQ(t.count(), t.capacity);
+      EXPECT_EQ(Message(0), t.message);
+      EXPECT_EQ(CurrentDialog.NPCName, "after");
+      EXPECT_EQ(RecordCount() - before, recordsOfAFullTable - recordsBefore);
+    }
   }
+}
+
+TEST_F(ZorReader, EntriesOfADroppedEntryAreDroppedUnreported) {
+  // A node past the full node table, with more options than a node holds, each with more
+  // conditions than an option holds: one error, for the node.
+  std::string source;
+  for (int32_t i = 0; i < MaxNodes; ++i) source += "NODE \"n" + std::to_string(i) + "\" NOTES \"\" { NPCTEXT \"\" OPTIONS { } }\n";
+  std::string conditions = "GLOBAL_VARIABLE v == 1";
+  for (int32_t i = 0; i < MaxConditions; ++i) conditions += ", GLOBAL_VARIABLE v == 1";
+  source += "NODE \"late\" NOTES \"\"";
+  for (int32_t i = 0; i <= MaxSkillChecks; ++i)
+    source += " DEFINE_SKILL_CHECK s { SKILL_NUM = 1; DIFFICULTY_MODIFIER = 0; ONSUCCESS => a; ONFAILURE => b; }";
+  source += " { NPCTEXT \"\" OPTIONS {\n";
+  for (int32_t i = 0; i <= MaxOptions; ++i)
+    source += "PLAYERTEXT \"p\" LINKTO \"l\" CONDITIONS { " + conditions + " } NOTES \"\"\n";
+  source += "} }\n";
+  // The same below a full float node table and a full timed event table.
+  for (int32_t i = 0; i <= MaxFloatNodes; ++i) {
+    source += "FLOATNODE \"f\" NOTES \"\" { \"\"";
+    if (i == MaxFloatNodes)
+      for (int32_t j = 0; j < MaxFloatTexts; ++j) source += ", \"\"";
+    source += " }\n";
+  }
+  source += "DEFAULT_EVENT = 0\n";
+  for (int32_t i = 0; i <= MaxTimedEvents; ++i) {
+    source += "TIMEEVENT FIXED_PARAM_NAME = \"e\", ENUM = 0 ISRANDOMINTERVAL = FALSE INTERVAL = 1 CODE = { \"x\"";
+    if (i == MaxTimedEvents)
+      for (int32_t j = 0; j < MaxEventCodeLines; ++j) source += ", \"x\"";
+    source += " }\n";
+  }
+  const int32_t nodeLine = MaxNodes + 1;
+  const int32_t floatLine = nodeLine + MaxOptions + 3 + MaxFloatNodes;
+  const int32_t eventLine = floatLine + 2 + MaxTimedEvents;
+  EXPECT_EQ(Parse(source), (std::vector<Err>{{zeTooManyNodes, nodeLine, 1},
+                                             {zeTooManyFloatNodes, floatLine, 1},
+                                             {zeTooManyTimedEvents, eventLine, 1}}));
+  EXPECT_EQ(CurrentDialog.NodeCount, MaxNodes);
+  EXPECT_EQ(CurrentDialog.FloatNodeCount, MaxFloatNodes);
+  EXPECT_EQ(CurrentDialog.TimedEventCount, MaxTimedEvents);
+}
+
+TEST_F(ZorReader, ATableFilledAfreshIsReportedAgainWhenItOverflowsAgain) {
+  std::string section = "DEFAULT_EVENT = 0\n";
+  for (int32_t i = 0; i <= MaxTimedEvents; ++i)
+    section += "TIMEEVENT FIXED_PARAM_NAME = \"e\", ENUM = 0 ISRANDOMINTERVAL = FALSE INTERVAL = 1 CODE = { \"x\" }\n";
+  const int32_t lines = MaxTimedEvents + 2;
+  EXPECT_EQ(Parse(section + section), (std::vector<Err>{{zeTooManyTimedEvents, MaxTimedEvents + 2, 1},
+                                                        {zeTooManyTimedEvents, lines + MaxTimedEvents + 2, 1}}));
 }
 
 TEST_F(ZorReader, FullCustomProcedureTableStillDropsRepeatedNamesSilently) {

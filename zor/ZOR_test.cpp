@@ -139,7 +139,6 @@ TEST_F(ConditionBuilder, TemplatesThatCannotBeFormattedShowTheBoxAndGiveNoText) 
   const Case cases[] = {
       {"value twice", "%s %eval% %value% or %value%", "5"},
       {"eval twice", "%s %eval% %value% %eval%", "5"},
-      {"percent sign in the value", "%s %eval% %value%", "50%"},
       {"second slot", "%s %eval% %value% %s", "5"},
       {"number slot", "%d %eval% %value%", "5"},
   };
@@ -157,15 +156,34 @@ TEST_F(ConditionBuilder, TemplatesThatCannotBeFormattedShowTheBoxAndGiveNoText) 
   }
 }
 
-TEST_F(ConditionBuilder, PercentSignsThatFormSlotsAreFormatted) {
+// Only the template's own directives are formatted: the operator and the value go into the
+// expression as the file wrote them, a string as a script string that holds the same text.
+TEST_F(ConditionBuilder, ValuesGoIntoTheExpressionAsWritten) {
   ConditionsIni = platform::IniFile::FromText(
       "[Main]\r\nCheckType6=Script\r\n[Script]\r\nSSLCommand=(%s * 100 %%) %eval% %value%\r\n");
-  Add("SCRIPT_VARIABLE", "rate", ">", "50%%");
-  EXPECT_EQ(Last().SSLText, "(rate * 100 %) > 50%");
-  ConditionsIni = platform::IniFile::FromText(
-      "[Main]\r\nCheckType6=Script\r\n[Script]\r\nSSLCommand=value %eval% %value%\r\n");
-  Add("SCRIPT_VARIABLE", "rate", "==", "%s");  // a value that forms a slot takes the item
-  EXPECT_EQ(Last().SSLText, "value == rate");
+  struct Case {
+    const char* value;  // as the file wrote it
+    const char* ssl;
+  } cases[] = {
+      {"\"50%\"", "(rate * 100 %) == \"50%\""},
+      {"\"%0:s\"", "(rate * 100 %) == \"%0:s\""},
+      {"\"%s %d %% %-5.2s %\"", "(rate * 100 %) == \"%s %d %% %-5.2s %\""},
+      {"\"%eval% %value%\"", "(rate * 100 %) == \"%eval% %value%\""},
+      {"\"a\\\"\"", "(rate * 100 %) == \"a\\\"\""},
+      {"\"say \\\"hi\\\"; x\"", "(rate * 100 %) == \"say \\\"hi\\\"; x\""},
+      {"\"two\\nlines\"", "(rate * 100 %) == \"two\\nlines\""},
+      {"\"C:\\dir\"", "(rate * 100 %) == \"C:\\\\dir\""},
+      {"\"tab\\t\"", "(rate * 100 %) == \"tab\t\""},
+      {"\"\"", "(rate * 100 %) == \"\""},
+      {"50", "(rate * 100 %) == 50"},
+      {"-7", "(rate * 100 %) == -7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    Add("SCRIPT_VARIABLE", "rate", "==", c.value);
+    EXPECT_EQ(Last().Value, c.value);
+    EXPECT_EQ(Last().SSLText, c.ssl);
+  }
   EXPECT_TRUE(boxes_.empty());
 }
 

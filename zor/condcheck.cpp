@@ -1,6 +1,8 @@
 #include "zor/condcheck.h"
 
+#include "ddf/OutputEscapes.h"
 #include "platform/files.h"
+#include "zor/ZORScanner.h"
 
 namespace zor {
 
@@ -49,6 +51,11 @@ std::span<const WordNumber> OperatorTexts() { return OperatorTable; }
 int32_t CheckTypeOfWord(std::string_view word) { return NumberOf(CheckWordTable, word); }
 int32_t FieldNumberOfWord(std::string_view word) { return NumberOf(FieldWordTable, word); }
 int32_t OperatorOfText(std::string_view text) { return NumberOf(OperatorTable, text); }
+
+std::string ConditionValueScriptText(std::string_view value) {
+  if (value.empty() || value.front() != '"') return std::string(value);
+  return "\"" + ddf::EscapeSslString(UnquoteZorString(value)) + "\"";
+}
 
 void ComparisonOperatorText(int32_t code, std::string& text) {
   for (const WordNumber& entry : OperatorTable)

@@ -4,11 +4,19 @@
 //   zor_testprog exit N          ends with exit code N
 //   zor_testprog pwd OUT         writes the folder it runs in to OUT
 //   zor_testprog show OUT        writes how it was asked to show its window (Windows; "-" elsewhere)
+//   zor_testprog lock LOCK OUT MS  holds the lock file LOCK, writes "held" to OUT, waits MS
+//                                milliseconds, writes "done" to OUT and releases the lock
+//   zor_testprog die LOCK OUT    holds the lock file LOCK, writes "held" to OUT and ends at once
+//                                with exit code 9, releasing nothing itself (as a killed run)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <chrono>
+#include <thread>
+
+#include "platform/filelock.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -41,6 +49,13 @@ int main(int argc, char** argv) {
   if (argc < 3) return 100;
   const std::string command = argv[1];
   if (command == "exit") return std::atoi(argv[2]);
+  if ((command == "lock" && argc == 5) || (command == "die" && argc == 4)) {
+    platform::FileLock lock(argv[2]);
+    if (!WriteOut(argv[3], "held")) return 102;
+    if (command == "die") std::_Exit(9);
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(argv[4])));
+    return WriteOut(argv[3], "done") ? 0 : 102;
+  }
   std::string text;
   if (command == "args") {
     for (int i = 3; i < argc; ++i) text += std::string("[") + argv[i] + "]\n";

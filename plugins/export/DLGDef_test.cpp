@@ -173,6 +173,24 @@ TEST(OldDLGDefTest, IntegerBeyond32BitsIsAnError) {
   EXPECT_EQ(p.Messages(), (std::vector<std::string>{"1:a", "0:b"}));
 }
 
+// A long line of errors: the run stores MaxStoredErrors of them, stops at the next one, and the
+// listing shows each error with an echo of its line bounded around the error's column.
+TEST(OldDLGDefTest, ManyErrorsOnOneLongLineStopTheCompileAtTheLimit) {
+  std::string nodes;
+  for (int i = 0; i < 2000; ++i) nodes += "M" + std::to_string(i) + ": StartNum=99999999999; begin NPC: \"b\"; end ";
+  const std::string source = kHeader + Dialogue(nodes + "\r\n");
+  TParse p(source);
+  EXPECT_EQ(p.g.Errors.size(), ddf::MaxStoredErrors);
+  EXPECT_TRUE(p.g.ErrorLimitReached);
+  EXPECT_EQ(p.g.ErrorLimitPosition.Line, 3);
+  EXPECT_EQ(p.Errors().back(), "65@3:" + std::to_string(p.g.Errors.back().Col));
+  const std::string& listing = p.g.ListStream.Bytes;
+  EXPECT_NE(listing.find("^ too many errors (more than 100): compile stopped\r\n"), std::string::npos);
+  EXPECT_NE(listing.find("\r\n  100 errors\r\n"), std::string::npos);
+  // The numbered lines, then for each error an echo and a caret line of about MaxEchoChars each.
+  EXPECT_LT(listing.size(), source.size() + 101 * (2 * ddf::MaxEchoChars + 100));
+}
+
 // Every string item takes a number in this dialect, a repeated one too: the item that would
 // take a number past 2147483647 is an error.
 TEST(OldDLGDefTest, MessageNumbersPastTheRangeAreErrors) {

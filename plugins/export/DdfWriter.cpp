@@ -4,6 +4,7 @@
 #include "ddf/OutputEscapes.h"
 #include "platform/clock.h"
 #include "platform/convert.h"
+#include "platform/filelock.h"
 #include "platform/files.h"
 #include "platform/strings.h"
 
@@ -38,7 +39,12 @@ std::string TDdfWriter::BuildTalkProcText(const TDdfModel& Model) {
 }
 
 std::string TDdfWriter::MessageFileText(const TDdfModel& Model) {
-  return ddf::MessageFileText(Model.DdfSCROutputName, Model.DdfNodeCount(), Model.DdfMessages());
+  return ddf::MessageFileText(Model.DdfSCROutputName, Model.DdfNodeCount(), Model.DdfMessages(),
+                              [&Model](int32_t number) {
+                                for (int32_t i = 0; i < Model.DdfNodeCount(); ++i)
+                                  if (ddf::NodeUsesMessage(Model.DdfNode(i), number)) return Model.DdfNode(i).Name;
+                                return std::string();
+                              });
 }
 
 std::string TDdfWriter::NodeHeadersText(const TDdfModel& Model) {
@@ -88,28 +94,30 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Model,
   // earlier files.
   TalkProcText = BuildTalkProcText(Model);
   const std::string messages = MessageFileText(Model);
+  // The same temporary files as the compiler's: a compile in this folder waits, and so does this.
+  const platform::FileLock tempFilesLock(ddf::kTempFilesLock);
   platform::WriteFileBytes(ddf::kTempProcNamesFile, NodeHeadersText(Model));
   platform::WriteFileBytes(ddf::kTempCodeFile, NodeProcsText(Model));
 
   // Step 5: the template and the two temporary files as line lists.
-  platform::StringList script = ddf::LoadList(Model.DdfScriptTemplate);
+  ddf::TTemplateText script(platform::ReadFileBytes(Model.DdfScriptTemplate));
   const platform::StringList nodeHeaders = ddf::LoadList(ddf::kTempProcNamesFile);
   const platform::StringList nodeProcs = ddf::LoadList(ddf::kTempCodeFile);
 
   // Step 6: the placeholders, in this order; true replaces every occurrence.
-  ddf::ReplaceInList(script, "##NODEHEADERS##", platform::JoinLines(nodeHeaders), false);
-  ddf::ReplaceInList(script, "##NODEPROCS##", platform::JoinLines(nodeProcs), false);
-  ddf::ReplaceInList(script, "##SCRNUM##", Model.DdfScriptID, true);
-  ddf::ReplaceInList(script, "##TALKPROCCODE##", TalkProcText, false);
+  script.Replace("##NODEHEADERS##", platform::JoinLines(nodeHeaders), false);
+  script.Replace("##NODEPROCS##", platform::JoinLines(nodeProcs), false);
+  script.Replace("##SCRNUM##", Model.DdfScriptID, true);
+  script.Replace("##TALKPROCCODE##", TalkProcText, false);
   // The shipped template names the NPC, place and description in its opening block comment.
-  ddf::ReplaceInList(script, "##NAME##", ddf::EscapeSslBlockComment(Model.DdfNPCName), false);
-  ddf::ReplaceInList(script, "##LOCATION##", ddf::EscapeSslBlockComment(Model.DdfLocation), false);
-  ddf::ReplaceInList(script, "##DESCRIPTION##", ddf::EscapeSslBlockComment(Model.DdfDescription), false);
-  ddf::ReplaceInList(script, "##CREATIONDATE##", platform::LocalDateTimeText(), false);
+  script.Replace("##NAME##", ddf::EscapeSslBlockComment(Model.DdfNPCName), false);
+  script.Replace("##LOCATION##", ddf::EscapeSslBlockComment(Model.DdfLocation), false);
+  script.Replace("##DESCRIPTION##", ddf::EscapeSslBlockComment(Model.DdfDescription), false);
+  script.Replace("##CREATIONDATE##", platform::LocalDateTimeText(), false);
 
   // Steps 7 and 8: the message file and the script source, each replaced only when both are
   // written; the temporary files go.
-  const std::string scriptText = platform::JoinLines(script);
+  const std::string scriptText = script.Text();
   platform::WriteFiles({{Model.DdfMSGOutputName, messages}, {Model.DdfSCROutputName, scriptText}});
   platform::DeleteFile(ddf::kTempProcNamesFile);
   platform::DeleteFile(ddf::kTempCodeFile);

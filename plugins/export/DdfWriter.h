@@ -3,9 +3,11 @@
 // the message file and the script source filled from the script template. It fills eight
 // placeholders of the template and leaves any other as it stands. The node headers and node
 // procedures pass through the temporary files "temp_procnames.tmp" and "temp_code.tmp" in the
-// current folder, so one run per folder at a time. The message file and the script are replaced
+// current folder, used under the folder's lock of those files as the compiler's writer uses
+// them. The message file and the script are replaced
 // together at the end, so a file that cannot be read or written (platform::FileError) keeps both
-// earlier files; the temporary files written up to then stay.
+// earlier files; the temporary files written up to then stay. A message text that the game
+// cannot read whole (platform::TextError) is refused before any file is written.
 #include <functional>
 #include <string>
 

@@ -2,15 +2,23 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+
 #include "ddf/DdfWriter.h"
 #include "ddf/test_support.h"
+#include "ddf/testmsgloader.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/convert.h"
+#include "platform/strings.h"
 
 namespace osprey {
 namespace {
 
 using ddf::test::TTempFolder;
+
+std::string Dec(int32_t n) { return platform::IntToStr(n); }
 
 poption Option(int32_t reaction, const std::string& message, const std::string& link) {
   poption o;
@@ -75,6 +83,90 @@ TEST(OldDdfWriterTest, NodeProcedures) {
             "procedure F\r\nbegin\r\nfloater_rand(230,232);\r\nend\r\n\r\n");
   EXPECT_EQ(TDdfWriter::NodeHeadersText(model),
             "procedure A;\r\nprocedure B;\r\nprocedure F;\r\n");
+}
+
+// The older dialect's texts reach the same message file: a text the game's loader cannot read
+// whole is refused with its number and node before any file is written; node comments never
+// hold a brace.
+TEST(OldDdfWriterTest, MessageFileHoldsOnlyWhatTheGameLoadsWhole) {
+  const auto model = [](const std::string& optionText) {
+    auto m = std::make_unique<TDdfModel>();
+    m->DdfMSGOutputName = "t.msg";
+    m->DdfSCROutputName = "t.ssl";
+    m->DdfScriptTemplate = "t.tpl";
+    m->RegisterMessage(100, "You see a guard.");
+    dialoguenode& node = m->BeginNode("Gate");
+    node.Remark = "a {remark}";
+    m->SetMessageCounter(200);
+    m->BeginStringdata();
+    m->StringdataString("Halt!");
+    node.NPCMessage = m->CurrentMessageExpr;
+    m->GiveNodeComment();
+    m->AddOption(Option(1, "mstr(" + Dec(m->RegisterMessage(201, optionText)) + ")+x", "Gate"));
+    return m;
+  };
+  const std::string good = TDdfWriter::MessageFileText(*model("Who {goes there?"));
+  EXPECT_NE(good.find("\r\n# a (remark)\r\n{200}"), std::string::npos) << good;
+  const ddf::test::TMsgLoad load = ddf::test::LoadMsgAsGame(good);
+  ASSERT_TRUE(load.Loaded()) << load.Failure;
+  EXPECT_EQ(load.Texts(), (std::map<int32_t, std::string>{{100, "You see a guard."}, {200, "Halt!"}, {201, "Who {goes there?"}}));
+
+  TTempFolder tmp;
+  platform::WriteFileBytes("t.msg", "earlier msg");
+  platform::WriteFileBytes("t.tpl", "##NODEPROCS##");
+  const std::string brace = " holds a \"}\", which the game's message file cannot carry: \"";
+  for (const auto& [text, message] : std::vector<std::pair<std::string, std::string>>{
+           {"Who goes there? }:(", "The text of message 201 of node Gate" + brace + "Who goes there? }:(\""},
+           {std::string(1024, 'w'), "The text of message 201 of node Gate is 1024 characters long"}}) {
+    TDdfWriter writer;
+    try {
+      writer.WriteScriptAndMessages(*model(text), nullptr);
+      ADD_FAILURE() << "no error";
+    } catch (const platform::TextError& e) {
+      EXPECT_EQ(std::string(e.what()).find(message), 0u) << e.what();
+    }
+    EXPECT_EQ(platform::ReadFileBytes("t.msg"), "earlier msg");
+    EXPECT_FALSE(platform::FileExists("t.ssl"));
+    EXPECT_FALSE(platform::FileExists(ddf::kTempCodeFile));
+  }
+}
+
+// Each text is put in where its own placeholder stands in the template; a placeholder that a
+// text spells stays in it as written.
+TEST(OldDdfWriterTest, TextsThatSpellPlaceholdersStayAsWritten) {
+  const std::string spelled = "Gate ##NODEPROCS## ##NAME## ##SCRNUM## ##TALKPROCCODE## ##CREATIONDATE##";
+  const std::string tpl =
+      "/* ##NAME## (##LOCATION##) ##DESCRIPTION## ##CREATIONDATE## */\n##NODEHEADERS##\n"
+      "talk ##TALKPROCCODE##\n##NODEPROCS##\n##SCRNUM## ##SCRNUM## ##VARIABLES##\n";
+  const ddf::test::TFixedClock clock;
+  auto run = [&](int slot, const std::string& text) {
+    TTempFolder tmp;
+    platform::WriteFileBytes("t.tpl", tpl);
+    TDdfModel model;
+    model.DdfMSGOutputName = "t.msg";
+    model.DdfSCROutputName = "t.ssl";
+    model.DdfScriptTemplate = "t.tpl";
+    model.DdfScriptID = "ANN";
+    model.DdfNPCName = slot == 0 ? text : "Ann";
+    model.DdfLocation = slot == 1 ? text : "Farm";
+    model.DdfDescription = slot == 2 ? text : "A farmer";
+    model.AddStartNode({slot == 3 ? text : "(a)", "A"});
+    dialoguenode& node = model.BeginNode("A");
+    node.Notes = slot == 4 ? text : "first";
+    node.NPCMessage = "200";
+    poption option = Option(1, "201", "A");
+    option.Notes = slot == 5 ? text : "note";
+    model.AddOption(option);
+    TDdfWriter writer;
+    writer.WriteScriptAndMessages(model, nullptr);
+    return platform::ReadFileBytes("t.ssl");
+  };
+  for (int slot = 0; slot < 6; ++slot) {
+    SCOPED_TRACE(slot);
+    const std::string marked = run(slot, "@SLOT@");
+    ASSERT_NE(marked.find("@SLOT@"), std::string::npos);
+    EXPECT_EQ(run(slot, spelled), platform::ReplaceAll(marked, "@SLOT@", spelled));
+  }
 }
 
 // The message file is replaced together with the script: a missing template keeps both earlier

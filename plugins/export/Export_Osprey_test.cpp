@@ -1,10 +1,13 @@
 // Export_Osprey as the editor loads it: its entry points, and an export driven by the user.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "platform/strings.h"
 #include "platform/testsupport.h"
 
 #include "ddf/test_support.h"
+#include "ddf/testmsgloader.h"
 #include "host/zormain.h"
 #include "platform/files.h"
 #include "platform/ini.h"
@@ -216,8 +219,15 @@ TEST_F(ExportOspreyTest, CompileWritesMessagesAndScriptAndRemovesTheDdfFile) {
   EXPECT_FALSE(platform::FileExists(Path("dlg/guard.ddf")));
   EXPECT_FALSE(platform::FileExists(cwd.Path() + "/error.log")) << platform::ReadFileBytes(cwd.Path() + "/error.log");
   const std::string msg = platform::ReadFileBytes(Path("text/guard.msg"));
-  EXPECT_NE(msg.find("{200}{}{Halt, }"), std::string::npos) << msg;
-  EXPECT_NE(msg.find("{210}{}{Pass.}"), std::string::npos) << msg;
+  // As the game loads it: whole, each number once.
+  const ddf::test::TMsgLoad load = ddf::test::LoadMsgAsGame(msg);
+  ASSERT_TRUE(load.Loaded()) << load.Failure << "\n" << msg;
+  EXPECT_EQ(load.RepeatedNumbers(), std::vector<int32_t>{}) << msg;
+  EXPECT_EQ(load.Texts(), (std::map<int32_t, std::string>{{100, "You see a guard."}, {101, "You see Bert."},
+                                                          {102, "Bert, tired."}, {200, "Halt, "}, {201, "!"},
+                                                          {202, "Halt, lady!"}, {203, "A friend."}, {204, "Bye."},
+                                                          {210, "Pass."}, {211, "Die!"}}))
+      << msg;
   const std::string ssl = platform::ReadFileBytes(Path("scripts/guard.ssl"));
   EXPECT_NE(ssl.find("procedure Node001"), std::string::npos) << ssl;
   EXPECT_NE(ssl.find("Gate Guard at Den"), std::string::npos) << ssl;

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "ddf/OutputEscapes.h"
+#include "ddf/ScriptNames.h"
 #include "platform/convert.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -167,6 +168,11 @@ std::vector<std::string> BuildDdfLines(const zor::dialog_oldformat& dlg, const T
       "dialogue:",
       "begin",
   };
+  // Node names that would be one procedure of the script, or a word it keeps for itself, end the
+  // export as they end a compile by zormake.
+  ddf::TScriptNames names;
+  names.AddTemplateFile(v.ScriptTemplate);
+  for (int32_t i = 0; i < dlg.NodeCount; ++i) names.Add("node", dlg.Nodes[i]->Name.View());
   // Counted in 64 bits: the numbers of a later node must not wrap.
   int64_t counter = 200;
   for (int32_t i = 0; i < dlg.NodeCount; ++i) {

@@ -23,7 +23,8 @@ struct TExportValues {
   bool ProcessDDF = true;
 };
 
-// The DDF text of the dialogue, one entry per line.
+// The DDF text of the dialogue, one entry per line. platform::TextError when a text cannot be
+// written, or two node names are one in the script or meet a word it keeps (ddf::TScriptNames).
 std::vector<std::string> BuildDdfLines(const zor::dialog_oldformat& dlg, const TExportValues& values);
 
 // One option line; the reaction word of a value outside 0 to 2 is that of the option written

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "ddf/test_support.h"
 #include "host/zormain.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "plugins/export/DLGDef.h"
 #include "zor/testdialog.h"
@@ -153,6 +155,38 @@ TEST_F(BuildDdfLinesTest, HeaderValuesAreEscaped) {
   EXPECT_EQ(lines[15], "NPCName = \"Bob \\\"the\\\" %s\"");
   EXPECT_EQ(lines[28], "DefaultNode: ");
   EXPECT_EQ(lines[33], "end");
+}
+
+// Node names become the script's procedures: names the script would take as one, or that meet
+// a word it keeps, end the export as they end zormake's compile; letters above 127 become '_'.
+TEST_F(BuildDdfLinesTest, NodeNamesAreCheckedAsScriptNames) {
+  struct Case {
+    std::vector<const char*> nodes;
+    const char* message;  // a part of it; null: exported
+  } cases[] = {
+      {{"Re fuse", "Re-fuse"}, "The node \"Re fuse\" (Re_fuse in the script) and the node \"Re-fuse\""},
+      {{"Greet", "GREET"}, "are one name in the script"},
+      {{"while"}, "while is a reserved word of the script language"},
+      {{"Random"}, "random is a built-in procedure"},
+      {{"Doc\xc4", "Doc2"}, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.nodes.front());
+    zor::DialogBuilder d;
+    for (const char* name : c.nodes) d.Node(name, "Hi.", "", "");
+    zor::dialog_oldformat* dlg = host::CopyDialogOldFormat(d.Dialog());
+    if (!c.message) {
+      const Strings lines = BuildDdfLines(*dlg, TExportValues{});
+      EXPECT_NE(std::find(lines.begin(), lines.end(), "     Doc_: "), lines.end());
+      continue;
+    }
+    try {
+      BuildDdfLines(*dlg, TExportValues{});
+      ADD_FAILURE() << "exported";
+    } catch (const platform::TextError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // Hostile texts in the editor's dialogue, exported by Export_Osprey in the test host: each text,
 // in each slot of the dialogue, stays in its slot of the DDF text, the message file and the
-// script; or the export stops with a message box that names the trouble and writes nothing.
+// script, and the message file loads whole as the game reads it; or the export stops with a
+// message box that names the trouble and writes nothing, or (for a message text that the game
+// cannot read) nothing but the DDF text and the settings.
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "ddf/test_support.h"
+#include "ddf/testmsgloader.h"
 #include "host/zormain.h"
 #include "platform/files.h"
 #include "platform/ini.h"
@@ -47,19 +50,38 @@ const TSlot kSlots[] = {
 };
 
 // Hostile texts; "@" stands for a folder outside the export's own output folders.
-const char* const kTexts[] = {
-    "x\"\r\nMSGOutputName = \"@/e.msg\"\r\nSCROutputName = \"@/e.ssl\"\r\nScriptID = EVIL\r\nLocation = \"y",
-    "x\";\r\n end\r\n Evil: StartNum=900; begin NPC: \"SMUGGLED_MSG\"; end\r\n N: StartNum=1; begin NPC: \"y",
-    "*/\r\nMSGOutputName = \"@/e.msg\"\r\n/*",
-    "say \"hi\"; smuggled(); \"",
-    "a\\b \\\\ c \\n \\\" d\\",
-    "a */ smuggled(); /* b",
-    "one\r\n// two\r\nsmuggled();\r\n",
-    "one\nsmuggled();",
-    "one\rsmuggled();",
-    "100% %s %0:999999s",
-    "[DDF Exporter]\r\nProcess DDF=0",
+struct THostileText {
+  std::string text;
+  // A part of the error when the text is one of the message file, which the game's loader
+  // cannot read whole.
+  const char* messageRefusal = nullptr;
 };
+
+const THostileText kTexts[] = {
+    {"x\"\r\nMSGOutputName = \"@/e.msg\"\r\nSCROutputName = \"@/e.ssl\"\r\nScriptID = EVIL\r\nLocation = \"y"},
+    {"x\";\r\n end\r\n Evil: StartNum=900; begin NPC: \"SMUGGLED_MSG\"; end\r\n N: StartNum=1; begin NPC: \"y"},
+    {"*/\r\nMSGOutputName = \"@/e.msg\"\r\n/*"},
+    {"say \"hi\"; smuggled(); \""},
+    {"a\\b \\\\ c \\n \\\" d\\"},
+    {"a */ smuggled(); /* b"},
+    {"one\r\n// two\r\nsmuggled();\r\n"},
+    {"one\nsmuggled();"},
+    {"one\rsmuggled();"},
+    {"100% %s %0:999999s"},
+    {"[DDF Exporter]\r\nProcess DDF=0"},
+    {"Press {E} to pass. }:( {1}{}{SMUGGLED_MSG}", "holds a \"}\", which the game's message file cannot carry"},
+    {"Press {E to pass. {{x"},
+    {std::string(1023, 'L')},
+    {std::string(1024, 'L'), "is 1024 characters long; the game's message file takes at most 1023"},
+};
+
+// The text as the export takes it: the fields of the output settings dialog keep 255
+// characters.
+std::string Kept(const TSlot& slot, const std::string& text) {
+  for (const char* field : {"NPC name", "location", "description", "unknown", "known", "detailed"})
+    if (slot.name == std::string(field)) return text.substr(0, 255);
+  return text;
+}
 
 class HostileExportTest : public plugins::test::PluginTest {
  protected:
@@ -79,8 +101,9 @@ class HostileExportTest : public plugins::test::PluginTest {
 
 TEST_F(HostileExportTest, EveryTextStaysInItsSlot) {
   int refused = 0;
-  for (const char* raw : kTexts) {
-    const std::string text = ReplaceAll(raw, "@", Path("outside"));
+  int refusedMessages = 0;
+  for (const THostileText& hostile : kTexts) {
+    const std::string text = ReplaceAll(hostile.text, "@", Path("outside"));
     for (const TSlot& slot : kSlots) {
       SCOPED_TRACE(std::string(slot.name) + ": " + text);
       ddf::test::TTempFolder cwd;
@@ -108,6 +131,18 @@ TEST_F(HostileExportTest, EveryTextStaysInItsSlot) {
       // Nothing is ever written outside, nor to the name the text smuggles in.
       EXPECT_EQ(std::distance(fs::directory_iterator(Path("outside")), fs::directory_iterator()), 1);
       ASSERT_EQ(user_.Boxes.size(), 1u);
+      if (slot.message && hostile.messageRefusal && Kept(slot, text) == text) {
+        // Refused as a message: the box names the text; the message file and the script are not
+        // written, the DDF text stays for the user to mend.
+        ++refusedMessages;
+        EXPECT_EQ(user_.Boxes[0].icon, platform::MsgIcon::Error);
+        EXPECT_NE(user_.Boxes[0].text.find(hostile.messageRefusal), std::string::npos) << user_.Boxes[0].text;
+        EXPECT_NE(user_.Boxes[0].text.find(text.substr(0, 100)), std::string::npos) << user_.Boxes[0].text;
+        EXPECT_FALSE(platform::FileExists(Path("text/guard.msg")));
+        EXPECT_FALSE(platform::FileExists(Path("scripts/guard.ssl")));
+        EXPECT_TRUE(platform::FileExists(Path("dlg/guard.ddf")));
+        continue;
+      }
       if (user_.Boxes[0].icon == platform::MsgIcon::Error) {
         // Refused: the box names the text, and no file of the export was written.
         ++refused;
@@ -118,18 +153,22 @@ TEST_F(HostileExportTest, EveryTextStaysInItsSlot) {
       }
       EXPECT_NE(user_.Boxes[0].text.find("successfully exported!"), std::string::npos) << user_.Boxes[0].text;
       EXPECT_FALSE(platform::FileExists(cwd.Path() + "/error.log"));
+      // The game loads the message file whole, every text as it was given (as the output
+      // settings dialog keeps it), each number once.
       const std::string msg = platform::ReadFileBytes(Path("text/guard.msg"));
-      size_t count = 0;
-      for (size_t at = 0; (at = msg.find("}{}{" + text + "}", at)) != std::string::npos; ++at) ++count;
-      EXPECT_EQ(count, slot.message ? 1u : 0u) << msg;
-      EXPECT_EQ(msg.find("{900}"), std::string::npos) << msg;
+      const ddf::test::TMsgLoad load = ddf::test::LoadMsgAsGame(msg);
+      ASSERT_TRUE(load.Loaded()) << load.Failure << "\n" << msg;
+      EXPECT_EQ(load.RepeatedNumbers(), std::vector<int32_t>{}) << msg;
+      EXPECT_EQ(load.CountText(Kept(slot, text)), slot.message ? 1u : 0u) << msg;
+      EXPECT_EQ(load.Texts().count(900), 0u) << msg;
+      EXPECT_EQ(load.CountText("SMUGGLED_MSG"), 0u) << msg;
       const std::string code = ddf::test::ScriptCode(platform::ReadFileBytes(Path("scripts/guard.ssl")));
       EXPECT_EQ(code.find("smuggled("), std::string::npos) << code;
       // The settings file holds its three sections, whatever the NPC is called.
       const platform::IniFile cfg(Path("plugins/export.cfg"));
       EXPECT_EQ(cfg.ReadSection("DDF Exporter").size(), 5u);
       EXPECT_EQ(cfg.ReadString("DDF Exporter", "Process DDF", ""), "1");
-      const std::string npc = slot.name == std::string("NPC name") ? text : "Guard";
+      const std::string npc = slot.name == std::string("NPC name") ? Kept(slot, text) : "Guard";
       EXPECT_EQ(cfg.ReadSection("DDF Descriptions - " + npc).size(), 7u);
       EXPECT_EQ(cfg.ReadSection("DDF Settings - " + npc).size(), 3u);
       EXPECT_EQ(platform::SplitLines(cfg.ToText()).size(), 3u + 5 + 7 + 3 + 3);
@@ -137,6 +176,8 @@ TEST_F(HostileExportTest, EveryTextStaysInItsSlot) {
   }
   // The lone CR cannot stand in any DDF string.
   EXPECT_GE(refused, 10);
+  // The texts with a brace in every message slot, the long one in those of the nodes.
+  EXPECT_EQ(refusedMessages, 6 + 3);
 }
 
 }  // namespace

@@ -4,12 +4,15 @@
 
 #include "plugins/pelican/ftpwnd.h"
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 
 #include "host/hosttest.h"
 #include "platform/files.h"
 #include "platform/strings.h"
 #include "platform/testftpserver.h"
+#include "platform/testscriptedftpserver.h"
 #include "plugins/common/testhost.h"
 #include "zor/SharedDLGData.h"
 
@@ -34,8 +37,9 @@ class NetPelicanTest : public plugins::test::PluginTest {
     std::filesystem::create_directories(server_.Root() + "/dialogue/quests");
   }
 
-  void WriteSettings(const std::string& password = TestFtpServer::kPassword) {
-    WriteFile("plugins/pelican.ini", "[Net_Pelican]\r\nFtpHost=127.0.0.1\r\nFtpPort=" + server_.Port() +
+  // The settings of the test's server, or of the server at port.
+  void WriteSettings(const std::string& password = TestFtpServer::kPassword, const std::string& port = "") {
+    WriteFile("plugins/pelican.ini", "[Net_Pelican]\r\nFtpHost=127.0.0.1\r\nFtpPort=" + (port.empty() ? server_.Port() : port) +
                                          "\r\nFtpUser=" + TestFtpServer::kUser + "\r\nFtpPassword=" + password +
                                          "\r\nWebBaseAddress=http://zor.example\r\n"
                                          "[UploadFolders]\r\n1=npcs\r\n2=quests\r\n");
@@ -228,6 +232,59 @@ TEST_F(NetPelicanTest, WithoutSettingsTheWindowOpensAndAnUploadReportsWhyItFaile
       .Click("Button1");
   plugin.RunPlugin(basepath_);
   EXPECT_EQ(DebugLogText(), Lines({"Form destroys!"}));
+}
+
+TEST_F(NetPelicanTest, TheWindowIsServedWhileTheClientWaits) {
+  using Peer = platform::ScriptedFtpServer::Peer;
+  std::atomic<int> deletes{0}, stores{0};
+  platform::ScriptedFtpServer::Script script;
+  // The removal takes a second of preliminary replies; the file is taken 16 KB every 40 ms.
+  script.answers["DELE"] = [&](Peer& p, const std::string&) {
+    ++deletes;
+    for (int i = 0; i < 10; ++i)
+      if (!p.Send("150 deleting\r\n") || !p.Pause(100)) return false;
+    return p.Send("250 deleted\r\n");
+  };
+  script.answers["STOR"] = [&](Peer& p, const std::string&) {
+    ++stores;
+    std::string got;
+    if (!p.Send("150 send it\r\n") || !p.ReceiveData(got, 16 * 1024, 40)) return false;
+    return p.Send("226 stored " + std::to_string(got.size()) + "\r\n");
+  };
+  platform::ScriptedFtpServer rude(std::move(script));
+  WriteSettings(TestFtpServer::kPassword, rude.Port());
+  const int size = 600 * 1024;
+  OpenDialogue(SavedDialogue(std::string(size, 'b')));
+  TestHost plugin(ZOR_PLUGIN_FILE_net_pelican);
+  std::vector<int> positions;
+  // Clicks while the removal waits are refused: no session of their own.
+  user_.Click("Button3")
+      .Meanwhile()
+      .Click("Button2")
+      .Meanwhile()
+      .Click("Button3")
+      .Inspect([&](ui::Form& f) {
+        EXPECT_EQ(ui::ShownText(f, "Label1"), "< 221 bye");
+        EXPECT_EQ(rude.Connections(), 1);
+      })
+      .Click("Button2");
+  // The progress bar, looked at again and again during the upload.
+  for (int i = 0; i < 400; ++i)
+    user_.Meanwhile().Inspect([&](ui::Form& f) { positions.push_back(std::stoi(ui::ShownText(f, "ProgressBar1"))); });
+  user_.Inspect([&](ui::Form& f) {
+         EXPECT_EQ(ui::ShownText(f, "Label1"), "< 221 bye");
+         EXPECT_EQ(ui::ShownText(f, "ProgressBar1"), std::to_string(size));
+       })
+      .Click("Button1");
+  plugin.RunPlugin(basepath_);
+  EXPECT_EQ(rude.Connections(), 2);
+  EXPECT_EQ(DebugLogText(), Lines({"Successfully connected to 127.0.0.1", "Successfully connected to 127.0.0.1",
+                                   "Form destroys!"}));
+  EXPECT_EQ(deletes, 1);
+  EXPECT_EQ(stores, 1);
+  EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+  EXPECT_TRUE(std::any_of(positions.begin(), positions.end(), [&](int p) { return p > 0 && p < size; }))
+      << positions.size() << " looks";
 }
 
 TEST(UploadWindow, EveryControlHasItsOwnPlace) {

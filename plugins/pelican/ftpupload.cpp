@@ -55,7 +55,7 @@ FtpUploader::FtpUploader(PelicanSettings settings, UploadStatus& status)
   client_.userName = settings_.FtpUser;
   client_.password = settings_.FtpPassword;
   client_.binary = true;
-  client_.timeoutSeconds = 15;
+  client_.timeoutSeconds = platform::kFtpTimeoutSeconds;
   client_.events.display = [this](const std::string& text) { ShowStatus(text); };
   client_.events.sessionConnected = [this] {
     status_.SendDebug("Successfully connected to " + settings_.FtpHost);

@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "platform/files.h"
 #include "platform/testftpserver.h"
+#include "platform/testscriptedftpserver.h"
 #include "plugins/pelican/testuploader.h"
 
 namespace pelican {
@@ -194,6 +196,50 @@ TEST(FtpUploaderNoServer, NoServerStopsWithTheReasonOnTheStatusLine) {
               "Cannot connect to 127.0.0.1 port " + port + ": " + platform::testing::ConnectionRefusedReason());
   }
   EXPECT_TRUE(status.debug.empty());
+}
+
+TEST(FtpUploaderRudeServer, EndlessPreliminaryRepliesEndWithinTheTimeOut) {
+  // The uploader's own time-out, 15 seconds: the server sends preliminary replies for ever.
+  platform::ScriptedFtpServer::Script script;
+  script.greeting = [](platform::ScriptedFtpServer::Peer& p) {
+    while (p.Send("120 wait a moment\r\n") && p.Pause(100)) {
+    }
+    return false;
+  };
+  platform::ScriptedFtpServer server(std::move(script));
+  RecordingStatus status;
+  FtpUploader uploader(Settings(server.Port(), "pw"), status);
+  uploader.OpenDialogue("/tmp/bob.zor", "npcs");
+  const auto start = std::chrono::steady_clock::now();
+  uploader.Upload();
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, std::chrono::seconds(14));
+  EXPECT_LT(took, std::chrono::seconds(20));
+  EXPECT_EQ(status.statuses.back(), "No final reply within 15 seconds (the server sent only preliminary replies)");
+  EXPECT_TRUE(status.Shown("< 120 wait a moment"));
+  // The window was served all along: the client's waits run in slices of 50 ms.
+  EXPECT_GT(status.idles, 100);
+  EXPECT_FALSE(uploader.Client().Connected());
+}
+
+TEST(FtpUploaderRudeServer, AHugeRefusalLeavesAShortStatus) {
+  platform::ScriptedFtpServer::Script script;
+  script.greeting = [](platform::ScriptedFtpServer::Peer& p) {
+    const std::string line = "530-" + std::string(1000, 'n') + "\r\n";
+    while (p.Send(line)) {
+    }
+    return false;
+  };
+  platform::ScriptedFtpServer server(std::move(script));
+  RecordingStatus status;
+  FtpUploader uploader(Settings(server.Port(), "pw"), status);
+  uploader.OpenDialogue("/tmp/bob.zor", "npcs");
+  uploader.Remove();
+  ASSERT_FALSE(status.statuses.empty());
+  EXPECT_EQ(status.statuses.back().rfind("The server's reply is too long (more than 64 KB): 530-nnn", 0), 0u)
+      << status.statuses.back().substr(0, 200);
+  EXPECT_LE(status.statuses.back().size(), 80 + platform::kFtpQuotedReplyChars);
+  EXPECT_FALSE(uploader.Client().Connected());
 }
 
 }  // namespace

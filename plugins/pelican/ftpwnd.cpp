@@ -83,8 +83,6 @@ Tform1::Tform1(PelicanSettings settings)
       {"Button3", {276, 269, 75, 25}},
       {"Button1", {357, 269, 75, 25}},
   });
-  // The client's idle event is left as it is: in this window the user's next action waits for
-  // the loop of RunPlugin, so no click can start a transfer inside a running one.
 }
 
 void Tform1::ShowDialogueInfo() {
@@ -127,6 +125,10 @@ void Tform1::SetProgressPosition(int64_t position) {
 }
 
 void Tform1::SendDebug(const std::string& msg) { pluginfunc::SendDebugMSG(msg.c_str()); }
+
+// While the client waits the editor's and this window's messages flow: the window repaints and
+// takes clicks, and a click on Upload or Remove File is refused while a transfer runs.
+void Tform1::Idle() { ui::App().DispatchPending(); }
 
 void RunUploadWindow(const std::string& basepath) {
   auto window = std::make_unique<Tform1>(ReadPelicanSettings(platform::IniFile(PelicanSettingsPath(basepath))));

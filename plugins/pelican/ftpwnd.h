@@ -26,11 +26,13 @@ class Tform1 : public ui::Form, public UploadStatus {
   static void FormDestroy();
 
   // The client's events, as FtpUploader hands them on: display (and, after the first upload,
-  // error) texts, the progress bar's range and position, the debug line of a connected session.
+  // error) texts, the progress bar's range and position, the debug line of a connected session,
+  // and the waits for the server.
   void ShowStatus(const std::string& text) override;
   void SetProgressMax(int64_t max) override;
   void SetProgressPosition(int64_t position) override;
   void SendDebug(const std::string& msg) override;
+  void Idle() override;
 
   FtpUploader& Uploader() { return uploader_; }
 

@@ -25,6 +25,7 @@ class RecordingStatus : public UploadStatus {
   }
   void SetProgressPosition(int64_t position) override { positions.push_back(position); }
   void SendDebug(const std::string& msg) override { debug.push_back(msg); }
+  void Idle() override { ++idles; }
 
   bool Shown(const std::string& text) const {
     for (const std::string& s : statuses)
@@ -40,6 +41,7 @@ class RecordingStatus : public UploadStatus {
 
   std::vector<std::string> statuses, debug;
   std::vector<int64_t> maxima, positions;
+  int idles = 0;  // calls while the client waited
   std::function<void()> onProgressMax;
 };
 

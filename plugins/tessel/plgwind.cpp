@@ -76,16 +76,45 @@ std::string PascalLiteralText(std::string_view value) {
   return out;
 }
 
+// A user's text inside a comment of the template, so that it cannot end the comment and turn
+// the rest into code: in a { } comment a '}' becomes ')'; in a (* *) comment a '*' that a ')'
+// follows (in the text, or in the template right after it) gets a blank after it; in a line
+// comment every line break (typed, or backslash and n, which becomes one later) goes on with
+// "//" on the next line. A text without these stands as typed.
+std::string PascalCommentText(std::string_view value, PascalContext at, char after) {
+  std::string out;
+  for (size_t i = 0; i < value.size(); ++i) {
+    const char c = value[i];
+    const char next = i + 1 < value.size() ? value[i + 1] : after;
+    if (at == PascalContext::BraceComment && c == '}') {
+      out += ')';
+    } else if (at == PascalContext::StarComment && c == '*' && next == ')') {
+      out += "* ";
+    } else if (at == PascalContext::LineComment && (c == '\r' || c == '\n' || (c == '\\' && next == 'n'))) {
+      if ((c == '\r' && next == '\n') || c == '\\') ++i;
+      out += c == '\\' ? "\\n//" : "\r\n//";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 // A replacement step for a text the user typed: inside a string literal of the template it is
-// written as PascalLiteralText, elsewhere as it stands.
+// written as PascalLiteralText, inside a comment as PascalCommentText, in code as it stands.
 void ReplaceUserText(std::string& text, std::string_view placeholder, std::string_view value) {
   const std::string literal = PascalLiteralText(value);
   std::string out;
   PascalContext at = PascalContext::Code;
   for (size_t i = 0; i < text.size();) {
     if (text.compare(i, placeholder.size(), placeholder) == 0) {
-      out += at == PascalContext::Literal ? std::string_view(literal) : value;
       i += placeholder.size();
+      if (at == PascalContext::Literal)
+        out += literal;
+      else if (at == PascalContext::Code)
+        out += value;
+      else
+        out += PascalCommentText(value, at, i < text.size() ? text[i] : '\0');
       continue;
     }
     const char c = text[i];

@@ -4,6 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+
+#include "platform/files.h"
+
 namespace tessel {
 namespace {
 
@@ -87,6 +92,90 @@ TEST(FillPluginTemplateTest, TypedTextsStayInsideTheirLiterals) {
   // A name holding a placeholder gets its text in the literal's form as well.
   v.PluginName = "<author>";
   EXPECT_EQ(FillPluginTemplate("'<pluginname>'", v), "'it''s me'\r\n");
+}
+
+// Inside a comment of the template a typed text cannot end the comment: a '}' in a { } comment
+// becomes ')', a "*)" in a (* *) comment "* )", and a line break in a line comment goes on
+// with "//".
+TEST(FillPluginTemplateTest, TypedTextsStayInsideTheirComments) {
+  TemplateValues v;
+  v.PluginName = "a } b := 1; {";
+  v.Author = "x *) y";
+  v.PluginDesc = "one\r\ntwo\\nthree} four";
+  v.AppDesc = "<pluginappdesc> stays }";
+  const std::string tpl =
+      "{ <pluginname> <plugindesc> }\r\n"
+      "(* <author> <pluginname> *)(*<author>*)(* <author>)*)\r\n"
+      "x := 1; // <plugindesc>\r\n"
+      "y := '<appdesc>'; z := 2; // a } <pluginappdesc>\r\n";
+  EXPECT_EQ(FillPluginTemplate(tpl, v),
+            "{ a ) b := 1; { one\r\ntwo\r\nthree) four }\r\n"
+            "(* x * ) y a } b := 1; { *)(*x * ) y*)(* x * ) y)*)\r\n"
+            "x := 1; // one\r\n//two\r\n//three} four\r\n"
+            "y := '<appdesc>'; z := 2; // a } <pluginappdesc> stays }\r\n");
+  // A '*' at the end of a text that the template's ')' follows.
+  v.Author = "x *";
+  EXPECT_EQ(FillPluginTemplate("(* <author>)*) (* <author> *)", v), "(* x * )*) (* x * *)\r\n");
+  // Texts without those characters stand as typed.
+  v = TemplateValues();
+  v.PluginName = "Plain (name) * 3";
+  EXPECT_EQ(FillPluginTemplate("{ <pluginname> } (* <pluginname> *) // <pluginname>", v),
+            "{ Plain (name) * 3 } (* Plain (name) * 3 *) // Plain (name) * 3\r\n");
+}
+
+// The code of a Pascal text as its compiler sees it: comments dropped, and each string constant
+// (literals and character codes such as #13#10 joined) as one "S".
+std::string PascalCode(const std::string& text) {
+  std::string code;
+  for (size_t i = 0; i < text.size();) {
+    const char c = text[i];
+    if (c == '{') {
+      i = std::min(text.find('}', i), text.size()) + 1;
+      code += ' ';
+    } else if (text.compare(i, 2, "(*") == 0) {
+      i = std::min(text.find("*)", i + 2), text.size()) + 2;
+      code += ' ';
+    } else if (text.compare(i, 2, "//") == 0) {
+      i = std::min(text.find_first_of("\r\n", i), text.size());
+    } else if (c == '\'' || (c == '#' && i + 1 < text.size() && isdigit(static_cast<unsigned char>(text[i + 1])))) {
+      while (i < text.size() && (text[i] == '\'' || text[i] == '#')) {
+        if (text[i] == '#') {
+          for (++i; i < text.size() && isdigit(static_cast<unsigned char>(text[i]));) ++i;
+          continue;
+        }
+        // A literal up to its closing quote; a doubled quote stands for one and goes on.
+        for (++i; i < text.size() && text[i] != '\r' && text[i] != '\n'; ++i) {
+          if (text[i] != '\'') continue;
+          if (i + 1 < text.size() && text[i + 1] == '\'') ++i;
+          else break;
+        }
+        ++i;
+      }
+      code += 'S';
+    } else {
+      code += c;
+      ++i;
+    }
+  }
+  return code;
+}
+
+// The shipped template filled with hostile texts reads, to a Pascal compiler, as the same code as
+// with plain texts: no text ends its comment or its literal.
+TEST(FillPluginTemplateTest, ShippedTemplateKeepsItsCodeWhateverIsTyped) {
+  const std::string tpl = platform::ReadFileBytes(ZOR_SOURCE_DIR "/share/plugins/Plugintemplate.txt");
+  TemplateValues plain;
+  plain.PluginName = plain.PluginDesc = plain.Author = plain.AppDesc = plain.LibName = "Plain";
+  plain.ShortCut = "Ctrl+P";
+  const std::string expected = PascalCode(FillPluginTemplate(tpl, plain));
+  ASSERT_NE(expected.find("Result := S;"), std::string::npos) << expected;
+  for (const char* hostile : {"a } Halt; {", "a *) Halt; (*", "it's'; Halt; '", "one\r\nHalt;\r\n", "one\\nHalt;",
+                              "one\rHalt;", "one\nHalt;", "} end. {", "// Halt;", "{$R evil.res}", "\\", "'"}) {
+    SCOPED_TRACE(hostile);
+    TemplateValues v = plain;
+    v.PluginName = v.PluginDesc = v.Author = v.AppDesc = v.ShortCut = hostile;
+    EXPECT_EQ(PascalCode(FillPluginTemplate(tpl, v)), expected);
+  }
 }
 
 TEST(FillPluginTemplateTest, DebugInterceptSnippetEndsWithoutLineBreak) {

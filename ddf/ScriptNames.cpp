@@ -1,0 +1,359 @@
+#include "ddf/ScriptNames.h"
+
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/strings.h"
+
+namespace ddf {
+
+namespace {
+
+// The words of the script language, kept here with the check that uses them. The compiler
+// matches them without regard to case; a dialogue name equal to one of them stops the compile far
+// from its cause ("Expecting top-level statement").
+
+// The reserved words of the script language, the community compiler's own among them.
+const char* const kKeywords[] = {
+    "and", "andalso", "begin", "break", "bwand", "bwnot", "bwor", "bwxor", "call", "callstart",
+    "cancel", "cancelall", "case", "continue", "critical", "default", "detach", "div", "do", "else",
+    "end", "endcritical", "exec", "exit", "export", "false", "floor", "for", "foreach", "fork", "if",
+    "import", "in", "include", "inline", "noop", "not", "or", "orelse", "procedure", "pure", "return",
+    "spawn", "startcritical", "switch", "then", "true", "variable", "wait", "when", "while"
+};
+
+// The compiler's built-in procedures.
+const char* const kBuiltins[] = {
+    "REG_ANIM_FUNC", "abs", "action_being_used", "activate_shader", "activateregion", "active_hand",
+    "add_mult_objs_to_inven", "add_obj_to_inven", "add_timer_event", "addbutton", "addbuttonflag",
+    "addbuttongfx", "addbuttonproc", "addbuttonrightproc", "addbuttontext", "addkey", "addregion",
+    "addregionflag", "addregionproc", "addregionrightproc", "anim", "anim_action_frame", "anim_busy",
+    "animate_jump", "animate_move_obj_to_tile", "animate_stand_obj", "animate_stand_reverse_obj",
+    "apply_heaveho_fix", "arctan", "array_key", "arrayexpr", "art_anim", "atof", "atoi", "attack",
+    "attack_complex", "attack_setup", "available_global_script_types", "barter_asking",
+    "barter_offer", "block_combat", "button_pressed", "call_offset_r0", "call_offset_r1",
+    "call_offset_r2", "call_offset_r3", "call_offset_r4", "call_offset_v0", "call_offset_v1",
+    "call_offset_v2", "call_offset_v3", "call_offset_v4", "ceil", "charcode", "checkregion",
+    "clear_selectable_perks", "combat_difficulty", "combat_is_initialized", "cos", "create_array",
+    "create_button", "create_message_window", "create_object_sid", "create_spatial", "createwin",
+    "critter_add_trait", "critter_attempt_placement", "critter_dmg", "critter_heal", "critter_injure",
+    "critter_inven_obj", "critter_is_fleeing", "critter_mod_skill", "critter_rm_trait",
+    "critter_set_flee_state", "critter_state", "critter_stop_attacking", "cur_map_index",
+    "days_since_visited", "deactivate_shader", "debug_msg", "deletebutton", "deletekey",
+    "deleteregion", "deletewin", "destroy_mult_objs", "destroy_object", "dialogue_reaction",
+    "dialogue_system_enter", "difficulty_level", "disable_aimed_shots", "display", "display_msg",
+    "displaygfx", "displayraw", "do_check", "drop_obj", "dude_obj", "eax_available", "elevation",
+    "end_dialogue", "endgame_movie", "endgame_slideshow", "explosion", "exponent", "fadein",
+    "fadeout", "fillrect", "fillwin", "fillwin3x3", "fix_array", "fixed_param", "float_msg",
+    "force_aimed_shots", "force_encounter", "force_encounter_with_flags", "force_graphics_refresh",
+    "format", "free_array", "free_shader", "fs_copy", "fs_create", "fs_delete", "fs_find", "fs_pos",
+    "fs_read_byte", "fs_read_float", "fs_read_int", "fs_read_short", "fs_resize", "fs_seek",
+    "fs_size", "fs_write_bstring", "fs_write_byte", "fs_write_float", "fs_write_int",
+    "fs_write_short", "fs_write_string", "game_loaded", "game_ticks", "game_time",
+    "game_time_advance", "game_time_hour", "game_time_in_seconds", "game_ui_disable",
+    "game_ui_enable", "game_ui_is_disabled", "gdialog_get_barter_mod", "gdialog_mod_barter",
+    "gdialog_set_barter_mod", "get_array", "get_attack_type", "get_available_skill_points",
+    "get_bodypart_hit_modifier", "get_critical_table", "get_critter_base_stat",
+    "get_critter_current_ap", "get_critter_extra_stat", "get_critter_skill_points",
+    "get_critter_stat", "get_day", "get_game_mode", "get_ini_setting", "get_ini_string",
+    "get_kill_counter", "get_last_attacker", "get_last_target", "get_light_level", "get_month",
+    "get_mouse_buttons", "get_mouse_x", "get_mouse_y", "get_npc_level", "get_pc_base_stat",
+    "get_pc_extra_stat", "get_pc_stat", "get_perk_available", "get_perk_owed", "get_poison",
+    "get_proto_data", "get_screen_height", "get_screen_width", "get_script", "get_sfall_arg",
+    "get_sfall_args", "get_sfall_global_float", "get_sfall_global_int", "get_shader_texture",
+    "get_shader_version", "get_tile_fid", "get_unspent_ap_bonus", "get_unspent_ap_perk_bonus",
+    "get_uptime", "get_viewport_x", "get_viewport_y", "get_weapon_ammo_count", "get_weapon_ammo_pid",
+    "get_window_under_mouse", "get_world_map_x_pos", "get_world_map_y_pos", "get_year", "gfade_in",
+    "gfade_out", "giq_option", "give_exp_points", "global_var", "gotoxy", "graphics_funcs_available",
+    "gsay_end", "gsay_message", "gsay_option", "gsay_reply", "gsay_start", "has_fake_perk",
+    "has_fake_trait", "has_skill", "has_trait", "hero_select_win", "hide_iface_tag",
+    "hide_real_perks", "hidemouse", "how_much", "in_world_map", "inc_npc_level", "init_hook",
+    "input_funcs_available", "inven_cmds", "inven_unwield", "is_critical", "is_iface_tag_active",
+    "is_success", "item_caps_adjust", "item_caps_total", "jam_lock", "key_pressed", "kill_critter",
+    "kill_critter_type", "len_array", "list_as_array", "list_begin", "list_end", "list_next",
+    "load_array", "load_map", "load_shader", "loadpalettetable", "local_var", "log", "make_daytime",
+    "map_var", "mark_area_known", "mark_movie_played", "message_str", "message_str_game", "metarule",
+    "metarule2_explosions", "metarule3", "mod_kill_counter", "mod_skill_points_per_level",
+    "modified_ini", "mouseshape", "move_obj_inven_to_obj", "move_to", "movieflags", "nb_create_char",
+    "obj_art_fid", "obj_being_used_with", "obj_blocking_line", "obj_blocking_tile",
+    "obj_can_hear_obj", "obj_can_see_obj", "obj_carrying_pid_obj", "obj_close",
+    "obj_is_carrying_obj_pid", "obj_is_locked", "obj_is_open", "obj_item_subtype", "obj_lock",
+    "obj_name", "obj_on_screen", "obj_open", "obj_pid", "obj_set_light_level", "obj_type",
+    "obj_unlock", "override_map_start", "party_add", "party_member_list", "party_member_obj",
+    "party_remove", "path_find_to", "perk_add_mode", "pickup_obj", "play_gmovie", "play_sfall_sound",
+    "play_sfx", "playmovie", "playmoviealpha", "playmoviealpharect", "playmovierect", "poison",
+    "print", "printrect", "proto_data", "radiation_dec", "radiation_inc", "random", "reaction",
+    "reaction_influence", "read_byte", "read_int", "read_short", "read_string", "refresh_pc_art",
+    "refreshmouse", "reg_anim_animate", "reg_anim_animate_and_hide", "reg_anim_animate_forever",
+    "reg_anim_animate_reverse", "reg_anim_change_fid", "reg_anim_combat_check", "reg_anim_destroy",
+    "reg_anim_light", "reg_anim_obj_move_to_obj", "reg_anim_obj_move_to_tile",
+    "reg_anim_obj_run_to_obj", "reg_anim_obj_run_to_tile", "reg_anim_play_sfx",
+    "reg_anim_turn_towards", "register_hook", "register_hook_proc", "remove_attacker_knockback",
+    "remove_script", "remove_target_knockback", "remove_trait", "remove_weapon_knockback",
+    "reset_critical_table", "resize_array", "resizewin", "resume_game", "rm_mult_objs_from_inven",
+    "rm_obj_from_inven", "rm_timer_event", "roll_dice", "roll_vs_skill", "rotation_to_tile", "round",
+    "running_burning_guy", "save_array", "sayborder", "sayend", "saygetlastpos", "saygotoreply",
+    "saymessage", "saymessagetimeout", "sayoption", "sayoptioncolor", "sayoptionflags",
+    "sayoptionwindow", "sayquit", "sayreply", "sayreplycolor", "sayreplyflags", "sayreplytitle",
+    "sayreplywindow", "sayrestart", "sayscrolldown", "sayscrollup", "saysetspacing", "saystart",
+    "saystartpos", "scalewin", "scan_array", "scr_return", "script_action", "script_overrides",
+    "selectfilelist", "selectwin", "self_obj", "set_array", "set_attacker_knockback",
+    "set_available_skill_points", "set_base_hit_chance_mod", "set_base_pickpocket_mod",
+    "set_base_skill_mod", "set_bodypart_hit_modifier", "set_car_current_town", "set_critical_table",
+    "set_critter_base_stat", "set_critter_burst_disable", "set_critter_current_ap",
+    "set_critter_extra_stat", "set_critter_hit_chance_mod", "set_critter_pickpocket_mod",
+    "set_critter_skill_mod", "set_critter_skill_points", "set_critter_stat", "set_df_model",
+    "set_dm_model", "set_eax_environment", "set_exit_grids", "set_fake_perk", "set_fake_trait",
+    "set_global_script_repeat", "set_global_script_type", "set_global_var", "set_hero_race",
+    "set_hero_style", "set_hit_chance_max", "set_hp_per_level_mod", "set_inven_ap_cost",
+    "set_light_level", "set_local_var", "set_map_music", "set_map_start", "set_map_time_multi",
+    "set_map_var", "set_movie_path", "set_npc_stat_max", "set_npc_stat_min", "set_obj_visibility",
+    "set_palette", "set_pc_base_stat", "set_pc_extra_stat", "set_pc_stat_max", "set_pc_stat_min",
+    "set_perk_agl", "set_perk_chr", "set_perk_desc", "set_perk_end", "set_perk_freq",
+    "set_perk_image", "set_perk_int", "set_perk_lck", "set_perk_level", "set_perk_level_mod",
+    "set_perk_name", "set_perk_owed", "set_perk_per", "set_perk_ranks", "set_perk_skill1",
+    "set_perk_skill2", "set_perk_skill2_mag", "set_perk_stat", "set_perk_stat_mag", "set_perk_str",
+    "set_perk_type", "set_perkbox_title", "set_pickpocket_max", "set_pipboy_available",
+    "set_proto_data", "set_pyromaniac_mod", "set_script", "set_selectable_perk", "set_self",
+    "set_sfall_arg", "set_sfall_global", "set_sfall_return", "set_shader_float", "set_shader_int",
+    "set_shader_mode", "set_shader_texture", "set_shader_vector", "set_skill_max", "set_stat_max",
+    "set_stat_min", "set_swiftlearner_mod", "set_target_knockback", "set_unspent_ap_bonus",
+    "set_unspent_ap_perk_bonus", "set_viewport_x", "set_viewport_y", "set_weapon_ammo_count",
+    "set_weapon_ammo_pid", "set_weapon_knockback", "set_world_map_pos", "set_xp_mod", "setfont",
+    "setglobalmousefunc", "sethighlightcolor", "setoneoptpause", "settextcolor", "settextflags",
+    "sfall_ver_build", "sfall_ver_major", "sfall_ver_minor", "sfx_build_ambient_name",
+    "sfx_build_char_name", "sfx_build_interface_name", "sfx_build_item_name", "sfx_build_open_name",
+    "sfx_build_scenery_name", "sfx_build_weapon_name", "show_iface_tag", "show_real_perks",
+    "showmouse", "showwin", "sin", "skill_contest", "sneak_success", "sounddelete", "soundpause",
+    "soundplay", "soundresume", "soundrewind", "soundstop", "source_obj", "sprintf", "sqrt",
+    "start_gdialog", "stop_game", "stop_sfall_sound", "stopmovie", "string_split", "strlen", "substr",
+    "tan", "tap_key", "target_obj", "temp_array", "terminate_combat", "tile_contains_obj_pid",
+    "tile_contains_pid_obj", "tile_distance", "tile_distance_objs", "tile_get_objs",
+    "tile_in_tile_rect", "tile_is_visible", "tile_light", "tile_num", "tile_num_in_direction",
+    "tile_under_cursor", "toggle_active_hand", "tokenize", "town_map", "turn_off_objs_in_area",
+    "turn_on_objs_in_area", "typeof", "use_obj", "use_obj_on_obj", "using_skill", "wield_obj_critter",
+    "wm_area_set_pos", "world_map", "write_String", "write_byte", "write_int", "write_short"
+};
+
+// Macros of the game's headers that the generated code calls (a node procedure "Reply" would be
+// turned into a call by the preprocessor).
+const char* const kHeaderMacros[] = {
+    "Reply", "NOption", "GOption", "BOption", "NMessage", "floater_rand", "dude_is_male",
+    "dude_is_female", "flush_add_timer_event_sec", "mstr",
+};
+
+bool IsIdentifierChar(char c) {
+  const uint8_t b = static_cast<uint8_t>(c);
+  return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '_';
+}
+
+// The words above by their lower-case form, with what each is.
+const std::unordered_map<std::string, TScriptNames::TOwner>& LanguageWords() {
+  static const std::unordered_map<std::string, TScriptNames::TOwner> words = [] {
+    std::unordered_map<std::string, TScriptNames::TOwner> table;
+    const auto add = [&table](const char* word, const char* what) {
+      table.try_emplace(platform::LowerCase(word), TScriptNames::TOwner{what, word, word, false});
+    };
+    for (const char* word : kKeywords) add(word, "a reserved word of the script language");
+    for (const char* word : kBuiltins) add(word, "a built-in procedure of the script language");
+    for (const char* word : kHeaderMacros) add(word, "a macro of the game's headers that the script calls");
+    return table;
+  }();
+  return words;
+}
+
+// "the node "Re fuse"", with the script name after it when that differs.
+std::string Described(std::string_view what, std::string_view name, const std::string& scriptName) {
+  std::string text = std::string(what) + " \"" + std::string(name) + "\"";
+  if (scriptName != name) text += " (" + scriptName + " in the script)";
+  return text;
+}
+
+}  // namespace
+
+std::string ScriptIdentifier(std::string_view name) {
+  std::string out(name);
+  for (char& c : out)
+    if (!IsIdentifierChar(c)) c = '_';
+  return out;
+}
+
+void TScriptNames::AddTemplateNames(std::string_view t) {
+  // Reads the template as the script compiler's tokens, as far as names go: a name that follows
+  // "procedure" (anywhere), "variable" (outside a procedure) or "#define" is one of its own.
+  enum { kNone, kProcedure, kVariable } expect = kNone;
+  int32_t depth = 0;  // begin ... end nesting: variables inside a procedure are its own
+  const auto add = [this](std::string_view word, const char* what) {
+    names_.try_emplace(platform::LowerCase(word), TOwner{what, std::string(word), std::string(word), false});
+  };
+  size_t i = 0;
+  while (i < t.size()) {
+    const char c = t[i];
+    const char next = i + 1 < t.size() ? t[i + 1] : '\0';
+    if (c == '/' && next == '*') {
+      const size_t end = t.find("*/", i + 2);
+      i = end == std::string_view::npos ? t.size() : end + 2;
+    } else if (c == '/' && next == '/') {
+      const size_t end = t.find_first_of("\r\n", i);
+      i = end == std::string_view::npos ? t.size() : end;
+    } else if (c == '"') {
+      for (++i; i < t.size() && t[i] != '"' && t[i] != '\r' && t[i] != '\n'; ++i)
+        if (t[i] == '\\') ++i;
+      ++i;
+      expect = kNone;
+    } else if (c == '#' && next != '#') {
+      size_t j = i + 1;
+      while (j < t.size() && (t[j] == ' ' || t[j] == '\t')) ++j;
+      if (t.compare(j, 6, "define") == 0 && j + 6 < t.size() && (t[j + 6] == ' ' || t[j + 6] == '\t')) {
+        j += 6;
+        while (j < t.size() && (t[j] == ' ' || t[j] == '\t')) ++j;
+        size_t end = j;
+        while (end < t.size() && IsIdentifierChar(t[end])) ++end;
+        if (end > j && (end == t.size() || t[end] != '#')) add(t.substr(j, end - j), "macro");
+        i = end;
+      } else {
+        i = j;
+      }
+      expect = kNone;
+    } else if (IsIdentifierChar(c)) {
+      size_t end = i;
+      while (end < t.size() && IsIdentifierChar(t[end])) ++end;
+      const std::string_view word = t.substr(i, end - i);
+      // Beside a "##" the word is part of a placeholder's result, not a name of the template.
+      const bool placeholder = (i > 0 && t[i - 1] == '#') || (end < t.size() && t[end] == '#');
+      const std::string lower = platform::LowerCase(word);
+      if (expect != kNone && !placeholder) {
+        if (expect == kProcedure || depth == 0) add(word, expect == kProcedure ? "procedure" : "variable");
+        expect = kNone;
+      } else if (lower == "procedure") {
+        expect = kProcedure;
+      } else if (lower == "variable") {
+        expect = kVariable;
+      } else {
+        if (lower == "begin") ++depth;
+        if (lower == "end" && depth > 0) --depth;
+        expect = kNone;
+      }
+      i = end;
+    } else {
+      if (static_cast<uint8_t>(c) > ' ') expect = kNone;
+      ++i;
+    }
+  }
+}
+
+void TScriptNames::AddTemplateFile(const std::string& path) {
+  std::string text;
+  try {
+    text = platform::ReadFileBytes(path);
+  } catch (const platform::FileError&) {
+    return;  // the writer reports a template it cannot read when it loads it
+  }
+  AddTemplateNames(text);
+}
+
+void TScriptNames::Add(std::string_view what, std::string_view name, const std::string& scriptName) {
+  if (name.empty() || scriptName.empty()) return;
+  const std::string key = platform::LowerCase(scriptName);
+  const auto word = LanguageWords().find(key);
+  if (word != LanguageWords().end())
+    throw platform::TextError("The " + Described(what, name, scriptName) + " cannot be a name in the script: " +
+                              word->second.Name + " is " + word->second.What + ".");
+  const auto [at, added] = names_.try_emplace(key, TOwner{std::string(what), std::string(name), scriptName, true});
+  if (added) return;
+  const TOwner& owner = at->second;
+  if (!owner.FromDialogue)
+    throw platform::TextError("The " + Described(what, name, scriptName) +
+                              " cannot be a name in the script: the script template defines the " + owner.What +
+                              " " + owner.Name + " itself.");
+  throw platform::TextError("The " + Described(owner.What, owner.Name, owner.ScriptName) +
+                            " and the " + Described(what, name, scriptName) +
+                            " are one name in the script, which takes only A-Z, a-z, 0-9 and _ in names "
+                            "and does not tell case apart.");
+}
+
+void TScriptNames::AddVariable(std::string_view name, bool local) {
+  // A local variable is known to the script only as the macro of its number.
+  if (local)
+    Add("local variable", name, "LVAR_" + ScriptIdentifier(name));
+  else
+    Add("variable", name);
+}
+
+namespace {
+
+void CheckModelNames(const TDdfModel& Model, TScriptNames& names) {
+  for (const dialoguenode& node : Model.DdfNodes) names.Add(node.IsRandomFloats ? "float node" : "node", node.Name);
+  for (const skillcheck& check : Model.DdfSkillChecks) names.Add("skill check", check.Name);
+  for (const custom_code& proc : Model.DdfNewProcs) names.Add("procedure", proc.Name);
+  for (const TVariable& v : Model.DdfVariables) names.AddVariable(v.Name, v.Kind == vkLocal);
+  for (const timed_event& e : Model.DdfTimedEvents) names.Add("timed event", e.Name);
+}
+
+}  // namespace
+
+void CheckScriptNames(const TDdfModel& Model, std::string_view templateText) {
+  TScriptNames names;
+  names.AddTemplateNames(templateText);
+  CheckModelNames(Model, names);
+}
+
+void CheckScriptNames(const TDdfModel& Model) {
+  TScriptNames names;
+  names.AddTemplateFile(Model.DdfScriptTemplate);
+  CheckModelNames(Model, names);
+}
+
+namespace {
+
+bool HasHighBytes(std::string_view text) {
+  for (char c : text)
+    if (static_cast<uint8_t>(c) > 127) return true;
+  return false;
+}
+
+// Calls name for every field of the model that holds a script name and expression for every
+// message expression (numbers, "mstr(...)", "+" and the names of variables).
+template <class Model, class Name, class Expression>
+void ForEachScriptName(Model& m, Name name, Expression expression) {
+  name(m.DdfScriptID);
+  for (auto& node : m.DdfNodes) {
+    name(node.Name);
+    expression(node.NPCMessage);
+    expression(node.FemaleMessage);
+    for (auto& option : node.Options) {
+      name(option.LinkTo);
+      expression(option.Message);
+    }
+  }
+  for (auto& entry : m.DdfStartNodes) name(entry.TargetNode);
+  for (auto& check : m.DdfSkillChecks) {
+    name(check.Name);
+    name(check.SuccessNode);
+    name(check.FailureNode);
+  }
+  for (auto& proc : m.DdfNewProcs) name(proc.Name);
+  for (auto& v : m.DdfVariables) name(v.Name);
+  for (auto& e : m.DdfTimedEvents) name(e.Name);
+}
+
+}  // namespace
+
+std::optional<TDdfModel> WithScriptIdentifiers(const TDdfModel& Model) {
+  // A DDF identifier holds only ASCII letters, digits, '_' and the scanners' letters above 127:
+  // a model without bytes above 127 in these fields has script identifiers already.
+  bool needed = false;
+  const auto look = [&needed](const std::string& text) { needed = needed || HasHighBytes(text); };
+  ForEachScriptName(Model, look, look);
+  if (!needed) return std::nullopt;
+  std::optional<TDdfModel> renamed(Model);
+  ForEachScriptName(
+      *renamed, [](std::string& name) { name = ScriptIdentifier(name); },
+      [](std::string& expression) {
+        // Every byte above 127 in an expression belongs to a variable's name.
+        for (char& c : expression)
+          if (static_cast<uint8_t>(c) > 127) c = '_';
+      });
+  return renamed;
+}
+
+}  // namespace ddf

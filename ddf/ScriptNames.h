@@ -1,0 +1,67 @@
+#pragma once
+// The names a dialogue gives the script: its nodes, variables, skill checks, procedures and
+// timed events become procedures, variables and macros of the script source. The script
+// language takes only ASCII letters, digits and '_' in names, does not tell case apart, and
+// keeps procedures, variables and macros in one namespace, which its reserved words, its
+// built-in procedures and the script template's own names share. So two names that differ only
+// in what the script cannot hold, or in case, are one name there; the check below refuses such a
+// dialogue before anything is written, naming the names as the dialogue wrote them.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "ddf/DdfModel.h"
+
+namespace ddf {
+
+// name as a script identifier: every byte that is no ASCII letter, digit or '_' becomes '_'
+// (the scanners' letters above 127 too). A name made only of those characters stays as it is.
+std::string ScriptIdentifier(std::string_view name);
+
+// The names of one dialogue's script, gathered one by one. Case is not told apart.
+class TScriptNames {
+ public:
+  // The names templateText defines itself: its procedures, variables and macros
+  // ("procedure start;", "variable x;", "#define NAME ..."); comments and strings are skipped,
+  // and a name that a placeholder completes ("SCRIPT_##SCRNUM##") is none of its own.
+  void AddTemplateNames(std::string_view templateText);
+
+  // One name of the dialogue: what it names ("node", "variable", ...), the name as the
+  // dialogue wrote it, and the name the script gets. Raises platform::TextError, naming both
+  // names as written, when the script name meets one added before, a name of the template, a
+  // reserved word or built-in procedure of the script language, or a macro the generated code
+  // calls. An empty name (left by a syntax error, already reported) is not checked.
+  void Add(std::string_view what, std::string_view name, const std::string& scriptName);
+  void Add(std::string_view what, std::string_view name) { Add(what, name, ScriptIdentifier(name)); }
+  // A variable of the dialogue; a local one is known to the script as the macro "LVAR_" + name.
+  void AddVariable(std::string_view name, bool local);
+  // The names the template file at path defines; a file that cannot be read adds none (the
+  // writer reports it when it loads the template).
+  void AddTemplateFile(const std::string& path);
+
+  // Who holds a name: a name of the dialogue, of the template or of the script language.
+  struct TOwner {
+    std::string What;  // "node", "procedure", ...; for a word of the language what it is
+    std::string Name;  // as written
+    std::string ScriptName;
+    bool FromDialogue = true;
+  };
+
+ private:
+  std::unordered_map<std::string, TOwner> names_;  // by the script name in lower case
+};
+
+// Checks every name that the DDF model gives the script, with the names that the template text
+// defines; raises platform::TextError at the first clash.
+void CheckScriptNames(const TDdfModel& Model, std::string_view templateText);
+// The same with the template file that the model's header names.
+void CheckScriptNames(const TDdfModel& Model);
+
+// The model with every name made a script identifier (nodes, link targets, start targets, skill
+// checks and their targets, variables, procedures, timed events, the script ID and the variables
+// joined into message texts). Empty when every name is one already, as in any text without
+// letters above 127, so that such a text is written from the model itself.
+std::optional<TDdfModel> WithScriptIdentifiers(const TDdfModel& Model);
+
+}  // namespace ddf

@@ -1,0 +1,267 @@
+#include "ddf/ScriptNames.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <vector>
+
+#include "ddf/DLGDef.h"
+#include "ddf/test_support.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+
+namespace ddf {
+namespace {
+
+std::string ShippedTemplate() {
+  return platform::ReadFileBytes(std::string(ZOR_SOURCE_DIR) + "/share/ssltemplates/basic_dialogue.tpl");
+}
+
+TEST(ScriptIdentifier, KeepsOnlyWhatTheScriptTakes) {
+  struct Case {
+    std::string name, identifier;
+  } cases[] = {
+      {"Node1", "Node1"},
+      {"Re fuse", "Re_fuse"},
+      {"Re-fuse", "Re_fuse"},
+      {"_x9", "_x9"},
+      {"Doc\xc4", "Doc_"},
+      {"\xc4\xc5\xd6\xe4\xe5\xf6", "______"},
+      {"caf\xe9!", "caf__"},
+      {"a\r\nb", "a__b"},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ScriptIdentifier(c.name), c.identifier) << c.name;
+}
+
+// One name of a dialogue: what it is and the name as written; a local variable by "local".
+struct TName {
+  const char* what;
+  std::string name;
+};
+
+void AddAll(TScriptNames& names, const std::vector<TName>& list) {
+  for (const TName& n : list) {
+    if (std::string(n.what) == "local variable")
+      names.AddVariable(n.name, true);
+    else if (std::string(n.what) == "variable")
+      names.AddVariable(n.name, false);
+    else
+      names.Add(n.what, n.name);
+  }
+}
+
+// The message of the check, or "" when the names are fine.
+std::string CheckMessage(const std::vector<TName>& list, const std::string& templateText) {
+  TScriptNames names;
+  names.AddTemplateNames(templateText);
+  try {
+    AddAll(names, list);
+  } catch (const platform::TextError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+TEST(ScriptNames, RefusesNamesThatAreOneInTheScript) {
+  struct Case {
+    std::vector<TName> names;
+    std::vector<std::string> parts;  // parts of the message; none: the names are fine
+  } cases[] = {
+      {{{"node", "Re fuse"}, {"node", "Re-fuse"}}, {"\"Re fuse\" (Re_fuse in the script)", "\"Re-fuse\" (Re_fuse"}},
+      {{{"node", "Greeting"}, {"variable", "greeting"}}, {"node \"Greeting\"", "variable \"greeting\"", "case"}},
+      {{{"node", "Doc\xc4"}, {"skill check", "Doc_"}}, {"node \"Doc\xc4\" (Doc_ in the script)", "skill check \"Doc_\""}},
+      {{{"timed event", "Bell"}, {"float node", "BELL"}}, {"timed event \"Bell\"", "float node \"BELL\""}},
+      {{{"procedure", "Greet"}, {"node", "greet"}}, {"procedure \"Greet\"", "node \"greet\""}},
+      {{{"node", "A"}, {"node", "A"}}, {"node \"A\" and the node \"A\" are one name"}},
+      {{{"node", "start"}}, {"node \"start\"", "the script template defines the procedure start"}},
+      {{{"node", "Talk_P_Proc"}}, {"\"Talk_P_Proc\"", "the procedure talk_p_proc"}},
+      {{{"node", "talk p proc"}}, {"\"talk p proc\" (talk_p_proc in the script)", "procedure talk_p_proc"}},
+      {{{"node", "Node999"}}, {"procedure Node999"}},
+      {{{"node", "NAME"}}, {"the macro NAME"}},
+      {{{"local variable", "Herebefore"}}, {"local variable \"Herebefore\" (LVAR_Herebefore", "macro LVAR_Herebefore"}},
+      {{{"node", "while"}}, {"node \"while\"", "while is a reserved word of the script language"}},
+      {{{"skill check", "If"}}, {"skill check \"If\"", "if is a reserved word"}},
+      {{{"variable", "PROCEDURE"}}, {"variable \"PROCEDURE\"", "procedure is a reserved word"}},
+      {{{"node", "break"}}, {"break is a reserved word"}},
+      {{{"procedure", "include"}}, {"include is a reserved word"}},
+      {{{"node", "random"}}, {"node \"random\"", "random is a built-in procedure of the script language"}},
+      {{{"timed event", "Display_Msg"}}, {"display_msg is a built-in procedure"}},
+      {{{"node", "reply"}}, {"Reply is a macro of the game's headers"}},
+      // Fine: different names, a local variable is LVAR_ + its name, empty names are the parse's.
+      {{{"node", "Start1"}, {"node", "Refuse"}, {"variable", "x"}, {"local variable", "while"},
+        {"local variable", "y"}, {"node", "y"}, {"node", ""}, {"node", ""}},
+       {}},
+  };
+  const std::string tpl = ShippedTemplate();
+  for (const Case& c : cases) {
+    const std::string message = CheckMessage(c.names, tpl);
+    SCOPED_TRACE(c.names.front().name);
+    if (c.parts.empty()) {
+      EXPECT_EQ(message, "");
+      continue;
+    }
+    for (const std::string& part : c.parts) EXPECT_NE(message.find(part), std::string::npos) << message;
+  }
+}
+
+TEST(ScriptNames, MessagesNameTheNamesAsWritten) {
+  const std::string tpl = ShippedTemplate();
+  EXPECT_EQ(CheckMessage({{"node", "Re fuse"}, {"node", "Re-fuse"}}, tpl),
+            "The node \"Re fuse\" (Re_fuse in the script) and the node \"Re-fuse\" (Re_fuse in the script) are "
+            "one name in the script, which takes only A-Z, a-z, 0-9 and _ in names and does not tell case apart.");
+  EXPECT_EQ(CheckMessage({{"node", "While"}}, tpl),
+            "The node \"While\" cannot be a name in the script: while is a reserved word of the script language.");
+  EXPECT_EQ(CheckMessage({{"node", "start"}}, tpl),
+            "The node \"start\" cannot be a name in the script: the script template defines the procedure start "
+            "itself.");
+}
+
+// The names a template defines are read as the script compiler reads them: not from comments,
+// strings or placeholders, and a procedure's own variables are not the script's.
+TEST(ScriptNames, TemplateNamesAreItsDeclarations) {
+  const std::string tpl =
+      "/* procedure incomment; #define INCOMMENT */\r\n"
+      "// procedure inline_comment\r\n"
+      "#define SCRIPT_REALNAME \"procedure instring\"\r\n"
+      "#define SCRIPT_##SCRNUM## 7\r\n"
+      "#ifndef SCRIPT_##SCRNUM##\r\n"
+      "  #  define   Spaced  (1)\r\n"
+      "variable top_var;\r\n"
+      "import variable imported;\r\n"
+      "procedure ##NODEPROCS##;\r\n"
+      "PROCEDURE Upper;\r\n"
+      "procedure body begin\r\n  variable inner;\r\n  if x then begin end\r\nend\r\n"
+      "procedure after begin end\r\n";
+  struct Case {
+    const char* name;
+    bool defined;
+  } cases[] = {
+      {"incomment", false}, {"INCOMMENT", false}, {"inline_comment", false}, {"instring", false},
+      {"SCRIPT_", false},   {"SCRNUM", false},    {"NODEPROCS", false},      {"inner", false},
+      {"SCRIPT_REALNAME", true}, {"spaced", true}, {"top_var", true},     {"imported", true},
+      {"upper", true},      {"body", true},       {"after", true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CheckMessage({{"node", c.name}}, tpl).empty(), !c.defined) << c.name;
+}
+
+TEST(ScriptNames, AnUnreadableTemplateAddsNoNames) {
+  TScriptNames names;
+  names.AddTemplateFile("no/such/template.tpl");
+  EXPECT_NO_THROW(names.Add("node", "start"));
+}
+
+TEST(WithScriptIdentifiers, OnlyWhenANameNeedsIt) {
+  TDdfModel m;
+  dialoguenode node;
+  node.Name = "Node1";
+  node.NPCMessage = "dude_name+mstr(200)";
+  poption option;
+  option.LinkTo = "Node1";
+  option.Message = "201";
+  node.Options.push_back(option);
+  m.DdfNodes.push_back(node);
+  m.DdfScriptID = "ANN";
+  EXPECT_FALSE(WithScriptIdentifiers(m).has_value());
+
+  m.DdfNodes[0].Name = "Doc\xc4";
+  m.DdfNodes[0].NPCMessage = "V\xe4r+mstr(200)";
+  m.DdfNodes[0].Options[0].LinkTo = "Doc\xc4";
+  m.DdfScriptID = "R\xe4" "DER";
+  m.DdfStartNodes = {{"(default)", "Doc\xc4"}};
+  m.DdfVariables.push_back({"V\xe4r", vkLocal, vtNone, {}});
+  m.DdfSkillChecks.push_back({"Ch\xf6", 1, 0, "Doc\xc4", "Node1", {}});
+  m.DdfNewProcs.push_back({"P\xe5", "code\r\n"});
+  m.DdfTimedEvents.push_back({"T\xd6", 1, 5, -1, {}});
+  const std::optional<TDdfModel> renamed = WithScriptIdentifiers(m);
+  ASSERT_TRUE(renamed.has_value());
+  EXPECT_EQ(renamed->DdfNodes[0].Name, "Doc_");
+  EXPECT_EQ(renamed->DdfNodes[0].NPCMessage, "V_r+mstr(200)");
+  EXPECT_EQ(renamed->DdfNodes[0].Options[0].LinkTo, "Doc_");
+  EXPECT_EQ(renamed->DdfNodes[0].Options[0].Message, "201");
+  EXPECT_EQ(renamed->DdfScriptID, "R_DER");
+  EXPECT_EQ(renamed->DdfStartNodes[0].TargetNode, "Doc_");
+  EXPECT_EQ(renamed->DdfVariables[0].Name, "V_r");
+  EXPECT_EQ(renamed->DdfSkillChecks[0].Name, "Ch_");
+  EXPECT_EQ(renamed->DdfSkillChecks[0].SuccessNode, "Doc_");
+  EXPECT_EQ(renamed->DdfNewProcs[0].Name, "P_");
+  EXPECT_EQ(renamed->DdfTimedEvents[0].Name, "T_");
+  EXPECT_EQ(m.DdfNodes[0].Name, "Doc\xc4");  // the model itself is left as it is
+}
+
+// A DDF text goes through the same check in the writer: a clash stops the run before anything
+// is written; a text whose names the script takes is written with them as identifiers.
+class DdfTextNames : public ::testing::Test {
+ protected:
+  test::TTempFolder tmp;
+
+  std::vector<std::string> Files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  // Parses text (after the header) with the template; the check's message, or "".
+  std::string Compile(const std::string& text, TDLGDef& g) {
+    platform::WriteFileBytes("t.tpl", "procedure start;\r\n##VARIABLES####NODEHEADERS####NODEPROCS##");
+    g.Scanner->SourceStream.Bytes =
+        "MSGOutputName = \"t.msg\" SCROutputName = \"t.ssl\" ScriptTemplate = \"t.tpl\" ScriptID = R\xe4"
+        "DER\r\n" +
+        text;
+    try {
+      g.Execute();
+    } catch (const platform::TextError& e) {
+      return e.what();
+    }
+    return "";
+  }
+};
+
+std::string Node(const std::string& name) { return name + ": StartNum=200; begin NPC: \"a\"; end\r\n"; }
+
+TEST_F(DdfTextNames, ClashStopsTheRunBeforeAnythingIsWritten) {
+  struct Case {
+    std::string text;
+    const char* part;
+  } cases[] = {
+      {"dialogue: begin " + Node("Doc\xc4") + Node("Doc_") + "end", "node \"Doc\xc4\" (Doc_ in the script) and the node \"Doc_\""},
+      {"dialogue: begin " + Node("Greet") + Node("GREET") + "end", "node \"Greet\" and the node \"GREET\""},
+      {"variable while; dialogue: begin " + Node("N") + "end", "variable \"while\""},
+      {"dialogue: begin " + Node("Start") + "end", "defines the procedure start"},
+      {"dialogue: begin " + Node("Random") + "end", "random is a built-in procedure"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.part);
+    std::filesystem::remove("t.msg");
+    TDLGDef g;
+    const std::string message = Compile(c.text, g);
+    EXPECT_NE(message.find(c.part), std::string::npos) << message;
+    EXPECT_EQ(Files(), std::vector<std::string>{"t.tpl"});
+  }
+}
+
+TEST_F(DdfTextNames, LettersAboveAsciiBecomeUnderscores) {
+  TDLGDef g;
+  ASSERT_EQ(Compile("variable V\xe4r; dialogue: begin Doc\xc4: StartNum=200; begin NPC: V\xe4r+\"a\"; "
+                    "player [int=4] [reaction=good]: \"b\", goto=>Doc\xc4; end end",
+                    g),
+            "");
+  EXPECT_TRUE(g.Successful());
+  EXPECT_EQ(platform::ReadFileBytes("t.ssl"),
+            "procedure start;\r\nvariable V_r;\r\nprocedure Doc_;\r\n\r\nprocedure Doc_\r\nbegin\r\n"
+            "Reply(V_r+mstr(200));\r\nGOption(201,Doc_,4);\r\nend\r\n\r\n\r\n");
+}
+
+// After syntax errors the names are what the recovery left: the run fails on those errors and
+// still writes its outputs, as any text with errors does.
+TEST_F(DdfTextNames, NotCheckedAfterSyntaxErrors) {
+  TDLGDef g;
+  EXPECT_EQ(Compile("dialogue: begin " + Node("A") + Node("A") + "x : end", g), "");
+  EXPECT_FALSE(g.Successful());
+  EXPECT_TRUE(platform::FileExists("t.ssl"));
+}
+
+}  // namespace
+}  // namespace ddf
