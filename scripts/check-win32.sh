@@ -3,10 +3,15 @@
 # programs export their functions under the plain names, with the standard calling convention
 # (the callee removes the arguments: the symbol carries the size of its arguments), the plug-ins
 # import exactly their host functions from "zordlg.exe", and no module needs a DLL of the
-# compiler's runtime.  Usage: scripts/check-win32.sh [build-win32]
+# compiler's runtime.  Usage: scripts/check-win32.sh [build-win32 [install-folder]]
+# The program and the plug-ins are checked where they are given: in the install folder (the
+# unzipped install zip, stripped, as users get it), else in the build folder. A stripped module
+# has no symbol table: its standard-call symbols are looked up in the build folder's copy, which
+# holds the same code.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build="${1:-build-win32}"
+install="${2:-}"
 objdump=i686-w64-mingw32-objdump
 nm=i686-w64-mingw32-nm
 failed=0
@@ -32,6 +37,15 @@ imports_from() {
 # The DLLs that a module imports from.
 dlls() { "$objdump" -p "$1" | sed -n 's/^\s*DLL Name: //p' | sort -u; }
 
+# The build folder's copy of a module.
+built() {
+  case "$1" in
+    "$build"/*) echo "$1" ;;
+    */zormake.exe) echo "$build/compiler/zormake.exe" ;;
+    *) echo "$build/plugins/${1##*/}" ;;
+  esac
+}
+
 # Each entry "Name@n": exported plainly, defined as the standard-call symbol _Name@n.
 check_exports() {
   local module="$1"
@@ -41,7 +55,7 @@ check_exports() {
   actual="$(exports "$module")"
   [ "$expected" = "$actual" ] || fail "$module exports"$'\n'"$actual"$'\n'"instead of"$'\n'"$expected"
   local symbols
-  symbols="$("$nm" "$module" | awk '{print $3}')"
+  symbols="$("$nm" "$(built "$module")" | awk '{print $3}')"
   for entry in "$@"; do
     grep -qx "_$entry" <<<"$symbols" || fail "$module: no standard-call function _$entry"
   done
@@ -71,7 +85,11 @@ run=RunPlugin@4 name=GetPluginName@4 desc=GetPluginDescription@4 menu=CanAddToMe
 version=GetInterfaceVersion@4 handle=SetApplicationHandle@8 shortcut=GetKeyShortCut@4
 update=PluginUpdate@0 close=PluginClose@0
 
-plugins="$build/plugins"
+if [ -n "$install" ]; then
+  plugins="$install/plugins" program="$install/zormake.exe"
+else
+  plugins="$build/plugins" program="$build/compiler/zormake.exe"
+fi
 check_exports "$plugins/DEV_Tessel.dll" $run $name $desc $menu $version $handle $close
 check_exports "$plugins/Utility_Marlin.dll" $run $name $desc $menu $version $shortcut $handle $update $close
 check_exports "$plugins/Net_Pelican.dll" $run $name $desc $menu $version $shortcut $handle $close
@@ -87,12 +105,12 @@ host=(GetCurrentNode@4 SetCurrentNode@4 GetCurrentDLGName@4 GetPlayer@0 GetDLG@0
       GetSSLPath@4 GetMSGPath@4 SetOutputControl@4 UnsetOutputControl@0 ExecuteScriptLines@4
       SendDebugMSG@4 GetProgramVer@4 DoExternalRegister@16 HelpSystem@12 HelpSystemDeInit@0
       GetMainForm@0)
-check_exports "$build/compiler/zormake.exe" "${host[@]}"
+check_exports "$program" "${host[@]}"
 
 # The stand-in of the script compiler library, as the bridge looks it up.
 check_exports "$build/ddf/testtools/plugins/ScriptCompiler.dll" CompileFile@4 GetLastErrorMessage@0
 
-for module in "$plugins"/*.dll "$build/compiler/zormake.exe"; do
+for module in "$plugins"/*.dll "$program"; do
   check_runtime "$module"
 done
 
@@ -100,4 +118,4 @@ if [ "$failed" -ne 0 ]; then
   echo "32-bit Windows build: the export and import tables are not those of the plug-in contract"
   exit 1
 fi
-echo "32-bit Windows build: export and import tables as the plug-in contract has them"
+echo "32-bit Windows build: export and import tables as the plug-in contract has them${install:+ (in $install)}"
