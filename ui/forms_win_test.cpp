@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -71,13 +72,17 @@ class WatchBoxes {
     UnhookWindowsHookEx(hook_);
     current_ = nullptr;
   }
-  int Count = 0;
-  HWND Owner = nullptr;  // of the last box
+  int Count = 0;          // boxes seen, each once however often it is activated
+  HWND Owner = nullptr;  // of the last box, when it first came up
 
  private:
+  // A box is activated again when a window of another program on the shared desktop took the
+  // focus meanwhile, by then perhaps already without its owner: only its first activation counts.
   static LRESULT CALLBACK Seen(int code, WPARAM wparam, LPARAM lparam) {
     const HWND window = reinterpret_cast<HWND>(wparam);
-    if (code == HCBT_ACTIVATE && current_ && ClassOf(window) == "#32770") {
+    if (code == HCBT_ACTIVATE && current_ && ClassOf(window) == "#32770" &&
+        std::find(current_->seen_.begin(), current_->seen_.end(), window) == current_->seen_.end()) {
+      current_->seen_.push_back(window);
       ++current_->Count;
       current_->Owner = GetWindow(window, GW_OWNER);
     }
@@ -85,6 +90,7 @@ class WatchBoxes {
   }
   static inline WatchBoxes* current_ = nullptr;
   HHOOK hook_ = nullptr;
+  std::vector<HWND> seen_;
 };
 
 class WinFormsTest : public ::testing::Test {
