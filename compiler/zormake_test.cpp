@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "compiler/zormake_process.h"
+#include "ddf/testmsgloader.h"
 #include "platform/errors.h"
 #include "platform/strings.h"
 
@@ -419,14 +420,13 @@ TEST_F(ZormakeTest, UnreadableTemplateEndsWithItsMessage) {
   EXPECT_EQ(r.code, 1);
 }
 
-// The numbers of the entries of a message file, in the order of the file.
+// The numbers of the entries of a message file, in the order of the file, read as the game
+// loads it.
 std::vector<int> MessageNumbers(const std::string& msg) {
+  const ddf::test::TMsgLoad load = ddf::test::LoadMsgAsGame(msg);
+  EXPECT_TRUE(load.Loaded()) << load.Failure;
   std::vector<int> numbers;
-  for (size_t at = 0; at < msg.size();) {
-    const size_t end = std::min(msg.find('\n', at), msg.size());
-    if (msg[at] == '{') numbers.push_back(std::stoi(msg.substr(at + 1, end - at)));
-    at = end + 1;
-  }
+  for (const ddf::test::TMsgEntry& entry : load.Entries) numbers.push_back(entry.Number);
   return numbers;
 }
 
