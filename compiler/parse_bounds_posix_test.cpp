@@ -1,9 +1,7 @@
 // Broken texts of generated size, run through the built program: each ends with exit code 1 and a
 // clear error, and the program's peak memory, its console output and its listing stay within
 // fixed bounds, however many errors the text holds and however long its lines are. The peak
-// memory is the system's account of the largest child ended so far (POSIX alone keeps one).
-#include <sys/resource.h>
-
+// memory is the system's account of that one run (POSIX alone keeps one).
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -18,6 +16,13 @@ using namespace process_test;
 constexpr long kMaxPeakBytes = 100L << 20;
 constexpr size_t kMaxConsoleBytes = 10 << 20;
 constexpr size_t kMaxListingBytes = 10 << 20;
+// Under the address sanitizer freed memory waits in its quarantine (up to 256 MB), so the peak of
+// such a build says nothing about what the program itself holds; the output bounds still apply.
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool kPeakIsTheProgramsOwn = false;
+#else
+constexpr bool kPeakIsTheProgramsOwn = true;
+#endif
 
 // n copies of item, "#" in each replaced by its number, joined by separator.
 std::string Items(const std::string& item, int n, const std::string& separator) {
@@ -80,12 +85,12 @@ TEST_F(HostileTest, ErrorReportsStayWithinBoundsOnLongBrokenTexts) {
     CopyFixture("hello.tpl");
     WriteWork(c.input, c.text());
     const TResult r = Run({c.input});
-    rusage usage{};
-    ASSERT_EQ(::getrusage(RUSAGE_CHILDREN, &usage), 0);
     const std::string console = r.out + r.err;
     EXPECT_EQ(r.code, 1) << console.substr(0, 4000);
     for (const auto& [part, times] : c.parts) EXPECT_EQ(Occurrences(console, part), times) << part;
-    EXPECT_LT(usage.ru_maxrss * 1024L, kMaxPeakBytes);  // kilobytes on Linux
+    if (kPeakIsTheProgramsOwn) {
+      EXPECT_LT(r.peakBytes, kMaxPeakBytes);
+    }
     EXPECT_LT(console.size(), kMaxConsoleBytes);
     // A DDF text leaves its listing; a dialogue that was not read leaves no DDF text to list.
     const fs::path input(c.input);

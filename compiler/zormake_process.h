@@ -33,6 +33,7 @@ inline const std::string kBanner =
 struct TResult {
   std::string out, err;
   int code = -1;
+  long peakBytes = 0;  // the program's own peak memory; POSIX only (0 elsewhere)
 };
 
 // How a run is started: the working folder (empty: the fixture's Work()) and, on POSIX only, what

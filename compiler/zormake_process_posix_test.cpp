@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -51,18 +52,20 @@ TResult RunProcess(const std::vector<std::string>& commandLine, const std::strin
     ::_exit(127);
   }
   int status = 0;
+  rusage usage{};
   for (int waited = 0;; ++waited) {
-    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    const pid_t done = ::wait4(pid, &status, WNOHANG, &usage);
     if (done == pid || (done < 0 && errno != EINTR)) break;
     if (waited == 120 * 100) {
       ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
+      ::wait4(pid, &status, 0, &usage);
       ADD_FAILURE() << "zormake did not end";
       break;
     }
     ::usleep(10000);
   }
   result.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.peakBytes = usage.ru_maxrss * 1024L;  // kilobytes on Linux
   result.out = ReadFileBytes(outFile);
   result.err = ReadFileBytes(errFile);
   return result;
