@@ -12,6 +12,7 @@
 // Exit code 1 when a target is missed.
 //
 //   procbench [runs]      runs per case, at least 7 (default 9)
+// With ZOR_PROCBENCH_KEEP set the work folder stays, for profiling a single compile there.
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
@@ -233,7 +234,11 @@ int main(int argc, char** argv) {
     code = 1;
   }
   fs::current_path(back);
-  std::error_code ec;
-  fs::remove_all(work, ec);
+  if (std::getenv("ZOR_PROCBENCH_KEEP")) {
+    std::printf("work folder kept: %s (XDG_CONFIG_HOME=%s/config)\n", work.c_str(), work.c_str());
+  } else {
+    std::error_code ec;
+    fs::remove_all(work, ec);
+  }
   return code;
 }

@@ -6,8 +6,10 @@
 
 #include "compiler/zormake_run.h"
 #include "ddf/ScriptCompilerIntf.h"
+#include "platform/heap.h"
 
 int main(int argc, char** argv) {
+  platform::UseLargeHeapPages();
   std::vector<std::string> arguments(argv + 1, argv + argc);
   return compiler::RunZormake(arguments, std::cout, std::cerr, ddf::ScriptCompiler());
 }
