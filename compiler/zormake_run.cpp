@@ -217,6 +217,10 @@ bool TZormake::ReadZorInput(const std::string& Input) {
   }
   zor::CurrentDialog.FileName = zor::CountedText(Input);
   DdfFileName = ConvertDialogToDdf(zor::CurrentDialog, *out_);
+  // From here on only the DDF text counts: the dialogue's records (each at the fixed size that
+  // plug-ins see) and the reader's copy of the file would otherwise stay for the whole compile.
+  ZorReader.reset();
+  zor::ReleaseRecords();
   return true;
 }
 

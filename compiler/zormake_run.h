@@ -48,7 +48,7 @@ class TZormake {
   std::string DdfFileName;   // the DDF text the grammar reads
   ddf::TDLGDef DdfGrammar;
   TDisplayObj Display;
-  std::unique_ptr<zor::TZOR> ZorReader;  // only for a ".zor" input
+  std::unique_ptr<zor::TZOR> ZorReader;  // only while a ".zor" input is read
 
  private:
   void PrintLine(const std::string& line);

@@ -365,8 +365,8 @@ extern dialog CurrentDialog;
 extern PlayerChar* CurrentPlayer;
 
 // Frees every record made so far and empties CurrentDialog (texts, entries and counts). Only for
-// programs that read many dialogues in one process, such as benchmarks: nothing may hold on to a
-// record across it.
+// programs that read many dialogues in one process, such as benchmarks, or that are done with
+// the dialogue (zormake once it has converted it): nothing may hold on to a record across it.
 void ReleaseRecords();
 // How many records the store holds: what ReleaseRecords would free.
 size_t RecordCount();
