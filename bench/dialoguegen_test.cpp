@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "bench/benchpaths.h"
-#include "zor/SharedDLGData.h"
 #include "ddf/DLGDef.h"
 #include "ddf/test_support.h"
 #include "platform/files.h"
@@ -46,12 +45,18 @@ TEST(DialogueGenTest, ZormakeCompilesGeneratedInputs) {
     const TZorShape shape = ZorShapeForNodes(nodes);
     platform::WriteFileBytes("bench.zor", GenerateZor(shape));
     EXPECT_EQ(RunZormakeOn("bench.zor"), 0) << nodes;
-    EXPECT_EQ(zor::CurrentDialog.NodeCount, nodes);
-    EXPECT_EQ(zor::CurrentDialog.FloatNodeCount, shape.FloatNodes);
-    EXPECT_TRUE(platform::FileExists("bench.ddf"));
     EXPECT_TRUE(platform::FileExists("bench.ssl"));
     EXPECT_TRUE(platform::FileExists("bench.msg"));
     platform::DeleteFile("bench.ssl");
+    // The DDF text it wrote holds every node, the float nodes among them.
+    ddf::TDLGDef g;
+    g.SourceFileName = "bench.ddf";
+    g.Execute();
+    EXPECT_TRUE(g.Errors.empty());
+    int32_t floats = 0;
+    for (const ddf::dialoguenode& node : g.Model.DdfNodes) floats += node.IsRandomFloats ? 1 : 0;
+    EXPECT_EQ(g.Model.DdfNodeCount(), nodes + shape.FloatNodes) << nodes;
+    EXPECT_EQ(floats, shape.FloatNodes) << nodes;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "ddf/DdfWriter.h"
 
+#include <cstdio>
 #include <optional>
 #include <string_view>
 #include <unordered_set>
@@ -150,9 +151,6 @@ std::string ListText(std::string text) {
   return text;
 }
 
-// A file's text as a string list gives it back: its lines, each ended by CR LF.
-std::string LoadListText(const std::string& path) { return ListText(platform::ReadFileBytes(path)); }
-
 // The script template as a template text. A 0 byte shows a file that is no text (a binary named
 // by mistake), whose bytes would otherwise end up in the script.
 TTemplateText LoadScriptTemplate(const std::string& path) {
@@ -170,14 +168,13 @@ TTemplateText LoadScriptTemplate(const std::string& path) {
 // CRs and LFs become CR LF before it goes in, and the rest need not be split again.
 TTemplateText::TTemplateText(std::string text) { pieces_.push_back({ListText(std::move(text)), true}); }
 
-void TTemplateText::Replace(std::string_view what, std::string_view with, bool every) {
+void TTemplateText::Replace(std::string_view what, std::string&& with, bool every) {
   if (what.empty()) return;
-  std::string crLf;
   if (HasLoneLineEnd(with)) {
     // Every lone CR and lone LF made CR LF; no line end added at the end.
-    crLf = platform::JoinLines(platform::SplitLines(with));
+    std::string crLf = platform::JoinLines(platform::SplitLines(with));
     if (with.back() != '\r' && with.back() != '\n') crLf.resize(crLf.size() - 2);
-    with = crLf;
+    with = std::move(crLf);
   }
   std::vector<TPiece> pieces;
   bool done = false;
@@ -188,11 +185,12 @@ void TTemplateText::Replace(std::string_view what, std::string_view with, bool e
       continue;
     }
     // The template's text is cut around each occurrence; the pieces of the template stay
-    // searchable, the replacement between them does not.
+    // searchable, the replacement between them does not. A single replacement takes the text
+    // itself, which may be large (the node procedures).
     size_t from = 0;
     for (; at != std::string::npos; at = every ? piece.Text.find(what, from) : std::string::npos) {
       pieces.push_back({piece.Text.substr(from, at - from), true});
-      pieces.push_back({std::string(with), false});
+      pieces.push_back({every ? with : std::move(with), false});
       from = at + what.size();
     }
     pieces.push_back({piece.Text.substr(from), true});
@@ -206,8 +204,40 @@ std::string TTemplateText::Text() const {
   for (const TPiece& piece : pieces_) bytes += piece.Text.size();
   std::string text;
   text.reserve(bytes);
-  for (const TPiece& piece : pieces_) text += piece.Text;
+  WriteTo([&text](std::string_view piece) { text += piece; });
   return text;
+}
+
+void TTemplateText::WriteTo(const platform::FileSink& sink) const {
+  for (const TPiece& piece : pieces_)
+    if (!piece.Text.empty()) sink(piece.Text);
+}
+
+void CheckMessageTexts(std::span<const msgdata> Messages,
+                       const std::function<std::string(int32_t Number)>& NodeOfMessage) {
+  for (const msgdata& m : Messages) {
+    if (m.Text.find('}') == std::string::npos && m.Text.size() <= kMaxMsgTextLength) continue;
+    const std::string node = NodeOfMessage ? NodeOfMessage(m.Number) : std::string();
+    CheckMsgText(m.Text, "The text of message " + Dec(m.Number) + (node.empty() ? "" : " of node " + node));
+  }
+}
+
+void WriteMessageFile(const platform::FileSink& sink, const std::string& ScriptPath, int32_t NodeCount,
+                      std::span<const msgdata> Messages) {
+  TLines out(sink);
+  out.Add("# Message file for ", EscapeMsgComment(platform::ExtractFileName(ScriptPath)), " ");
+  out.Add("# Number of nodes: ", Dec(NodeCount));
+  out.Add("");
+  char number[16];
+  for (const msgdata& m : Messages) {
+    if (!m.Comment.empty()) {
+      out.Add("");
+      out.Add("# ", EscapeMsgComment(m.Comment));
+    }
+    const int n = std::snprintf(number, sizeof number, "%d", static_cast<int>(m.Number));
+    out.Add("{", std::string_view(number, static_cast<size_t>(n)), "}{}{", m.Text, "}");
+  }
+  out.Flush();
 }
 
 std::string MessageFileText(const std::string& ScriptPath, int32_t NodeCount,
@@ -215,26 +245,13 @@ std::string MessageFileText(const std::string& ScriptPath, int32_t NodeCount,
                             const std::function<std::string(int32_t Number)>& NodeOfMessage) {
   // Every text is checked first: a text that the game cannot read costs the whole file, so
   // none of it is written.
-  for (const msgdata& m : Messages) {
-    if (m.Text.find('}') == std::string::npos && m.Text.size() <= kMaxMsgTextLength) continue;
-    const std::string node = NodeOfMessage ? NodeOfMessage(m.Number) : std::string();
-    CheckMsgText(m.Text, "The text of message " + Dec(m.Number) + (node.empty() ? "" : " of node " + node));
-  }
-  TLines out;
+  CheckMessageTexts(Messages, NodeOfMessage);
+  std::string text;
   size_t bytes = 128 + ScriptPath.size();
   for (const msgdata& m : Messages) bytes += m.Text.size() + m.Comment.size() + 24;
-  out.Reserve(bytes);
-  out.Add("# Message file for ", EscapeMsgComment(platform::ExtractFileName(ScriptPath)), " ");
-  out.Add("# Number of nodes: ", Dec(NodeCount));
-  out.Add("");
-  for (const msgdata& m : Messages) {
-    if (!m.Comment.empty()) {
-      out.Add("");
-      out.Add("# ", EscapeMsgComment(m.Comment));
-    }
-    out.Add("{", Dec(m.Number), "}{}{", m.Text, "}");
-  }
-  return out.Take();
+  text.reserve(bytes);
+  WriteMessageFile([&text](std::string_view piece) { text += piece; }, ScriptPath, NodeCount, Messages);
+  return text;
 }
 
 bool ExpressionUsesMessage(std::string_view Expression, int32_t Number) {
@@ -308,13 +325,24 @@ std::string TDdfWriter::BuildTalkProcText(const TDdfModel& Model) {
   return text;
 }
 
+namespace {
+
+// The node whose texts use the message number, for a report; empty for none.
+std::string NodeOfMessage(const TDdfModel& Model, int32_t number) {
+  for (const dialoguenode& node : Model.DdfNodes)
+    if (NodeUsesMessage(node, number)) return node.Name;
+  return std::string();
+}
+
+}  // namespace
+
 std::string TDdfWriter::MessageFileText(const TDdfModel& Model) {
   return ddf::MessageFileText(Model.DdfSCROutputName, Model.DdfNodeCount(), Model.DdfMessages(),
-                              [&Model](int32_t number) {
-                                for (const dialoguenode& node : Model.DdfNodes)
-                                  if (NodeUsesMessage(node, number)) return node.Name;
-                                return std::string();
-                              });
+                              [&Model](int32_t number) { return NodeOfMessage(Model, number); });
+}
+
+void TDdfWriter::CheckMessageTexts(const TDdfModel& Model) {
+  ddf::CheckMessageTexts(Model.DdfMessages(), [&Model](int32_t number) { return NodeOfMessage(Model, number); });
 }
 
 std::string TDdfWriter::NodeHeadersText(const TDdfModel& Model) {
@@ -439,17 +467,21 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Source, const TWriterHo
   // is saved together with the script, so that a failure on the way keeps both earlier files.
   TalkProcText = BuildTalkProcText(Model);
   // The message file holds no script names: from the model as written, so that a message it
-  // refuses is named with its node's name as the text wrote it.
-  const std::string messages = MessageFileText(Source);
+  // refuses is named with its node's name as the text wrote it. It is checked now, before
+  // anything is written, and made as it is saved.
+  CheckMessageTexts(Source);
   // Another run in this folder waits from here to the clean-up.
   const platform::FileLock tempFilesLock(kTempFilesLock);
-  platform::WriteFileBytes(kTempProcNamesFile, NodeHeadersText(Model));
-  platform::WriteFileBytes(kTempCodeFile, NodeProcsText(Model));
+  std::string nodeHeaders = NodeHeadersText(Model);
+  platform::WriteFileBytes(kTempProcNamesFile, nodeHeaders);
+  std::string nodeProcs = NodeProcsText(Model);
+  platform::WriteFileBytes(kTempCodeFile, nodeProcs);
 
-  // Step 5: the template and the two temporary files as line lists.
+  // Step 5: the template and the two temporary files as line lists. The files hold exactly the
+  // texts just written, which are taken as they are instead of being read back.
   TTemplateText script = LoadScriptTemplate(Model.DdfScriptTemplate);
-  const std::string nodeHeaders = LoadListText(kTempProcNamesFile);
-  const std::string nodeProcs = LoadListText(kTempCodeFile);
+  nodeHeaders = ListText(std::move(nodeHeaders));
+  nodeProcs = ListText(std::move(nodeProcs));
 
   // Step 6: the placeholders, in this order; true replaces every occurrence.
   script.Replace("##VARIABLES##", VariablesText(Model, Warning), false);
@@ -459,8 +491,8 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Source, const TWriterHo
   std::string skillCheckProcs = SkillCheckProcsText(Model, Host);
   script.Replace("##LOCALVARDEBUG##", LocalVarDebugText(Model), true);
   script.Replace("##SKILLCHECKPROCS##", skillCheckProcs, true);
-  script.Replace("##NODEHEADERS##", nodeHeaders, false);
-  script.Replace("##NODEPROCS##", nodeProcs, false);
+  script.Replace("##NODEHEADERS##", std::move(nodeHeaders), false);
+  script.Replace("##NODEPROCS##", std::move(nodeProcs), false);
   script.Replace("##SCRNUM##", Model.DdfScriptID, true);
   script.Replace("##TALKPROCCODE##", TalkProcText, false);
   // The shipped template names the NPC, place and description in its opening block comment.
@@ -480,7 +512,13 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Source, const TWriterHo
   script.Replace("##TIMED_EVENT_CODE##", TimedEventCodeText(Model), false);
 
   // Step 7: the message file and the script source, each replaced only when both are written.
-  platform::WriteFiles({{Model.DdfMSGOutputName, messages}, {Model.DdfSCROutputName, script.Text()}});
+  // Both are made as they are written, so that neither is held whole beside the model.
+  platform::WriteFiles(
+      {{Model.DdfMSGOutputName, {},
+        [&Source](const platform::FileSink& sink) {
+          WriteMessageFile(sink, Source.DdfSCROutputName, Source.DdfNodeCount(), Source.DdfMessages());
+        }},
+       {Model.DdfSCROutputName, {}, [&script](const platform::FileSink& sink) { script.WriteTo(sink); }}});
 
   // Step 8: the compiled script, when asked for and a compiler is installed.
   if (CompileToInt && CompileScript) CompileScript(Model.DdfSCROutputName);

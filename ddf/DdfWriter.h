@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "ddf/DdfModel.h"
+#include "platform/files.h"
 #include "platform/strings.h"
 
 namespace ddf {
@@ -47,13 +48,17 @@ extern const char* const kTempFilesLock;  // "temp_files.lock"
 // Pieces of the writer that the export plug-in's older writer uses as well.
 
 // Collects lines, each ended by CR LF; a line is given as the pieces it is made of, so that no
-// line is built as a text of its own first.
+// line is built as a text of its own first. Given a sink, the lines go to it in pieces of some
+// 64 KB as they are added (and the rest at Flush), instead of being kept.
 class TLines {
  public:
+  TLines() = default;
+  explicit TLines(const platform::FileSink& sink) : sink_(&sink) { text_.reserve(kPiece + 4096); }
   template <class... Pieces>
   void Add(const Pieces&... pieces) {
     (text_.append(std::string_view(pieces)), ...);
     text_ += "\r\n";
+    if (sink_ && text_.size() >= kPiece) Flush();
   }
   template <class... Pieces>
   void AddIf(bool condition, const Pieces&... pieces) {
@@ -62,8 +67,16 @@ class TLines {
   void Reserve(size_t bytes) { text_.reserve(bytes); }
   const std::string& Text() const { return text_; }
   std::string Take() { return std::move(text_); }
+  // Hands the lines collected so far to the sink.
+  void Flush() {
+    if (!sink_ || text_.empty()) return;
+    (*sink_)(text_);
+    text_.clear();
+  }
 
  private:
+  static constexpr size_t kPiece = size_t{64} << 10;
+  const platform::FileSink* sink_ = nullptr;
   std::string text_;
 };
 
@@ -82,8 +95,17 @@ class TTemplateText {
   explicit TTemplateText(std::string text);
   // Replaces what in the template's own text, at every occurrence or at the first, by with, in
   // which every lone CR and lone LF becomes CR LF, as the list's lines would give them back.
-  void Replace(std::string_view what, std::string_view with, bool every);
+  void Replace(std::string_view what, std::string_view with, bool every) {
+    Replace(what, std::string(with), every);
+  }
+  void Replace(std::string_view what, const char* with, bool every) {
+    Replace(what, std::string_view(with), every);
+  }
+  // The same with a text that the template may keep without copying it.
+  void Replace(std::string_view what, std::string&& with, bool every);
   std::string Text() const;
+  // The text, piece by piece, without joining it first.
+  void WriteTo(const platform::FileSink& sink) const;
 
  private:
   struct TPiece {
@@ -93,11 +115,18 @@ class TTemplateText {
   std::vector<TPiece> pieces_;
 };
 
-// The message file: a heading naming the script file, the node count, then every message with
-// its comment line before it when it has one. The comments are made such that the game's loader
-// reads past them; a text that it cannot read whole raises platform::TextError (CheckMsgText),
-// before anything is written, naming the message and the node that NodeOfMessage gives for its
-// number (empty for none).
+// Raises platform::TextError (CheckMsgText) for the first message whose text the game's loader
+// cannot read whole, naming the message and the node that NodeOfMessage gives for its number
+// (empty for none).
+void CheckMessageTexts(std::span<const msgdata> Messages,
+                       const std::function<std::string(int32_t Number)>& NodeOfMessage);
+// The message file, through sink: a heading naming the script file, the node count, then every
+// message with its comment line before it when it has one. The comments are made such that the
+// game's loader reads past them. The texts are not checked here (CheckMessageTexts).
+void WriteMessageFile(const platform::FileSink& sink, const std::string& ScriptPath, int32_t NodeCount,
+                      std::span<const msgdata> Messages);
+// The message file's text, its texts checked first (CheckMessageTexts), so that a text the game
+// cannot read costs nothing of the file.
 std::string MessageFileText(const std::string& ScriptPath, int32_t NodeCount,
                             std::span<const msgdata> Messages,
                             const std::function<std::string(int32_t Number)>& NodeOfMessage);
@@ -154,6 +183,8 @@ class TDdfWriter {
   // The texts of the single steps.
   static std::string BuildTalkProcText(const TDdfModel& Model);
   static std::string MessageFileText(const TDdfModel& Model);
+  // The message file's check alone (CheckMessageTexts), its nodes named as the text names them.
+  static void CheckMessageTexts(const TDdfModel& Model);
   static std::string NodeHeadersText(const TDdfModel& Model);
   std::string NodeProcsText(const TDdfModel& Model) const;
 

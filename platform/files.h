@@ -12,10 +12,17 @@ namespace platform {
 // The whole file as bytes; FileError (naming the path) when it cannot be opened or read.
 std::string ReadFileBytes(const std::string& path);
 
-// One file of a set that WriteFiles writes: its path and its complete new content.
+// Takes the next piece of a file's content.
+using FileSink = std::function<void(std::string_view piece)>;
+
+// One file of a set that WriteFiles writes: its path and its complete new content, given whole
+// (bytes) or, for a large file that is made as it is written rather than held first, by produce,
+// which hands the content to the sink piece by piece (bytes is then not used). What produce
+// raises ends the set as a failed write does: no target is replaced.
 struct FileContent {
   std::string path;
   std::string_view bytes;
+  std::function<void(const FileSink& sink)> produce = nullptr;
 };
 
 // The one routine through which every output file of the system is written.

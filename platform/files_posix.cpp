@@ -131,7 +131,7 @@ int CreateTemporary(const std::string& target, const std::string& native, std::s
   }
 }
 
-void WriteAll(int fd, std::string_view bytes, const std::string& target) {
+void WriteBytes(int fd, std::string_view bytes, const std::string& target) {
   size_t done = 0;
   while (done < bytes.size()) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
@@ -140,10 +140,21 @@ void WriteAll(int fd, std::string_view bytes, const std::string& target) {
     } else if (n < 0 && errno == EINTR) {
       continue;
     } else {
-      const std::string why = n < 0 ? Reason() : "Nothing was written.";
-      ::close(fd);
-      Fail("write", target, why);
+      Fail("write", target, n < 0 ? Reason() : "Nothing was written.");
     }
+  }
+}
+
+// The file's content into fd, which is closed in every case.
+void WriteAll(int fd, const FileContent& file, const std::string& target) {
+  try {
+    if (file.produce)
+      file.produce([fd, &target](std::string_view piece) { WriteBytes(fd, piece, target); });
+    else
+      WriteBytes(fd, file.bytes, target);
+  } catch (...) {
+    ::close(fd);
+    throw;
   }
   if (::close(fd) != 0) Fail("write", target, Reason());
 }
@@ -167,7 +178,7 @@ void WriteFiles(const std::vector<FileContent>& files) {
       ::close(fd);
       Fail("write", p.target, why);
     }
-    WriteAll(fd, file.bytes, p.target);
+    WriteAll(fd, file, p.target);
   }
   for (PendingFile& p : pending.Files()) {
     if (::rename(p.temporary.c_str(), p.native.c_str()) != 0) Fail("write", p.target, Reason());

@@ -161,6 +161,33 @@ TEST(WriteFiles, ASetIsReplacedOnlyWhenEveryFileIsWritten) {
   EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.msg", "b.ssl", "c.lst"}));
 }
 
+// A file made as it is written: its pieces in order, and what its maker raises leaves the whole
+// set as it was, with no temporary file.
+TEST(WriteFiles, AProducedFileIsItsPiecesAndItsFailureKeepsTheSet) {
+  TempDir dir;
+  WriteFileBytes(dir / "a.msg", "old a");
+  WriteFileBytes(dir / "b.ssl", "old b");
+  const std::string big(200000, 'x');
+  auto pieces = [&big](const FileSink& sink) {
+    sink("first ");
+    sink("");
+    sink(big);
+    sink(" last");
+  };
+  auto failing = [](const FileSink& sink) {
+    sink("half of it");
+    throw FileError("made no further");
+  };
+  EXPECT_THROW(WriteFiles({{dir / "a.msg", "new a"}, {dir / "b.ssl", {}, failing}}), FileError);
+  EXPECT_EQ(ReadFileBytes(dir / "a.msg"), "old a");
+  EXPECT_EQ(ReadFileBytes(dir / "b.ssl"), "old b");
+  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.msg", "b.ssl"}));
+  WriteFiles({{dir / "a.msg", "new a"}, {dir / "b.ssl", "not used", pieces}});
+  EXPECT_EQ(ReadFileBytes(dir / "a.msg"), "new a");
+  EXPECT_EQ(ReadFileBytes(dir / "b.ssl"), "first " + big + " last");
+  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.msg", "b.ssl"}));
+}
+
 TEST(WriteFiles, EveryTargetIsObservedBeforeAnythingIsWritten) {
   TempDir dir;
   std::vector<std::string> seen;

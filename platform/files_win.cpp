@@ -63,19 +63,25 @@ std::string ReadFileBytes(const std::string& path) {
 
 namespace {
 
-// Writes bytes into a new file at temp; the error texts name target.
-void WriteNew(const std::string& temp, const std::string& target, std::string_view bytes) {
+// Writes the content into a new file at temp; the error texts name target.
+void WriteNew(const std::string& temp, const std::string& target, const FileContent& content) {
   Handle file(::CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (file.h == INVALID_HANDLE_VALUE)
     throw FileError("Cannot create file \"" + target + "\". " + WindowsErrorText());
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
-    DWORD n = 0;
-    if (!::WriteFile(file.h, bytes.data() + done, chunk, &n, nullptr) || n == 0)
-      throw FileError("Cannot write file \"" + target + "\". " + WindowsErrorText());
-    done += n;
-  }
+  auto write = [&file, &target](std::string_view bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+      const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
+      DWORD n = 0;
+      if (!::WriteFile(file.h, bytes.data() + done, chunk, &n, nullptr) || n == 0)
+        throw FileError("Cannot write file \"" + target + "\". " + WindowsErrorText());
+      done += n;
+    }
+  };
+  if (content.produce)
+    content.produce(write);
+  else
+    write(content.bytes);
   HANDLE h = file.h;
   file.h = INVALID_HANDLE_VALUE;
   if (!::CloseHandle(h)) throw FileError("Cannot write file \"" + target + "\". " + WindowsErrorText());
@@ -116,7 +122,7 @@ void WriteFiles(const std::vector<FileContent>& files) {
         throw FileError("Cannot create file \"" + f.path + "\". " + WindowsErrorText());
       temps.push_back(temp);
       ::DeleteFileA(temp);  // made empty by the name's reservation; written anew
-      WriteNew(temp, f.path, f.bytes);
+      WriteNew(temp, f.path, f);
     }
   } catch (...) {
     removeTemps(0);
