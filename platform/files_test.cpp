@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/errors.h"
@@ -186,6 +187,32 @@ TEST(WriteFiles, AProducedFileIsItsPiecesAndItsFailureKeepsTheSet) {
   EXPECT_EQ(ReadFileBytes(dir / "a.msg"), "new a");
   EXPECT_EQ(ReadFileBytes(dir / "b.ssl"), "first " + big + " last");
   EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.msg", "b.ssl"}));
+}
+
+// Writers sharing a folder (compiles running side by side, each with its own files) never take
+// each other's temporary file.
+TEST(WriteFiles, WritersSharingAFolderEachWriteTheirOwnFiles) {
+  TempDir dir;
+  constexpr int kWriters = 8, kFiles = 400;
+  std::vector<std::string> failures(kWriters);
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    writers.emplace_back([&dir, &failures, w] {
+      try {
+        for (int i = 0; i < kFiles; ++i)
+          WriteFileBytes(dir / ("w" + std::to_string(w) + ".txt"), "writer " + std::to_string(w) + " file " + std::to_string(i));
+      } catch (const std::exception& e) {
+        failures[static_cast<size_t>(w)] = e.what();
+      }
+    });
+  }
+  for (std::thread& t : writers) t.join();
+  for (int w = 0; w < kWriters; ++w) {
+    EXPECT_EQ(failures[static_cast<size_t>(w)], "") << w;
+    EXPECT_EQ(ReadFileBytes(dir / ("w" + std::to_string(w) + ".txt")),
+              "writer " + std::to_string(w) + " file " + std::to_string(kFiles - 1));
+  }
+  EXPECT_EQ(Names(dir.Path()).size(), static_cast<size_t>(kWriters));
 }
 
 TEST(WriteFiles, EveryTargetIsObservedBeforeAnythingIsWritten) {

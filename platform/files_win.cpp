@@ -63,9 +63,11 @@ std::string ReadFileBytes(const std::string& path) {
 
 namespace {
 
-// Writes the content into a new file at temp; the error texts name target.
-void WriteNew(const std::string& temp, const std::string& target, const FileContent& content) {
-  Handle file(::CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+// Writes the content into the empty file at temp that GetTempFileName made for this write; the
+// error texts name target. The file is opened as it is: were it deleted and made anew, another
+// program writing into the same folder could reserve the free name in between.
+void WriteReserved(const std::string& temp, const std::string& target, const FileContent& content) {
+  Handle file(::CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (file.h == INVALID_HANDLE_VALUE)
     throw FileError("Cannot create file \"" + target + "\". " + WindowsErrorText());
   auto write = [&file, &target](std::string_view bytes) {
@@ -121,8 +123,7 @@ void WriteFiles(const std::vector<FileContent>& files) {
       if (!::GetTempFileNameA(folder.empty() ? "." : folder.c_str(), "zor", 0, temp))
         throw FileError("Cannot create file \"" + f.path + "\". " + WindowsErrorText());
       temps.push_back(temp);
-      ::DeleteFileA(temp);  // made empty by the name's reservation; written anew
-      WriteNew(temp, f.path, f);
+      WriteReserved(temp, f.path, f);
     }
   } catch (...) {
     removeTemps(0);
