@@ -547,7 +547,8 @@ void TCocoRGrammar::Execute() {
   Parse();
   DoAfterParse();
   if (GenListWhen == glAlways || (GenListWhen == glOnError && !Errors.empty())) GenerateListing();
-  if (ClearSourceStream) Scanner->SourceStream.Clear();
+  // Emptied with its memory: a reader's copy of a large file is of no use after the run.
+  if (ClearSourceStream) Scanner->SourceStream = TMemoryStream();
   ListStream.Position = 0;
   if (Errors.empty()) {
     if (OnSuccess) OnSuccess(this);

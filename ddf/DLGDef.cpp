@@ -128,6 +128,7 @@ std::string TDLGDef::StringLines() {
 // DdfFile = Main { Main } .   The model is reset first; the writer runs last, in every case.
 void TDLGDef::DdfFile() {
   Model.ResetDdfModel();
+  Model.KeepMessageComments = Writer.WriteMsgRefs;
   // A message takes some 16 bytes of text at the least; a larger table grows as it needs.
   Model.ReserveMessages(std::min<size_t>(65535, Scanner->SourceStream.Bytes.size() / 16));
   OutputStream.Clear();
@@ -309,6 +310,8 @@ void TDLGDef::Nodes() {
       }
       Expect(tkSemicolon);
       while (CurrentInputSymbol == tkPlayer) PlayerOpt();
+      // The node's options stay to the end of the run: without the room the vector kept to grow.
+      node().Options.shrink_to_fit();
       break;
     case tkRandomFloats:
       Accept();
@@ -411,7 +414,7 @@ void TDLGDef::PlayerOpt() {
   Stringdata();
   option.Message = Model.CurrentMessageExpr;
   // The comment stands only in a script written with message references.
-  if (Writer.WriteMsgRefs) option.Comment = Model.CurrentMessageComment;
+  option.Comment = Model.CurrentMessageComment;
   Expect(tkComma);
   Expect(tkGoto);
   Expect(tkArrow);

@@ -75,11 +75,13 @@ int32_t TDdfModel::RegisterMessage(int32_t ProposedNumber, std::string&& Text,
     Existed = false;
     n = ProposedNumber;
   }
-  Comment += " [";
-  Comment += Dec(n);
-  Comment += "] \"";
-  Comment += Text;
-  Comment += '"';
+  if (KeepMessageComments) {
+    Comment += " [";
+    Comment += Dec(n);
+    Comment += "] \"";
+    Comment += Text;
+    Comment += '"';
+  }
   if (!Existed) {
     // The table keeps the text itself; the slot is written after the push, which may throw.
     DdfMessages_.push_back(msgdata{"", n, std::move(Text)});
@@ -114,6 +116,7 @@ void TDdfModel::BeginStringdata() {
 
 void TDdfModel::StringdataVariable(const std::string& Name) {
   CurrentMessageExpr += Name;
+  if (!KeepMessageComments) return;
   CurrentMessageComment += "  [variable:  ";
   CurrentMessageComment += Name;
   CurrentMessageComment += ']';

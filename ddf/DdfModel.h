@@ -151,6 +151,10 @@ class TDdfModel : public TMessageCounter {
   int32_t DdfDefaultEvent = -1;  // DEFAULT_EVENT of the timed events; -1 for none
   TSourcePos DdfDefaultEventPos;  // where its value stood
 
+  // Whether the message expressions' comment texts are built (CurrentMessageComment and the
+  // Comment of RegisterMessage); only a script written with message references shows them.
+  bool KeepMessageComments = true;
+
   // Parse state shared by the productions.
   std::string CurrentCondition;       // condition being built by Conds
   std::string CurrentMessageExpr;     // message expression of the last Stringdata
@@ -180,7 +184,7 @@ class TDdfModel : public TMessageCounter {
   void ResetDdfModel();
 
   // The number under which Text stands in the message table; a new text is appended with
-  // ProposedNumber. Comment grows by " [n] \"Text\"".
+  // ProposedNumber. Comment grows by " [n] \"Text\"" (with KeepMessageComments).
   int32_t RegisterMessage(int32_t ProposedNumber, const std::string& Text, std::string& Comment,
                           bool& Existed) {
     return RegisterMessage(ProposedNumber, std::string(Text), Comment, Existed);
