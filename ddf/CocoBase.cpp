@@ -548,7 +548,7 @@ void TCocoRGrammar::Execute() {
   DoAfterParse();
   if (GenListWhen == glAlways || (GenListWhen == glOnError && !Errors.empty())) GenerateListing();
   // Emptied with its memory: a reader's copy of a large file is of no use after the run.
-  if (ClearSourceStream) Scanner->SourceStream = TMemoryStream();
+  if (ClearSourceStream) Scanner->SourceStream.Release();
   ListStream.Position = 0;
   if (Errors.empty()) {
     if (OnSuccess) OnSuccess(this);

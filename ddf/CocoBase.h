@@ -30,6 +30,11 @@ struct TMemoryStream {
     Bytes.clear();
     Position = 0;
   }
+  // Clear, and the memory given back (clear keeps it for the next contents).
+  void Release() {
+    std::string().swap(Bytes);
+    Position = 0;
+  }
   int32_t Size() const { return static_cast<int32_t>(Bytes.size()); }
   // Writes at Position (overwriting, then extending) and moves Position past the text.
   void Write(std::string_view text);
