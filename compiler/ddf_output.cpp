@@ -335,45 +335,16 @@ void TDdfConverter::FloatNode(const zor::floatnode& node) {
   Reserve(node.TextCount);
 }
 
-// A name as the script language compares it: without regard to case, and with every character
-// that a name cannot hold as '_', as names are written.
-std::string ScriptKey(std::string_view name) {
-  std::string key(name);
-  for (char& c : key) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    else if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) c = '_';
-  }
-  return key;
-}
-
-// True when code holds the name as a word of its own, as a call or any other use of it.
-bool CodeNames(std::string_view code, const std::string& key) {
-  const auto isWordChar = [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-  };
-  for (size_t i = 0; i < code.size();) {
-    if (!isWordChar(code[i])) {
-      ++i;
-      continue;
-    }
-    size_t end = i;
-    while (end < code.size() && isWordChar(code[end])) ++end;
-    if (ScriptKey(code.substr(i, end - i)) == key) return true;
-    i = end;
-  }
-  return false;
-}
-
 // What in the dialogue leads to the node of this name, in words; empty when nothing does: a
 // start entry, an option or a skill check that names it, or script code that holds the name.
 std::string TDdfConverter::WhatLeadsTo(std::string_view name) const {
-  const std::string key = ScriptKey(name);
-  const auto is = [&](const zor::CountedText& target) { return ScriptKey(target.View()) == key; };
+  const std::string key = ddf::ScriptNameKey(name);
+  const auto is = [&](const zor::CountedText& target) { return ddf::ScriptNameKey(target.View()) == key; };
   for (int32_t i = 0; i < dlg_.StartConditionCount; ++i) {
     const zor::starting_condition& entry = *dlg_.StartConditions[i];
     if (is(entry.TargetNode)) return "a start condition";
     for (int32_t k = 0; k < entry.ItemCount; ++k)
-      if (CodeNames(entry.Items[k]->SSL.View(), key)) return "the code of a start condition";
+      if (ddf::CodeUsesName(entry.Items[k]->SSL.View(), key)) return "the code of a start condition";
   }
   for (int32_t n = 0; n < dlg_.NodeCount; ++n) {
     const zor::dlgnode& node = *dlg_.Nodes[n];
@@ -382,20 +353,20 @@ std::string TDdfConverter::WhatLeadsTo(std::string_view name) const {
       const zor::option& opt = *node.Options[o];
       if (is(opt.LinkTo)) return "an option" + where;
       for (int32_t k = 0; k < opt.ConditionCount; ++k)
-        if (CodeNames(opt.Conditions[k]->SSLText.View(), key)) return "the condition of an option" + where;
+        if (ddf::CodeUsesName(opt.Conditions[k]->SSLText.View(), key)) return "the condition of an option" + where;
     }
     for (int32_t s = 0; s < node.SkillCheckCount; ++s) {
       const zor::skillcheck& check = *node.SkillChecks[s];
       if (is(check.SuccessNode) || is(check.FailureNode)) return "skill check " + check.Name.Str();
     }
-    if (CodeNames(node.CustomCode.View(), key)) return "the custom code" + where;
+    if (ddf::CodeUsesName(node.CustomCode.View(), key)) return "the custom code" + where;
   }
   for (int32_t p = 0; p < dlg_.CustomProcCount; ++p)
-    if (CodeNames(dlg_.CustomProcs[p]->Code.View(), key)) return "procedure " + dlg_.CustomProcs[p]->Name.Str();
+    if (ddf::CodeUsesName(dlg_.CustomProcs[p]->Code.View(), key)) return "procedure " + dlg_.CustomProcs[p]->Name.Str();
   for (int32_t t = 0; t < dlg_.TimedEventCount; ++t) {
     const zor::time_event_data& event = *dlg_.TimedEvents[t];
     for (int32_t k = 0; k < event.CodeLineCount; ++k)
-      if (CodeNames(event.Code[k]->Line.View(), key)) return "timed event " + event.FixedParamName.Str();
+      if (ddf::CodeUsesName(event.Code[k]->Line.View(), key)) return "timed event " + event.FixedParamName.Str();
   }
   return "";
 }

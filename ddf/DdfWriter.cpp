@@ -216,7 +216,8 @@ void TTemplateText::WriteTo(const platform::FileSink& sink) const {
 void CheckMessageTexts(std::span<const msgdata> Messages,
                        const std::function<std::string(int32_t Number)>& NodeOfMessage) {
   for (const msgdata& m : Messages) {
-    if (m.Text.find('}') == std::string::npos && m.Text.size() <= kMaxMsgTextLength) continue;
+    // The node is looked for only for a text that does not fit.
+    if (MsgTextFits(m.Text)) continue;
     const std::string node = NodeOfMessage ? NodeOfMessage(m.Number) : std::string();
     CheckMsgText(m.Text, "The text of message " + Dec(m.Number) + (node.empty() ? "" : " of node " + node));
   }

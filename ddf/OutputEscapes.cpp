@@ -229,10 +229,22 @@ constexpr size_t kShownMsgText = 100;
 
 }  // namespace
 
+namespace {
+
+size_t MsgTextLength(std::string_view text) {
+  return text.size() - static_cast<size_t>(std::count(text.begin(), text.end(), kLF));
+}
+
+}  // namespace
+
+bool MsgTextFits(std::string_view text) {
+  return text.find('}') == std::string_view::npos && MsgTextLength(text) <= kMaxMsgTextLength;
+}
+
 void CheckMsgText(std::string_view text, std::string_view what) {
-  const size_t length = text.size() - static_cast<size_t>(std::count(text.begin(), text.end(), kLF));
+  if (MsgTextFits(text)) return;
+  const size_t length = MsgTextLength(text);
   const bool brace = text.find('}') != std::string_view::npos;
-  if (!brace && length <= kMaxMsgTextLength) return;
   std::string shown(text.substr(0, kShownMsgText));
   if (text.size() > kShownMsgText) shown += "...";
   const std::string why = brace ? " holds a \"}\", which the game's message file cannot carry"

@@ -70,10 +70,11 @@ std::string EscapeMsgComment(std::string_view text);
 // closing 0. A longer text, like a "}" in one, makes it drop the whole file.
 constexpr size_t kMaxMsgTextLength = 1023;
 
-// A message text as the message file must carry it: raises platform::TextError, naming what and
-// the text, for a text that holds a "}" (it would end the text early; the loader has no escape)
-// or that is longer than kMaxMsgTextLength. Line feeds are not counted, since the loader drops
-// them.
+// Whether the message file can carry the text: it holds no "}" (it would end the text early; the
+// loader has no escape) and is at most kMaxMsgTextLength long. Line feeds are not counted, since
+// the loader drops them.
+bool MsgTextFits(std::string_view text);
+// Raises platform::TextError, naming what and the text, for a text that does not fit.
 void CheckMsgText(std::string_view text, std::string_view what);
 
 }  // namespace ddf

@@ -146,12 +146,12 @@ bool IsIdentifierChar(char c) {
   return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '_';
 }
 
-// The words above by their lower-case form, with what each is.
+// The words above by their key, with what each is.
 const std::unordered_map<std::string, TScriptNames::TOwner>& LanguageWords() {
   static const std::unordered_map<std::string, TScriptNames::TOwner> words = [] {
     std::unordered_map<std::string, TScriptNames::TOwner> table;
     const auto add = [&table](const char* word, const char* what) {
-      table.try_emplace(platform::LowerCase(word), TScriptNames::TOwner{what, word, word, false});
+      table.try_emplace(ScriptNameKey(word), TScriptNames::TOwner{what, word, word, false});
     };
     for (const char* word : kKeywords) add(word, "a reserved word of the script language");
     for (const char* word : kBuiltins) add(word, "a built-in procedure of the script language");
@@ -177,13 +177,29 @@ std::string ScriptIdentifier(std::string_view name) {
   return out;
 }
 
+std::string ScriptNameKey(std::string_view name) { return platform::LowerCase(ScriptIdentifier(name)); }
+
+bool CodeUsesName(std::string_view code, std::string_view key) {
+  for (size_t i = 0; i < code.size();) {
+    if (!IsIdentifierChar(code[i])) {
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < code.size() && IsIdentifierChar(code[end])) ++end;
+    if (ScriptNameKey(code.substr(i, end - i)) == key) return true;
+    i = end;
+  }
+  return false;
+}
+
 void TScriptNames::AddTemplateNames(std::string_view t) {
   // Reads the template as the script compiler's tokens, as far as names go: a name that follows
   // "procedure" (anywhere), "variable" (outside a procedure) or "#define" is one of its own.
   enum { kNone, kProcedure, kVariable } expect = kNone;
   int32_t depth = 0;  // begin ... end nesting: variables inside a procedure are its own
   const auto add = [this](std::string_view word, const char* what) {
-    names_.try_emplace(platform::LowerCase(word), TOwner{what, std::string(word), std::string(word), false});
+    names_.try_emplace(ScriptNameKey(word), TOwner{what, std::string(word), std::string(word), false});
   };
   size_t i = 0;
   while (i < t.size()) {
@@ -253,7 +269,7 @@ void TScriptNames::AddTemplateFile(const std::string& path) {
 
 void TScriptNames::Add(std::string_view what, std::string_view name, const std::string& scriptName) {
   if (name.empty() || scriptName.empty()) return;
-  const std::string key = platform::LowerCase(scriptName);
+  const std::string key = ScriptNameKey(scriptName);
   const auto word = LanguageWords().find(key);
   if (word != LanguageWords().end())
     throw platform::TextError("The " + Described(what, name, scriptName) + " cannot be a name in the script: " +

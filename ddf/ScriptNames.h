@@ -18,6 +18,11 @@ namespace ddf {
 // name as a script identifier: every byte that is no ASCII letter, digit or '_' becomes '_'
 // (the scanners' letters above 127 too). A name made only of those characters stays as it is.
 std::string ScriptIdentifier(std::string_view name);
+// The form in which the script compares names: the script identifier in lower case. Two names
+// with one key are one name in the script.
+std::string ScriptNameKey(std::string_view name);
+// Whether script code holds a word whose key is key: a call or any other use of that name.
+bool CodeUsesName(std::string_view code, std::string_view key);
 
 // The names of one dialogue's script, gathered one by one. Case is not told apart.
 class TScriptNames {
@@ -49,7 +54,7 @@ class TScriptNames {
   };
 
  private:
-  std::unordered_map<std::string, TOwner> names_;  // by the script name in lower case
+  std::unordered_map<std::string, TOwner> names_;  // by the script name's key (ScriptNameKey)
 };
 
 // Checks every name that the DDF model gives the script, with the names that the template text
