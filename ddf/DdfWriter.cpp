@@ -142,13 +142,40 @@ bool HasLoneLineEnd(std::string_view text) {
   return false;
 }
 
+// The text with every lone CR and lone LF made CR LF; no line end is added at the end.
+void MakeCrLf(std::string_view text, std::string& out) {
+  out.clear();
+  out.reserve(text.size() + text.size() / 8 + 2);
+  for (size_t from = 0; from < text.size();) {
+    const size_t end = text.find_first_of("\r\n", from);
+    out.append(text.substr(from, end == std::string_view::npos ? std::string_view::npos : end - from));
+    if (end == std::string_view::npos) break;
+    out += kCrLf;
+    from = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+  }
+}
+
 // The text of a string list whose text was set to text: split at CR LF, lone CR and lone LF,
 // each line followed by CR LF. A text that has only CR LF line ends and ends with one already is
 // that text.
 std::string ListText(std::string text) {
-  if (HasLoneLineEnd(text)) return platform::JoinLines(platform::SplitLines(text));
+  if (HasLoneLineEnd(text)) {
+    std::string crLf;
+    MakeCrLf(text, crLf);
+    text = std::move(crLf);
+  }
   if (!text.empty() && text.back() != '\n') text += kCrLf;
   return text;
+}
+
+// The temporary file at path read back as its line list's text, each time the script is
+// written, rather than held whole meanwhile.
+TTemplateText::TProducer ListTextOfFile(std::string path) {
+  return [path = std::move(path)](const platform::FileSink& sink) {
+    TListTextFilter text(sink);
+    platform::ReadFilePieces(path, [&text](std::string_view piece) { text.Add(piece); });
+    text.Finish();
+  };
 }
 
 // The script template as a template text. A 0 byte shows a file that is no text (a binary named
@@ -166,16 +193,23 @@ TTemplateText LoadScriptTemplate(const std::string& path) {
 // makes of it. In such a text no CR stands before a placeholder and no LF after one
 // (placeholders hold no line end), so the same text comes out when the replacement's own lone
 // CRs and LFs become CR LF before it goes in, and the rest need not be split again.
-TTemplateText::TTemplateText(std::string text) { pieces_.push_back({ListText(std::move(text)), true}); }
+TTemplateText::TTemplateText(std::string text) { pieces_.push_back({ListText(std::move(text)), true, nullptr}); }
 
 void TTemplateText::Replace(std::string_view what, std::string&& with, bool every) {
-  if (what.empty()) return;
   if (HasLoneLineEnd(with)) {
-    // Every lone CR and lone LF made CR LF; no line end added at the end.
-    std::string crLf = platform::JoinLines(platform::SplitLines(with));
-    if (with.back() != '\r' && with.back() != '\n') crLf.resize(crLf.size() - 2);
+    std::string crLf;
+    MakeCrLf(with, crLf);
     with = std::move(crLf);
   }
+  Put(what, {std::move(with), false, nullptr}, every);
+}
+
+void TTemplateText::Replace(std::string_view what, TProducer with, bool every) {
+  Put(what, {std::string(), false, std::move(with)}, every);
+}
+
+void TTemplateText::Put(std::string_view what, TPiece&& with, bool every) {
+  if (what.empty()) return;
   std::vector<TPiece> pieces;
   bool done = false;
   for (TPiece& piece : pieces_) {
@@ -189,11 +223,11 @@ void TTemplateText::Replace(std::string_view what, std::string&& with, bool ever
     // itself, which may be large (the node procedures).
     size_t from = 0;
     for (; at != std::string::npos; at = every ? piece.Text.find(what, from) : std::string::npos) {
-      pieces.push_back({piece.Text.substr(from, at - from), true});
-      pieces.push_back({every ? with : std::move(with), false});
+      pieces.push_back({piece.Text.substr(from, at - from), true, nullptr});
+      pieces.push_back(every ? with : std::move(with));
       from = at + what.size();
     }
-    pieces.push_back({piece.Text.substr(from), true});
+    pieces.push_back({piece.Text.substr(from), true, nullptr});
     done = !every;
   }
   pieces_ = std::move(pieces);
@@ -209,8 +243,42 @@ std::string TTemplateText::Text() const {
 }
 
 void TTemplateText::WriteTo(const platform::FileSink& sink) const {
-  for (const TPiece& piece : pieces_)
-    if (!piece.Text.empty()) sink(piece.Text);
+  for (const TPiece& piece : pieces_) {
+    if (piece.Produce)
+      piece.Produce(sink);
+    else if (!piece.Text.empty())
+      sink(piece.Text);
+  }
+}
+
+void TListTextFilter::Add(std::string_view piece) {
+  if (piece.empty()) return;
+  if (heldCr_) {
+    // A lone CR or the first half of a CR LF: either way one CR LF.
+    sink_(kCrLf);
+    heldCr_ = false;
+    openLine_ = false;
+    if (piece.front() == '\n') piece.remove_prefix(1);
+  }
+  // A CR at the end may be the first half of a CR LF that the next piece completes.
+  if (!piece.empty() && piece.back() == '\r') {
+    heldCr_ = true;
+    piece.remove_suffix(1);
+  }
+  if (piece.empty()) return;
+  if (HasLoneLineEnd(piece)) {
+    MakeCrLf(piece, crLf_);
+    sink_(crLf_);
+  } else {
+    sink_(piece);
+  }
+  openLine_ = piece.back() != '\n' && piece.back() != '\r';
+}
+
+void TListTextFilter::Finish() {
+  if (heldCr_ || openLine_) sink_(kCrLf);
+  heldCr_ = false;
+  openLine_ = false;
 }
 
 void CheckMessageTexts(std::span<const msgdata> Messages,
@@ -351,18 +419,13 @@ std::string TDdfWriter::NodeHeadersText(const TDdfModel& Model) {
 }
 
 std::string TDdfWriter::NodeProcsText(const TDdfModel& Model) const {
-  TLines out;
-  // About the size of the text, so that it is not copied as it grows.
-  size_t bytes = 2;
-  for (const dialoguenode& node : Model.DdfNodes) {
-    bytes += 96 + 2 * node.Name.size() + node.Notes.size() + node.CustomCode.size() +
-             node.NPCMessage.size() + node.FemaleMessage.size() +
-             (WriteMsgRefs ? node.NPCComment.size() + node.FemaleComment.size() : 0);
-    for (const poption& o : node.Options)
-      bytes += 48 + o.Message.size() + o.LinkTo.size() + o.ConditionText.size() + o.Notes.size() +
-               (WriteMsgRefs ? o.Comment.size() : 0);
-  }
-  out.Reserve(bytes);
+  std::string text;
+  WriteNodeProcs(Model, [&text](std::string_view piece) { text += piece; });
+  return text;
+}
+
+void TDdfWriter::WriteNodeProcs(const TDdfModel& Model, const platform::FileSink& sink) const {
+  TLines out(sink);
   out.Add("");
   for (const dialoguenode& node : Model.DdfNodes) {
     if (!node.Notes.empty()) {
@@ -393,7 +456,7 @@ std::string TDdfWriter::NodeProcsText(const TDdfModel& Model) const {
     out.Add("end");
     out.Add("");
   }
-  return out.Take();
+  out.Flush();
 }
 
 std::string TDdfWriter::SkillCheckProcsText(const TDdfModel& Model, const TWriterHost& Host) const {
@@ -473,16 +536,16 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Source, const TWriterHo
   CheckMessageTexts(Source);
   // Another run in this folder waits from here to the clean-up.
   const platform::FileLock tempFilesLock(kTempFilesLock);
-  std::string nodeHeaders = NodeHeadersText(Model);
-  platform::WriteFileBytes(kTempProcNamesFile, nodeHeaders);
-  std::string nodeProcs = NodeProcsText(Model);
-  platform::WriteFileBytes(kTempCodeFile, nodeProcs);
+  platform::WriteFileBytes(kTempProcNamesFile, NodeHeadersText(Model));
+  // The largest text of the script: made straight into its file, never held whole.
+  platform::WriteFiles({{kTempCodeFile, {}, [this, &Model](const platform::FileSink& sink) {
+                           WriteNodeProcs(Model, sink);
+                         }}});
 
-  // Step 5: the template and the two temporary files as line lists. The files hold exactly the
-  // texts just written, which are taken as they are instead of being read back.
+  // Step 5: the template as a line list. The two temporary files are read back as line lists
+  // where the script takes them, while it is written (step 7), so that neither is held whole; a
+  // file that cannot be read then fails the script's write.
   TTemplateText script = LoadScriptTemplate(Model.DdfScriptTemplate);
-  nodeHeaders = ListText(std::move(nodeHeaders));
-  nodeProcs = ListText(std::move(nodeProcs));
 
   // Step 6: the placeholders, in this order; true replaces every occurrence.
   script.Replace("##VARIABLES##", VariablesText(Model, Warning), false);
@@ -492,8 +555,8 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Source, const TWriterHo
   std::string skillCheckProcs = SkillCheckProcsText(Model, Host);
   script.Replace("##LOCALVARDEBUG##", LocalVarDebugText(Model), true);
   script.Replace("##SKILLCHECKPROCS##", skillCheckProcs, true);
-  script.Replace("##NODEHEADERS##", std::move(nodeHeaders), false);
-  script.Replace("##NODEPROCS##", std::move(nodeProcs), false);
+  script.Replace("##NODEHEADERS##", ListTextOfFile(kTempProcNamesFile), false);
+  script.Replace("##NODEPROCS##", ListTextOfFile(kTempCodeFile), false);
   script.Replace("##SCRNUM##", Model.DdfScriptID, true);
   script.Replace("##TALKPROCCODE##", TalkProcText, false);
   // The shipped template names the NPC, place and description in its opening block comment.

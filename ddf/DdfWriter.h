@@ -83,6 +83,24 @@ class TLines {
 // The file as a line list; FileError when it cannot be read.
 platform::StringList LoadList(const std::string& path);
 
+// Hands a text on, piece by piece, as the text of a line list set to it: every lone CR and lone
+// LF becomes CR LF, CR LF stays, and a text that does not end with a line end gets CR LF after
+// its last line (an empty text stays empty). A CR that ends one piece and an LF that starts the
+// next are one CR LF. For a text too large to be held whole to be split and joined.
+class TListTextFilter {
+ public:
+  explicit TListTextFilter(const platform::FileSink& sink) : sink_(sink) {}
+  void Add(std::string_view piece);
+  // After the last piece: the line end that the text lacks, if any.
+  void Finish();
+
+ private:
+  const platform::FileSink& sink_;
+  bool heldCr_ = false;   // the last piece ended with a CR, not yet handed on
+  bool openLine_ = false; // what was handed on ends within a line
+  std::string crLf_;      // a piece with its line ends made CR LF
+};
+
 // A script template being filled. Each placeholder is replaced where the template itself has it:
 // what a replacement put in is never searched again, so a dialogue's text that spells a
 // placeholder stays as it is written, and the template text around a replacement never joins
@@ -103,6 +121,13 @@ class TTemplateText {
   }
   // The same with a text that the template may keep without copying it.
   void Replace(std::string_view what, std::string&& with, bool every);
+  // Makes a replacement's text, handing it to the sink, each time the text is written or taken;
+  // what it raises ends that. For a text that is not held here (a file read back as it is
+  // written).
+  using TProducer = std::function<void(const platform::FileSink& sink)>;
+  // Replaces what by the text that with makes, which it gives as a list's text already (no lone
+  // CR or LF). Like every replacement's text it is not searched by later replacements.
+  void Replace(std::string_view what, TProducer with, bool every = false);
   std::string Text() const;
   // The text, piece by piece, without joining it first.
   void WriteTo(const platform::FileSink& sink) const;
@@ -110,8 +135,10 @@ class TTemplateText {
  private:
   struct TPiece {
     std::string Text;
-    bool FromTemplate;  // searched by later replacements
+    bool FromTemplate;   // searched by later replacements
+    TProducer Produce;   // when set, makes the piece's text in place of Text
   };
+  void Put(std::string_view what, TPiece&& with, bool every);
   std::vector<TPiece> pieces_;
 };
 
@@ -186,6 +213,8 @@ class TDdfWriter {
   // The message file's check alone (CheckMessageTexts), its nodes named as the text names them.
   static void CheckMessageTexts(const TDdfModel& Model);
   static std::string NodeHeadersText(const TDdfModel& Model);
+  // The node procedures through sink, in pieces of some 64 KB as they are made.
+  void WriteNodeProcs(const TDdfModel& Model, const platform::FileSink& sink) const;
   std::string NodeProcsText(const TDdfModel& Model) const;
 
   // The message text of a writer error number; empty for other numbers.

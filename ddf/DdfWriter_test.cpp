@@ -171,12 +171,22 @@ TEST(DdfWriterTest, MessageFileHoldsOnlyWhatTheGameLoadsWhole) {
   }
 }
 
+// A message file and a script of an earlier run, which a failed run must leave as they are.
+void WriteEarlierOutputs() {
+  platform::WriteFileBytes("out.msg", "earlier msg");
+  platform::WriteFileBytes("out.ssl", "earlier ssl");
+}
+
+void ExpectEarlierOutputs() {
+  EXPECT_EQ(platform::ReadFileBytes("out.msg"), "earlier msg");
+  EXPECT_EQ(platform::ReadFileBytes("out.ssl"), "earlier ssl");
+}
+
 // The refusal comes before any file is written: the earlier message file and script stay, and
 // no temporary file is left behind.
 TEST(DdfWriterTest, RefusedTextKeepsTheEarlierFiles) {
   TTempFolder tmp;
-  platform::WriteFileBytes("out.msg", "earlier msg");
-  platform::WriteFileBytes("out.ssl", "earlier ssl");
+  WriteEarlierOutputs();
   platform::WriteFileBytes("t.tpl", "##NODEPROCS##");
   TDdfModel m;
   m.DdfMSGOutputName = "out.msg";
@@ -187,8 +197,7 @@ TEST(DdfWriterTest, RefusedTextKeepsTheEarlierFiles) {
   TDdfWriter w;
   TRecordingHost rec;
   EXPECT_THROW(w.WriteScriptAndMessages(m, rec.Host()), platform::TextError);
-  EXPECT_EQ(platform::ReadFileBytes("out.msg"), "earlier msg");
-  EXPECT_EQ(platform::ReadFileBytes("out.ssl"), "earlier ssl");
+  ExpectEarlierOutputs();
   EXPECT_FALSE(platform::FileExists(kTempProcNamesFile));
   EXPECT_FALSE(platform::FileExists(kTempCodeFile));
 }
@@ -731,6 +740,14 @@ TEST(DdfWriterTest, RunWritesFilesRemovesTemporariesAndCallsTheHooks) {
   RunWithTemplate(m, w, "x", rec);
 }
 
+// The names in the current folder, sorted.
+std::vector<std::string> FolderNames() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 // A template that cannot be used, or an output that cannot be written: the error names the file,
 // the earlier message file and script stay as they were (both are replaced together, at the
 // end), and the temporary files written up to then stay.
@@ -757,8 +774,7 @@ TEST(DdfWriterTest, FailureKeepsTheEarlierMessageFileAndScript) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.templatePath);
     TTempFolder tmp;
-    platform::WriteFileBytes("out.msg", "earlier msg");
-    platform::WriteFileBytes("out.ssl", "earlier ssl");
+    WriteEarlierOutputs();
     TDdfModel m;
     m.DdfMSGOutputName = c.msgPath;
     m.DdfSCROutputName = c.msgPath.empty() ? "" : "out.ssl";
@@ -772,14 +788,155 @@ TEST(DdfWriterTest, FailureKeepsTheEarlierMessageFileAndScript) {
     } catch (const platform::FileError& e) {
       EXPECT_EQ(std::string(e.what()).find(c.message), 0u) << e.what();
     }
-    EXPECT_EQ(platform::ReadFileBytes("out.msg"), "earlier msg");
-    EXPECT_EQ(platform::ReadFileBytes("out.ssl"), "earlier ssl");
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(".")) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    EXPECT_EQ(names, c.files);
+    ExpectEarlierOutputs();
+    EXPECT_EQ(FolderNames(), c.files);
     EXPECT_EQ(rec.copies, 0);
   }
+}
+
+
+// What a line list gives back of a text set to it.
+std::string ListTextOf(const std::string& text) { return platform::JoinLines(platform::SplitLines(text)); }
+
+// Texts whose line ends fall on the edges of the pieces they are handed over in, cut at every
+// place (and at every two places) they can be cut: the same text as the list's, whatever the
+// cuts. Empty pieces in between change nothing.
+TEST(DdfWriterTest, ListTextFilterGivesTheListTextWhereverThePiecesEnd) {
+  const std::string texts[] = {
+      "",         "a",          "\r",           "\n",          "\r\n",        "\n\r",
+      "\r\r",     "\n\n",       "\r\r\n",       "\r\n\n",      "\r\n\r\n",    "a\r",
+      "a\n",      "a\r\n",      "a\rb",         "a\nb",        "a\r\nb",      "ab\r\r\ncd",
+      "\r\rx\n\n", "x\r\n\ry\n", "no end\r\nab", "end\r\n\r",   "\n\r\n\rz",   "a\r\n\r\n\r\nb",
+  };
+  for (const std::string& text : texts) {
+    const std::string expected = ListTextOf(text);
+    auto run = [&text](const std::vector<size_t>& cuts) {
+      std::string out;
+      const platform::FileSink sink = [&out](std::string_view piece) { out += piece; };
+      TListTextFilter filter(sink);
+      size_t from = 0;
+      for (size_t cut : cuts) {
+        filter.Add(std::string_view(text).substr(from, cut - from));
+        filter.Add("");
+        from = cut;
+      }
+      filter.Add(std::string_view(text).substr(from));
+      filter.Finish();
+      return out;
+    };
+    EXPECT_EQ(run({}), expected) << testing::PrintToString(text);
+    for (size_t i = 0; i <= text.size(); ++i) {
+      EXPECT_EQ(run({i}), expected) << testing::PrintToString(text) << " cut at " << i;
+      for (size_t j = i; j <= text.size(); ++j)
+        EXPECT_EQ(run({i, j}), expected) << testing::PrintToString(text) << " cut at " << i << ", " << j;
+    }
+    // One byte at a time.
+    std::vector<size_t> every;
+    for (size_t i = 1; i < text.size(); ++i) every.push_back(i);
+    EXPECT_EQ(run(every), expected) << testing::PrintToString(text) << " byte by byte";
+  }
+}
+
+// The node procedures go to their temporary file as NodeProcsText makes them, and come into the
+// script read back from it as the file's line list gives them, also where a line end of a
+// node's own code falls on the edge of the 64 KB pieces the file is read in.
+TEST(DdfWriterTest, NodeProcsAreReadBackAsTheirFilesListGivesThem) {
+  // "\r\nprocedure N\r\nbegin\r\n" stands before the code: 22 bytes.
+  const size_t edge = 65536 - 22;
+  const std::pair<std::string, std::string> cases[] = {
+      // code before the edge, code after it
+      {"\r", "\n"},          // CR LF cut in two
+      {"\r", "x\r\n"},       // a lone CR as the piece's last byte
+      {"", "\nx\r\n"},       // a lone LF as the next piece's first byte
+      {"\r", "\r\n"},        // a lone CR, then a CR LF
+      {"\r\r", "\n"},        // a lone CR, then a CR LF cut in two
+      {"\n", "\r"},          // lone ends on both sides, the code's last one a lone CR
+      {"", "a\rb\nc\r\n"},   // lone ends within the next piece only
+  };
+  for (const auto& [before, after] : cases) {
+    SCOPED_TRACE(testing::PrintToString(before + after));
+    TTempFolder tmp;
+    TDdfModel m;
+    m.DdfNodes = {Node("N", "200")};
+    m.DdfNodes[0].CustomCode = std::string(edge - before.size(), 'x') + before + after;
+    TDdfWriter w;
+    TRecordingHost rec;
+    std::string tempCode;
+    const platform::FileWriteObserver previous = platform::SetFileWriteObserver([&tempCode](const std::string& path) {
+      if (path == kTempCodeFile && platform::FileExists(kTempCodeFile)) tempCode = platform::ReadFileBytes(path);
+    });
+    const std::string script = RunWithTemplate(m, w, "<##NODEPROCS##>", rec);
+    platform::SetFileWriteObserver(previous);
+    const std::string procs = w.NodeProcsText(m);
+    ASSERT_EQ(procs.substr(edge + 22 - before.size(), before.size()), before);
+    EXPECT_EQ(tempCode, procs);  // as it was when the clean-up deleted it
+    EXPECT_EQ(script, "<" + ListTextOf(procs) + ">\r\n");
+    EXPECT_FALSE(platform::FileExists(kTempCodeFile));
+  }
+}
+
+// A temporary file that is gone or cannot be read when the script takes it back fails the run
+// with an error naming it; the earlier message file and script stay, and no half-written script
+// is left beside them.
+TEST(DdfWriterTest, FailedReadBackKeepsTheEarlierMessageFileAndScript) {
+  struct Case {
+    const char* file;
+    bool folder;  // a folder in its place, else the file gone
+    std::string message;
+  };
+  const Case cases[] = {
+      {kTempCodeFile, false, "Cannot open file \"temp_code.tmp\". "},
+      {kTempCodeFile, true, "Cannot read file \"temp_code.tmp\". It is a folder."},
+      {kTempProcNamesFile, false, "Cannot open file \"temp_procnames.tmp\". "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    TTempFolder tmp;
+    WriteEarlierOutputs();
+    TDdfModel m;
+    m.DdfNodes = {Node("Node1", "200")};
+    TDdfWriter w;
+    TRecordingHost rec;
+    // Spoiled just before the two outputs are written.
+    const platform::FileWriteObserver previous = platform::SetFileWriteObserver([&c](const std::string& path) {
+      if (path != "out.ssl") return;
+      std::filesystem::remove(c.file);
+      if (c.folder) std::filesystem::create_directory(c.file);
+    });
+    try {
+      RunWithTemplate(m, w, "##NODEHEADERS##\n##NODEPROCS##\n", rec);
+      ADD_FAILURE() << "no error";
+    } catch (const platform::FileError& e) {
+      EXPECT_EQ(std::string(e.what()).find(c.message), 0u) << e.what();
+    }
+    platform::SetFileWriteObserver(previous);
+    ExpectEarlierOutputs();
+    std::vector<std::string> expected = {"out.msg", "out.ssl", "t.tpl", "temp_code.tmp", "temp_procnames.tmp"};
+    if (!c.folder) expected.erase(std::find(expected.begin(), expected.end(), c.file));
+    EXPECT_EQ(FolderNames(), expected);
+    EXPECT_EQ(rec.copies, 0);
+  }
+}
+
+// A replacement made as the text is written goes where its placeholder stood, as often as asked,
+// and is made anew each time; it is not searched for later placeholders.
+TEST(DdfWriterTest, TemplateTextWithAMadeReplacement) {
+  TTemplateText script("a##P##b##P##c##Q##\n");
+  int made = 0;
+  script.Replace("##P##", [&made](const platform::FileSink& sink) {
+    ++made;
+    sink("[##Q##");
+    sink("]");
+  }, true);
+  script.Replace("##Q##", "q", false);
+  EXPECT_EQ(script.Text(), "a[##Q##]b[##Q##]cq\r\n");
+  EXPECT_EQ(made, 2);
+  std::string written;
+  script.WriteTo([&written](std::string_view piece) { written += piece; });
+  EXPECT_EQ(written, script.Text());
+  TTemplateText first("##P####P##");
+  first.Replace("##P##", [](const platform::FileSink& sink) { sink("x"); });
+  EXPECT_EQ(first.Text(), "x##P##\r\n");
 }
 
 }  // namespace

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-// The file-name rules, the same on every system but for the separator that joining adds, and the
-// observer of file writes.
+// The file-name rules, the same on every system but for the separator that joining adds, the
+// whole-file read, and the observer of file writes.
 namespace platform {
 
 namespace {
@@ -49,6 +49,16 @@ std::string IncludeTrailingPathDelimiter(const std::string& folder) {
 std::string JoinPath(const std::string& folder, const std::string& name) {
   if (folder.empty()) return name;
   return IncludeTrailingPathDelimiter(folder) + name;
+}
+
+std::string ReadFileBytes(const std::string& path) {
+  // The buffer gets the file's size at once, with room for one more byte, which the scanners
+  // append.
+  std::string data;
+  ReadFilePieces(
+      path, [&data](std::string_view piece) { data.append(piece); },
+      [&data](size_t bytes) { data.reserve(bytes + 1); });
+  return data;
 }
 
 FileWriteObserver SetFileWriteObserver(FileWriteObserver observer) {

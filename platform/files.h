@@ -9,11 +9,16 @@
 
 namespace platform {
 
-// The whole file as bytes; FileError (naming the path) when it cannot be opened or read.
-std::string ReadFileBytes(const std::string& path);
-
 // Takes the next piece of a file's content.
 using FileSink = std::function<void(std::string_view piece)>;
+
+// The whole file as bytes; FileError (naming the path) when it cannot be opened or read.
+std::string ReadFileBytes(const std::string& path);
+// The same bytes handed to sink in pieces of at most 64 KB as they are read, for a file that
+// need not be held whole; the same FileError, also when the reading fails after some pieces.
+// size, when given, is told the file's size before the first piece.
+void ReadFilePieces(const std::string& path, const FileSink& sink,
+                    const std::function<void(size_t bytes)>& size = nullptr);
 
 // One file of a set that WriteFiles writes: its path and its complete new content, given whole
 // (bytes) or, for a large file that is made as it is written rather than held first, by produce,

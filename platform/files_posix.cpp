@@ -23,7 +23,8 @@ std::string Reason() { return std::strerror(errno); }
 
 }  // namespace
 
-std::string ReadFileBytes(const std::string& path) {
+void ReadFilePieces(const std::string& path, const FileSink& sink,
+                    const std::function<void(size_t bytes)>& size) {
   // Opened without waiting, so that a named pipe in place of a file cannot stop the run; only
   // regular files are read, since a device or pipe may never end.
   const int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -37,25 +38,26 @@ std::string ReadFileBytes(const std::string& path) {
     ::close(fd);
     throw FileError("Cannot read file \"" + path + "\". " + why);
   }
-  // The buffer gets the file's size at once, with room for one more byte, which the scanners
-  // append; a file that grows meanwhile is read to its end all the same.
-  std::string data;
-  data.reserve(static_cast<size_t>(st.st_size) + 1);
-  char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n > 0) {
-      data.append(buf, static_cast<size_t>(n));
-    } else if (n == 0) {
-      break;
-    } else if (errno != EINTR) {
-      const std::string why = Reason();
-      ::close(fd);
-      throw FileError("Cannot read file \"" + path + "\". " + why);
+  try {
+    if (size) size(static_cast<size_t>(st.st_size));
+    // A file that grows meanwhile is read to its end all the same.
+    char buf[65536];
+    for (;;) {
+      const ssize_t n = ::read(fd, buf, sizeof buf);
+      if (n > 0) {
+        sink(std::string_view(buf, static_cast<size_t>(n)));
+      } else if (n == 0) {
+        break;
+      } else if (errno != EINTR) {
+        const std::string why = Reason();
+        throw FileError("Cannot read file \"" + path + "\". " + why);
+      }
     }
+  } catch (...) {
+    ::close(fd);
+    throw;
   }
   ::close(fd);
-  return data;
 }
 
 namespace {

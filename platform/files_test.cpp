@@ -28,10 +28,53 @@ TEST(Files, ReadAndWriteAreByteExact) {
   EXPECT_EQ(ReadFileBytes(dir / "f.bin"), "");
 }
 
+// A file read in pieces: the same bytes, in pieces of at most 64 KB, its size told first; what
+// the sink raises ends the read and reaches the caller.
+TEST(Files, ReadInPiecesGivesTheSameBytes) {
+  TempDir dir;
+  std::string bytes(3 * 65536 + 17, 'x');
+  for (size_t i = 0; i < bytes.size(); i += 997) bytes[i] = static_cast<char>(i % 251);
+  WriteFileBytes(dir / "f.bin", bytes);
+  std::string read;
+  std::vector<size_t> pieces, sizes;
+  ReadFilePieces(
+      dir / "f.bin",
+      [&](std::string_view piece) {
+        read += piece;
+        pieces.push_back(piece.size());
+      },
+      [&](size_t size) {
+        EXPECT_TRUE(pieces.empty());
+        sizes.push_back(size);
+      });
+  EXPECT_EQ(read, bytes);
+  EXPECT_EQ(sizes, std::vector<size_t>{bytes.size()});
+  for (size_t n : pieces) EXPECT_LE(n, size_t{65536});
+  EXPECT_GE(pieces.size(), 4u);
+  int calls = 0;
+  EXPECT_THROW(ReadFilePieces(dir / "f.bin",
+                              [&calls](std::string_view) {
+                                ++calls;
+                                throw FileError("sink");
+                              }),
+               FileError);
+  EXPECT_EQ(calls, 1);
+  WriteFileBytes(dir / "f.bin", "");
+  calls = 0;
+  ReadFilePieces(dir / "f.bin", [&calls](std::string_view) { ++calls; });
+  EXPECT_EQ(calls, 0);
+}
+
 TEST(Files, FailuresNameThePath) {
   TempDir dir;
   try {
     ReadFileBytes(dir / "missing.txt");
+    FAIL();
+  } catch (const FileError& e) {
+    EXPECT_NE(std::string(e.what()).find("missing.txt"), std::string::npos);
+  }
+  try {
+    ReadFilePieces(dir / "missing.txt", [](std::string_view) {});
     FAIL();
   } catch (const FileError& e) {
     EXPECT_NE(std::string(e.what()).find("missing.txt"), std::string::npos);

@@ -38,7 +38,8 @@ bool IsFolder(const std::string& path) {
 
 }  // namespace
 
-std::string ReadFileBytes(const std::string& path) {
+void ReadFilePieces(const std::string& path, const FileSink& sink,
+                    const std::function<void(size_t bytes)>& size) {
   if (IsFolder(path)) throw FileError("Cannot read file \"" + path + "\". It is a folder.");
   Handle file(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -47,18 +48,16 @@ std::string ReadFileBytes(const std::string& path) {
   // Only files on a disk are read: a device ("NUL", "CON") or a pipe may never end.
   if (::GetFileType(file.h) != FILE_TYPE_DISK)
     throw FileError("Cannot read file \"" + path + "\". It is not a regular file.");
-  LARGE_INTEGER size{};
-  std::string data;
-  if (::GetFileSizeEx(file.h, &size)) data.reserve(static_cast<size_t>(size.QuadPart) + 1);
+  LARGE_INTEGER bytes{};
+  if (size && ::GetFileSizeEx(file.h, &bytes)) size(static_cast<size_t>(bytes.QuadPart));
   char buf[65536];
   for (;;) {
     DWORD n = 0;
     if (!::ReadFile(file.h, buf, sizeof buf, &n, nullptr))
       throw FileError("Cannot read file \"" + path + "\". " + WindowsErrorText());
     if (n == 0) break;
-    data.append(buf, n);
+    sink(std::string_view(buf, n));
   }
-  return data;
 }
 
 namespace {
