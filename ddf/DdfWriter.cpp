@@ -220,7 +220,7 @@ void TTemplateText::Put(std::string_view what, TPiece&& with, bool every) {
     }
     // The template's text is cut around each occurrence; the pieces of the template stay
     // searchable, the replacement between them does not. A single replacement takes the text
-    // itself, which may be large (the node procedures).
+    // itself, which may be large.
     size_t from = 0;
     for (; at != std::string::npos; at = every ? piece.Text.find(what, from) : std::string::npos) {
       pieces.push_back({piece.Text.substr(from, at - from), true, nullptr});

@@ -1,7 +1,8 @@
 #pragma once
 // The writer of one parsed DDF text: the message file, then the script source filled from the
 // script template. The node headers and node procedures pass through two temporary files with
-// fixed names in the current folder ("temp_procnames.tmp", "temp_code.tmp"); while a run uses
+// fixed names in the current folder ("temp_procnames.tmp", "temp_code.tmp"), which the script
+// reads back in pieces as it is written, so that neither text is held whole; while a run uses
 // them it holds the folder's lock file "temp_files.lock", so that runs sharing a folder take
 // their turns instead of reading each other's files. The message file and the script are
 // replaced together at the end, so a file that cannot be read or written (platform::FileError)
