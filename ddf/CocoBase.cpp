@@ -547,8 +547,12 @@ void TCocoRGrammar::Execute() {
   Parse();
   DoAfterParse();
   if (GenListWhen == glAlways || (GenListWhen == glOnError && !Errors.empty())) GenerateListing();
-  // Emptied with its memory: a reader's copy of a large file is of no use after the run.
-  if (ClearSourceStream) Scanner->SourceStream.Release();
+  // Emptied with its memory: a reader's copy of a large file is of no use after the run, unless
+  // the grammar keeps it for what it made.
+  if (ClearSourceStream) {
+    SourceReleased(std::move(Scanner->SourceStream.Bytes));
+    Scanner->SourceStream.Release();
+  }
   ListStream.Position = 0;
   if (Errors.empty()) {
     if (OnSuccess) OnSuccess(this);

@@ -312,7 +312,9 @@ class TCocoRGrammar {
   TNotifyEvent AfterParse;           // after the goal production
   TNotifyEvent BeforeGenList;        // before the listing
   TNotifyEvent BeforeParse;          // before the parse
-  bool ClearSourceStream = true;     // empty the source buffer at the end of the run
+  // Empty the source buffer at the end of the run; its bytes go to SourceReleased first. Left
+  // set, the buffer stays as it is until the next run or until the caller changes it.
+  bool ClearSourceStream = true;
   int32_t ErrorDistance = 0;         // tokens read since the last syntax error
   std::vector<TCocoError> Errors;    // stored errors in the order stored
   TGenListType GenListWhen = glOnError;
@@ -394,6 +396,9 @@ class TCocoRGrammar {
   void KeepLastSymbol();
   // The start of every Parse: ErrorDistance := 2, the scanner's Reset, the first NextToken.
   void BeginParse();
+  // The source's bytes at the end of a run that clears the buffer: a grammar whose results point
+  // into them keeps them here.
+  virtual void SourceReleased(std::string&& bytes) { (void)bytes; }
   // Execute's steps around the parse: the "parsing source" status and BeforeParse, AfterParse.
   virtual void DoBeforeParse();
   virtual void DoAfterParse();

@@ -87,6 +87,22 @@ std::string TDLGDef::StringText() const {
   return UnquoteDdfString(CurrentTokenView(scratch));
 }
 
+std::string_view TDLGDef::StringView(std::string& scratch) const {
+  const std::string_view token = CurrentTokenView(scratch);
+  // Between the quotes without a backslash the text is what unquoting gives, and stands in the
+  // source: nothing is copied.
+  const size_t quote = token.find('"');
+  const size_t from = quote == std::string_view::npos ? 0 : quote + 1;
+  const size_t closing = token.find('"', from);
+  const std::string_view body =
+      token.substr(from, closing == std::string_view::npos ? std::string_view::npos : closing - from);
+  if (body.find('\\') == std::string_view::npos) return body;
+  scratch = UnquoteDdfString(token);
+  return scratch;
+}
+
+void TDLGDef::SourceReleased(std::string&& bytes) { Model.AdoptSource(std::move(bytes)); }
+
 TSourcePos TDLGDef::CurrentPos() const {
   return {Scanner->CurrentSymbol.Line, Scanner->CurrentSymbol.Col};
 }
@@ -129,6 +145,7 @@ std::string TDLGDef::StringLines() {
 void TDLGDef::DdfFile() {
   Model.ResetDdfModel();
   Model.KeepMessageComments = Writer.WriteMsgRefs;
+  Model.UseSource(Scanner->SourceStream.Bytes);
   // A message takes some 16 bytes of text at the least; a larger table grows as it needs.
   Model.ReserveMessages(std::min<size_t>(65535, Scanner->SourceStream.Bytes.size() / 16));
   OutputStream.Clear();
@@ -187,8 +204,8 @@ void TDLGDef::DescProc() {
     Expect(tkAssign);
     Expect(tkString);
     Model.SetMessageCounter(number++);
-    std::string comment;
-    Model.RegisterMessage(Model.MessageCounter, StringText(), comment, Model.MessageExisted);
+    std::string comment, scratch;
+    Model.RegisterMessage(Model.MessageCounter, StringView(scratch), comment, Model.MessageExisted);
   }
   Expect(tkEnd);
   Expect(tkSemicolon);
@@ -519,7 +536,8 @@ void TDLGDef::StringdataItem(int32_t errorCode) {
       Accept();
       // A new text takes the next number; a repeated one keeps its own.
       const bool pastEnd = Model.CounterPastEnd;
-      Model.StringdataString(StringText());
+      std::string scratch;
+      Model.StringdataString(StringView(scratch));
       if (pastEnd && !Model.MessageExisted) StoreErrorHere(erMessageNumberRange);
       break;
     }

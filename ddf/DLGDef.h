@@ -55,6 +55,7 @@ class TDLGDef : public TCocoRGrammar {
   bool MessageHoldsData(int32_t ErrorCode) const override;
   void NextToken() override;
   void Parse() override;
+  void SourceReleased(std::string&& bytes) override;
 
   // "Version: 1.0 Release 0 Build 306"; writing a version changes nothing.
   std::string GetVersion() const;
@@ -74,6 +75,8 @@ class TDLGDef : public TCocoRGrammar {
   void Accept() { NextToken(); }
   // The text of the string token accepted last, unquoted.
   std::string StringText() const;
+  // The same as a view: of the source where the text stands in it as it is, else of scratch.
+  std::string_view StringView(std::string& scratch) const;
   // Stores an error of this number at the token read last.
   void StoreErrorHere(int32_t ErrorCode);
   // Expects an integer and returns the value of the token accepted last (0 when it is none).

@@ -51,18 +51,23 @@ void TDdfModel::GrowIndex() {
   IndexSlots_.swap(slots);
 }
 
-bool TDdfModel::MessageTextExists(const std::string& Text) const {
+void TDdfModel::AdoptSource(std::string&& Bytes) {
+  Texts_.AdoptSource(std::move(Bytes));
+  for (msgdata& m : DdfMessages_) m.Text = Texts_.Rebase(m.Text);
+}
+
+bool TDdfModel::MessageTextExists(std::string_view Text) const {
   if (IndexSlots_.empty()) return false;
   return IndexSlots_[FindSlot(Text, TextHash(Text))].Entry != 0;
 }
 
-int32_t TDdfModel::MessageNumberOfText(const std::string& Text) const {
+int32_t TDdfModel::MessageNumberOfText(std::string_view Text) const {
   if (IndexSlots_.empty()) return 0;
   const uint32_t entry = IndexSlots_[FindSlot(Text, TextHash(Text))].Entry;
   return entry == 0 ? 0 : DdfMessages_[entry - 1].Number;
 }
 
-int32_t TDdfModel::RegisterMessage(int32_t ProposedNumber, std::string&& Text,
+int32_t TDdfModel::RegisterMessage(int32_t ProposedNumber, std::string_view Text,
                                    std::string& Comment, bool& Existed) {
   if (2 * (DdfMessages_.size() + 1) > IndexSlots_.size()) GrowIndex();
   const uint32_t hash = TextHash(Text);
@@ -83,8 +88,8 @@ int32_t TDdfModel::RegisterMessage(int32_t ProposedNumber, std::string&& Text,
     Comment += '"';
   }
   if (!Existed) {
-    // The table keeps the text itself; the slot is written after the push, which may throw.
-    DdfMessages_.push_back(msgdata{"", n, std::move(Text)});
+    // The slot is written after the push, which may throw.
+    DdfMessages_.push_back(msgdata{{}, n, Texts_.Keep(Text)});
     slot = {hash, static_cast<uint32_t>(DdfMessages_.size())};
   }
   return n;
@@ -122,8 +127,8 @@ void TDdfModel::StringdataVariable(const std::string& Name) {
   CurrentMessageComment += ']';
 }
 
-void TDdfModel::StringdataString(std::string Text) {
-  int32_t n = RegisterMessage(MessageCounter, std::move(Text), CurrentMessageComment, MessageExisted);
+void TDdfModel::StringdataString(std::string_view Text) {
+  int32_t n = RegisterMessage(MessageCounter, Text, CurrentMessageComment, MessageExisted);
   if (!MessageExisted) AdvanceMessageCounter();
   if (PlusCount == 0) {
     FirstItemMessage = n;
@@ -149,7 +154,7 @@ void TDdfModel::GiveNodeComment(int32_t NodeIndex, bool RandomFloats) {
                             : node.Name;
   if (!node.Remark.empty()) comment = node.Remark;
   if (DdfMessageCount() > StringdataMark)
-    DdfMessages_[static_cast<size_t>(StringdataMark)].Comment = comment;
+    DdfMessages_[static_cast<size_t>(StringdataMark)].Comment = Texts_.Keep(comment);
 }
 
 }  // namespace ddf

@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "ddf/TextStore.h"
 #include "platform/strings.h"
 
 namespace ddf {
@@ -51,10 +52,11 @@ struct dialoguenode {
 };
 
 // One message of the message file.
+// The texts are views of what the model that made the entry keeps (see TTextStore).
 struct msgdata {
-  std::string Comment;  // "# " line before the message; empty for most
+  std::string_view Comment;  // "# " line before the message; empty for most
   int32_t Number = 0;
-  std::string Text;     // escapes resolved; a line break stands as CR LF
+  std::string_view Text;     // escapes resolved; a line break stands as CR LF
 };
 
 // One skill check.
@@ -185,16 +187,17 @@ class TDdfModel : public TMessageCounter {
 
   // The number under which Text stands in the message table; a new text is appended with
   // ProposedNumber. Comment grows by " [n] \"Text\"" (with KeepMessageComments).
-  int32_t RegisterMessage(int32_t ProposedNumber, const std::string& Text, std::string& Comment,
-                          bool& Existed) {
-    return RegisterMessage(ProposedNumber, std::string(Text), Comment, Existed);
-  }
-  // The same with a text the table may keep without copying it.
-  int32_t RegisterMessage(int32_t ProposedNumber, std::string&& Text, std::string& Comment,
+  // A new text is kept without a copy when it lies in the source named by UseSource.
+  int32_t RegisterMessage(int32_t ProposedNumber, std::string_view Text, std::string& Comment,
                           bool& Existed);
-  bool MessageTextExists(const std::string& Text) const;
+  bool MessageTextExists(std::string_view Text) const;
   // The number of the first entry with exactly this text; 0 when there is none.
-  int32_t MessageNumberOfText(const std::string& Text) const;
+  int32_t MessageNumberOfText(std::string_view Text) const;
+
+  // The text being parsed: message texts that stand in it as they are take no copy. The
+  // grammar hands the bytes over with AdoptSource when it lets go of them.
+  void UseSource(std::string_view Source) { Texts_.UseSource(Source); }
+  void AdoptSource(std::string&& Bytes);
 
   static int32_t SkillFieldToNumber(const std::string& Word);
   // The other way: the word of skill field 1 to 18; "" for any other number.
@@ -206,7 +209,7 @@ class TDdfModel : public TMessageCounter {
   // nor a string adds nothing.
   void BeginStringdata();
   void StringdataVariable(const std::string& Name);
-  void StringdataString(std::string Text);
+  void StringdataString(std::string_view Text);
   void StringdataPlus();
 
   // Gives the first new message of the last Stringdata the comment of the node at NodeIndex: its
@@ -232,6 +235,7 @@ class TDdfModel : public TMessageCounter {
     uint32_t Entry = 0;
   };
 
+  TTextStore Texts_;  // the message texts and comments
   std::vector<msgdata> DdfMessages_;
   // Open-addressed index from a text to its entry, so that a lookup never scans the table and
   // the texts are not held twice; there are at least twice as many slots as entries, a power of

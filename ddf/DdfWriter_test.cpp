@@ -161,7 +161,7 @@ TEST(DdfWriterTest, MessageFileHoldsOnlyWhatTheGameLoadsWhole) {
     TDdfModel bad;
     bad.DdfNodes = m.DdfNodes;
     for (const msgdata& message : m.DdfMessages())
-      AddMessage(bad, message.Number, message.Number == c.number ? c.text : message.Text);
+      AddMessage(bad, message.Number, message.Number == c.number ? c.text : std::string(message.Text));
     try {
       TDdfWriter::MessageFileText(bad);
       ADD_FAILURE() << "no error";

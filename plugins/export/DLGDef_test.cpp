@@ -49,7 +49,7 @@ class TParse {
   std::vector<std::string> Messages() const {
     std::vector<std::string> out;
     for (const msgdata& m : model.DdfMessages())
-      out.push_back(std::to_string(m.Number) + ":" + m.Text);
+      out.push_back(std::to_string(m.Number) + ":" + std::string(m.Text));
     return out;
   }
   std::string Script() const { return platform::ReadFileBytes("t.ssl"); }
@@ -266,7 +266,7 @@ TEST(OldDLGDefTest, NodeComments) {
     TParse p(kHeader + Dialogue(c.nodes));
     EXPECT_EQ(p.Errors(), std::vector<std::string>{}) << c.name;
     std::vector<std::string> comments;
-    for (int32_t i = 0; i < 3; ++i) comments.push_back(p.model.MessageComment(i));
+    for (int32_t i = 0; i < 3; ++i) comments.emplace_back(p.model.MessageComment(i));
     EXPECT_EQ(comments, c.comments) << c.name;
   }
 }

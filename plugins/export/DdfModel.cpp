@@ -17,14 +17,14 @@ TDdfModel& TDdfModel::Shared() {
 
 TDdfModel::TDdfModel() : Messages_(kMaxMessages) {}
 
-const std::string& TDdfModel::MessageComment(int32_t index) const {
-  static const std::string kNone;
-  if (index < 0 || index >= kMaxMessages) return kNone;
+std::string_view TDdfModel::MessageComment(int32_t index) const {
+  if (index < 0 || index >= kMaxMessages) return {};
   return Messages_[static_cast<size_t>(index)].Comment;
 }
 
 void TDdfModel::ResetDdfModel() {
   for (msgdata& m : Messages_) m = msgdata();
+  Texts_ = ddf::TTextStore();
   MessageCount_ = 0;
   CounterPastEnd = false;
   MessageIndex_.clear();
@@ -53,7 +53,7 @@ int32_t TDdfModel::RegisterMessage(int32_t ProposedNumber, const std::string& Te
   // The entry's comment may already be set by a node whose line added no text.
   msgdata& entry = Messages_[static_cast<size_t>(MessageCount_)];
   entry.Number = ProposedNumber;
-  entry.Text = Text;
+  entry.Text = Texts_.Keep(Text);
   MessageIndex_.emplace(Text, MessageCount_);
   ++MessageCount_;
   return ProposedNumber;
@@ -117,9 +117,9 @@ void TDdfModel::GiveNodeComment() {
   // A node outside the table has no index, and an entry beyond the table takes no comment.
   if (!BuildingInTable_ || StringdataMark >= kMaxMessages) return;
   const dialoguenode& node = *Building_;
-  std::string& comment = Messages_[static_cast<size_t>(StringdataMark)].Comment;
-  comment = "Node " + Dec(DdfNodeCount() - 1) + " [" + node.Name + "]";
-  if (!node.Remark.empty()) comment = node.Remark;
+  const std::string comment =
+      node.Remark.empty() ? "Node " + Dec(DdfNodeCount() - 1) + " [" + node.Name + "]" : node.Remark;
+  Messages_[static_cast<size_t>(StringdataMark)].Comment = Texts_.Keep(comment);
 }
 
 void TDdfModel::AddStartNode(startnode Entry) {

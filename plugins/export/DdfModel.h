@@ -95,7 +95,7 @@ class TDdfModel : public ddf::TMessageCounter {
     return {Messages_.data(), static_cast<size_t>(MessageCount_)};
   }
   // The comment of table entry index, also of one beyond the registered messages.
-  const std::string& MessageComment(int32_t index) const;
+  std::string_view MessageComment(int32_t index) const;
   // The nodes read by the last parse; they stay readable until the next reset.
   const dialoguenode& DdfNode(int32_t index) const { return *Nodes_[static_cast<size_t>(index)]; }
   const std::vector<startnode>& DdfStartNodes() const { return StartNodes_; }
@@ -138,6 +138,7 @@ class TDdfModel : public ddf::TMessageCounter {
     if (OnTableFull) OnTableFull(Table);
   }
 
+  ddf::TTextStore Texts_;          // the message texts and comments
   std::vector<msgdata> Messages_;  // kMaxMessages entries; the first MessageCount_ registered
   int32_t MessageCount_ = 0;
   // Text to the index of the first entry with that text, so that a lookup never scans the table.

@@ -1,0 +1,42 @@
+#pragma once
+// Texts that a model keeps for as long as it lives, held as views. Most texts of a large
+// dialogue stand in its source exactly as they are meant (a string without escapes), so a text
+// that lies in the source is kept as the view it is, and the source is kept for it; any other
+// text is copied into blocks that never move. A copy of a store shares what it holds.
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ddf {
+
+class TTextStore {
+ public:
+  // Texts inside source are kept without a copy from now on. The caller keeps the bytes alive
+  // until it hands them over with AdoptSource, or for as long as it uses the kept texts.
+  void UseSource(std::string_view source) { source_ = source; }
+  // Takes over the bytes that UseSource named, so that the views into them live on with the
+  // store. The bytes may move (a short string is held inside its object): Rebase then gives the
+  // new place of a view kept before.
+  void AdoptSource(std::string&& bytes);
+  std::string_view Rebase(std::string_view kept) const;
+
+  // A view of text that lives as long as the store or a copy of it.
+  std::string_view Keep(std::string_view text);
+
+ private:
+  struct TState {
+    std::shared_ptr<const std::string> Source;
+    std::vector<std::unique_ptr<char[]>> Blocks;
+    size_t BlockSize = 0;  // size of the last block
+    size_t Used = 0;       // bytes of the last block given out
+  };
+  bool InSource(std::string_view text) const;
+
+  std::string_view source_;       // where texts are kept without a copy
+  std::string_view adoptedFrom_;  // where the adopted bytes stood before AdoptSource
+  std::shared_ptr<TState> state_ = std::make_shared<TState>();
+};
+
+}  // namespace ddf
