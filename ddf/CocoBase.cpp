@@ -52,17 +52,23 @@ std::string EchoData(const std::string& data) {
   return data.substr(0, MaxEchoChars) + std::string(kEchoCut);
 }
 
-std::string UnquoteString(std::string_view text, TStringEscape escape) {
+std::string_view UnquoteStringView(std::string_view text, TStringEscape escape, std::string& scratch) {
   const size_t quote = text.find('"');
   size_t i = quote == std::string_view::npos ? 0 : quote + 1;
+  // Up to the closing quote without a backslash that an escape may take, the value is the text.
+  const size_t first = text.find('"', i);
+  const std::string_view body =
+      text.substr(i, first == std::string_view::npos ? std::string_view::npos : first - i);
+  if (!escape || body.find('\\') == std::string_view::npos) return body;
+  // Built apart from scratch, which text may be a view of.
   std::string result;
   result.reserve(text.size() - i);
-  size_t closing = text.find('"', i);  // searched again only once the text is past it
+  size_t closing = first;  // searched again only once the text is past it
   while (i < text.size()) {
-    // The characters up to the next quote (or backslash, with escapes) stand as they are.
+    // The characters up to the next quote or backslash stand as they are.
     if (closing < i) closing = text.find('"', i);
     const size_t end = closing == std::string_view::npos ? text.size() : closing;
-    const size_t backslash = escape ? text.substr(0, end).find('\\', i) : std::string_view::npos;
+    const size_t backslash = text.substr(0, end).find('\\', i);
     const size_t stop = backslash == std::string_view::npos ? end : backslash;
     result.append(text.substr(i, stop - i));
     if (stop == text.size() || text[stop] == '"') break;
@@ -75,7 +81,14 @@ std::string UnquoteString(std::string_view text, TStringEscape escape) {
       i = stop + 1;
     }
   }
-  return result;
+  scratch = std::move(result);
+  return scratch;
+}
+
+std::string UnquoteString(std::string_view text, TStringEscape escape) {
+  std::string scratch;
+  const std::string_view value = UnquoteStringView(text, escape, scratch);
+  return value.data() == scratch.data() ? std::move(scratch) : std::string(value);
 }
 
 // ---- scanner ----

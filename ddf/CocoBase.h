@@ -106,6 +106,9 @@ using TStringEscape = std::optional<std::string_view> (*)(char next);
 // up to the next double quote that no escape takes, escapes resolved through escape; with no
 // escape (nullptr) a backslash is a character like any other.
 std::string UnquoteString(std::string_view text, TStringEscape escape);
+// The same value as a view: of text itself when no escape changes it (nothing is copied), else
+// of scratch, which then holds it.
+std::string_view UnquoteStringView(std::string_view text, TStringEscape escape, std::string& scratch);
 
 // The character classes of the scanners of this system, on folded characters.
 // Letters: 'A' to 'Z', '_' and the Latin-1 codes 196, 197, 214, 228, 229 and 246.

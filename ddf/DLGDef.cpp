@@ -88,17 +88,7 @@ std::string TDLGDef::StringText() const {
 }
 
 std::string_view TDLGDef::StringView(std::string& scratch) const {
-  const std::string_view token = CurrentTokenView(scratch);
-  // Between the quotes without a backslash the text is what unquoting gives, and stands in the
-  // source: nothing is copied.
-  const size_t quote = token.find('"');
-  const size_t from = quote == std::string_view::npos ? 0 : quote + 1;
-  const size_t closing = token.find('"', from);
-  const std::string_view body =
-      token.substr(from, closing == std::string_view::npos ? std::string_view::npos : closing - from);
-  if (body.find('\\') == std::string_view::npos) return body;
-  scratch = UnquoteDdfString(token);
-  return scratch;
+  return UnquoteDdfStringView(CurrentTokenView(scratch), scratch);
 }
 
 void TDLGDef::SourceReleased(std::string&& bytes) { Model.AdoptSource(std::move(bytes)); }

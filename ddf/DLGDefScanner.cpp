@@ -269,5 +269,9 @@ std::optional<std::string_view> DdfEscape(char next) {
 
 std::string UnquoteDdfString(std::string_view text) { return UnquoteString(text, DdfEscape); }
 
+std::string_view UnquoteDdfStringView(std::string_view text, std::string& scratch) {
+  return UnquoteStringView(text, DdfEscape, scratch);
+}
+
 
 }  // namespace ddf

@@ -136,5 +136,7 @@ class TDLGDefScanner : public TCocoRScanner {
 // there is none) up to the next unescaped quote or the end; backslash escapes quote, backslash
 // and n (CR LF); any other backslash stays.
 std::string UnquoteDdfString(std::string_view text);
+// The same as a view (see UnquoteStringView).
+std::string_view UnquoteDdfStringView(std::string_view text, std::string& scratch);
 
 }  // namespace ddf

@@ -142,8 +142,10 @@ bool HasLoneLineEnd(std::string_view text) {
   return false;
 }
 
-// The text with every lone CR and lone LF made CR LF; no line end is added at the end.
-void MakeCrLf(std::string_view text, std::string& out) {
+// When text holds a lone CR or LF: out is set to the text with every lone CR and lone LF made
+// CR LF (no line end added at the end), and true returned. Otherwise out stays as it is.
+bool MakeCrLf(std::string_view text, std::string& out) {
+  if (!HasLoneLineEnd(text)) return false;
   out.clear();
   out.reserve(text.size() + text.size() / 8 + 2);
   for (size_t from = 0; from < text.size();) {
@@ -153,19 +155,18 @@ void MakeCrLf(std::string_view text, std::string& out) {
     out += kCrLf;
     from = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
   }
+  return true;
 }
 
 // The text of a string list whose text was set to text: split at CR LF, lone CR and lone LF,
-// each line followed by CR LF. A text that has only CR LF line ends and ends with one already is
-// that text.
-std::string ListText(std::string text) {
-  if (HasLoneLineEnd(text)) {
-    std::string crLf;
-    MakeCrLf(text, crLf);
-    text = std::move(crLf);
-  }
-  if (!text.empty() && text.back() != '\n') text += kCrLf;
-  return text;
+// each line followed by CR LF.
+std::string ListText(std::string_view text) {
+  std::string list;
+  const platform::FileSink sink = [&list](std::string_view piece) { list += piece; };
+  TListTextFilter filter(sink);
+  filter.Add(text);
+  filter.Finish();
+  return list;
 }
 
 // The temporary file at path read back as its line list's text, each time the script is
@@ -193,14 +194,11 @@ TTemplateText LoadScriptTemplate(const std::string& path) {
 // makes of it. In such a text no CR stands before a placeholder and no LF after one
 // (placeholders hold no line end), so the same text comes out when the replacement's own lone
 // CRs and LFs become CR LF before it goes in, and the rest need not be split again.
-TTemplateText::TTemplateText(std::string text) { pieces_.push_back({ListText(std::move(text)), true, nullptr}); }
+TTemplateText::TTemplateText(std::string text) { pieces_.push_back({ListText(text), true, nullptr}); }
 
 void TTemplateText::Replace(std::string_view what, std::string&& with, bool every) {
-  if (HasLoneLineEnd(with)) {
-    std::string crLf;
-    MakeCrLf(with, crLf);
-    with = std::move(crLf);
-  }
+  std::string crLf;
+  if (MakeCrLf(with, crLf)) with = std::move(crLf);
   Put(what, {std::move(with), false, nullptr}, every);
 }
 
@@ -266,12 +264,7 @@ void TListTextFilter::Add(std::string_view piece) {
     piece.remove_suffix(1);
   }
   if (piece.empty()) return;
-  if (HasLoneLineEnd(piece)) {
-    MakeCrLf(piece, crLf_);
-    sink_(crLf_);
-  } else {
-    sink_(piece);
-  }
+  sink_(MakeCrLf(piece, crLf_) ? std::string_view(crLf_) : piece);
   openLine_ = piece.back() != '\n' && piece.back() != '\r';
 }
 
