@@ -1,6 +1,7 @@
 #include "ddf/OutputEscapes.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "ddf/ScriptNames.h"
 #include "platform/errors.h"
@@ -131,9 +132,16 @@ std::string BlankAfterStar(std::string_view text, std::string_view nexts) {
   return out;
 }
 
-}  // namespace
+struct TCodeToken {
+  int32_t Sym;
+  size_t Pos, Len;
+};
 
-std::string DdfConditionCode(std::string_view code, std::string_view what) {
+// The tokens of code as the DDF grammar reads them where the writer puts the code, before the
+// closing parenthesis of its term. False when anything but white space stands between two tokens
+// or after the last (a comment, text that no token took, a string left open, a 0 byte); a token
+// that begins no DDF token stays in the list for the caller to judge.
+bool ScanConditionCode(std::string_view code, std::vector<TCodeToken>& tokens) {
   // One scanner for every condition of a run: a dialogue has thousands of them, and a new
   // scanner builds its keyword table each time. Reset starts it afresh on the new text.
   thread_local TDLGDefScanner scanner;
@@ -143,10 +151,7 @@ std::string DdfConditionCode(std::string_view code, std::string_view what) {
   scanner.SourceStream.Bytes.assign(code);
   scanner.SourceStream.Bytes += ')';
   scanner.Reset();
-  const auto refuse = [&] {
-    throw platform::TextError(std::string(what) + " \"" + std::string(code) +
-                              "\" does not read as a DDF condition.");
-  };
+  tokens.clear();
   const auto blank = [&](size_t from, size_t to) {
     for (size_t i = from; i < to && i < code.size(); ++i)
       if (static_cast<uint8_t>(code[i]) > ' ') return false;
@@ -157,21 +162,87 @@ std::string DdfConditionCode(std::string_view code, std::string_view what) {
     int32_t sym = -1;
     scanner.ScanToken(sym);
     const TSymbolPosition& at = scanner.NextSymbol;
-    if (!blank(end, static_cast<size_t>(at.Pos))) refuse();  // a comment, or text no token took
+    if (!blank(end, static_cast<size_t>(at.Pos))) return false;  // a comment, or text no token took
     if (sym == tkEOF || static_cast<size_t>(at.Pos) >= code.size()) break;
-    switch (sym) {
+    tokens.push_back({sym, static_cast<size_t>(at.Pos), static_cast<size_t>(at.Len)});
+    end = static_cast<size_t>(at.Pos + at.Len);
+  }
+  return end <= code.size() && blank(end, code.size());  // not left open: a string, a comment; a 0 byte
+}
+
+// The tokens of code, and whether DdfConditionCode takes them: only terms of a condition, with
+// white space between them.
+bool ConditionCodeFits(std::string_view code, std::vector<TCodeToken>& tokens) {
+  if (!ScanConditionCode(code, tokens)) return false;
+  for (const TCodeToken& token : tokens) {
+    switch (token.Sym) {
       case tkIdentifier: case tkInteger: case tkFloat: case tkString: case tkHexLiteral:
       case tkLParen: case tkRParen: case tkComma: case tkPlus: case tkMinus: case tkAnd: case tkOr:
       case tkEqual: case tkNotEqual: case tkLess: case tkGreater: case tkGreaterEqual: case tkLessEqual:
       // A character that begins no token is the DDF compiler's to report; it begins no DDF text.
       case tkNoToken:
         break;
-      default: refuse();
+      default: return false;
     }
-    end = static_cast<size_t>(at.Pos + at.Len);
   }
-  if (end > code.size() || !blank(end, code.size())) refuse();  // left open: a string, a comment; a 0 byte
+  return true;
+}
+
+}  // namespace
+
+std::string DdfConditionCode(std::string_view code, std::string_view what) {
+  thread_local std::vector<TCodeToken> tokens;
+  if (!ConditionCodeFits(code, tokens))
+    throw platform::TextError(std::string(what) + " \"" + std::string(code) + "\" does not read as a DDF condition.");
   return std::string(code);
+}
+
+std::string DdfConditionTermFault(std::string_view code) {
+  thread_local std::vector<TCodeToken> tokens;
+  // What DdfConditionCode refuses, it reports itself where the code is written.
+  if (!ConditionCodeFits(code, tokens)) return "";
+  if (tokens.empty()) return "it is empty";
+  size_t next = 0;
+  // The token at next, and a fault that names it (or the end of the text) and what must stand there.
+  const auto at = [&](int32_t sym) { return next < tokens.size() && tokens[next].Sym == sym; };
+  const auto expected = [&](std::string_view what) {
+    if (next >= tokens.size()) return "it ends where " + std::string(what) + " must follow";
+    constexpr size_t kShown = 40;
+    const TCodeToken& token = tokens[next];
+    std::string text(code.substr(token.Pos, std::min(token.Len, kShown)));
+    if (token.Len > kShown) text += "...";
+    return "\"" + text + "\" stands where " + std::string(what) + " must";
+  };
+  const auto value = [&] { return at(tkIdentifier) || at(tkInteger) || at(tkString); };
+  for (;;) {
+    // identifier [ "(" value { "," value } ")" ] [ comparison value ]
+    if (!at(tkIdentifier)) return expected("a name");
+    ++next;
+    if (at(tkLParen)) {
+      do {
+        ++next;
+        if (!value()) return expected("an argument (a name, an integer or a string)");
+        ++next;
+      } while (at(tkComma));
+      if (!at(tkRParen)) return expected("\",\" or \")\"");
+      ++next;
+    }
+    const bool compared = next < tokens.size() && tokens[next].Sym >= tkEqual && tokens[next].Sym <= tkLessEqual;
+    if (compared) {
+      ++next;
+      if (!value()) return expected("a value to compare with (a name, an integer or a string)");
+      ++next;
+    }
+    if (next == tokens.size()) return "";
+    // Between the parentheses of its term, code may close the term and join another one.
+    if (!at(tkRParen))
+      return expected(compared ? "the end of the condition" : "a comparison or the end of the condition");
+    ++next;
+    if (!at(tkAnd) && !at(tkOr)) return expected("AND or OR");
+    ++next;
+    if (!at(tkLParen)) return expected("\"(\"");
+    ++next;
+  }
 }
 
 std::string EscapeSslString(std::string_view text) {

@@ -42,6 +42,15 @@ std::string EscapeDdfSpeech(std::string_view text, bool joinPipes, bool playerNa
 // keyword or symbol, a comment, a string left open).
 std::string DdfConditionCode(std::string_view code, std::string_view what);
 
+// Why the DDF grammar cannot read code as the term of a condition, between the parentheses that
+// the writer puts around it; empty when it can. A term is a name, optionally with arguments in
+// parentheses (names, integers or strings, separated by commas), optionally followed by a
+// comparison (==, !=, <, >, >=, <=) with a name, an integer or a string. Standing between
+// parentheses, code may also close its term and join more terms with AND or OR. The fault names
+// the token that stands where something else must, in words for a dialogue's author. Code that
+// DdfConditionCode refuses is left to it: empty.
+std::string DdfConditionTermFault(std::string_view code);
+
 // Text inside a DDF block comment: a "*/" in it would end the comment early and is written "* /".
 std::string EscapeDdfComment(std::string_view text);
 

@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "ddf/DLGDef.h"
 #include "ddf/test_support.h"
+#include "platform/files.h"
 #include "platform/errors.h"
 #include "platform/strings.h"
 
@@ -138,6 +140,55 @@ TEST(DdfConditionCode, TakesConditionTermsAndNothingElse) {
   for (const char* code : {"a): Start EndCase End MSGOutputName = \"/x\"", "a; b", "x // rest of the line",
                            "x /* hidden */", "a == \"open", "a == \"b\\\"", "a == \"b\\\\\"", "end", "a [b]", "a = b", "x {"})
     EXPECT_THROW(DdfConditionCode(code, "c"), platform::TextError) << code;
+}
+
+// Whether the grammar reads a player option whose condition is code between parentheses.
+bool GrammarReadsCondition(const std::string& code) {
+  test::TTempFolder tmp;
+  platform::WriteFileBytes("t.tpl", "##NODEPROCS##");
+  TDLGDef g;
+  g.Scanner->SourceStream.Bytes =
+      "MSGOutputName = \"t.msg\" SCROutputName = \"t.ssl\" ScriptTemplate = \"t.tpl\" ScriptID = T\r\n"
+      "dialogue: begin\r\nN1: StartNum=200; begin NPC: \"a\";\r\n"
+      "Player [int=4] [reaction=NEUTRAL] condition: (" + code + "): \"b\", Goto=>N1;\r\nend\r\nend\r\n";
+  g.Execute();
+  return g.Errors.empty();
+}
+
+// The fault names the token where the grammar's reading of the term stops, and there is a fault
+// exactly when the grammar stores an error. Code that DdfConditionCode refuses is left to it.
+TEST(DdfConditionTermFault, FindsWhatTheGrammarRefusesInATerm) {
+  for (const char* code : {"dude_is_male", "local_var(LVAR_met) != 0", "f(a, 1, \"s\") >= -2", "x == +5",
+                           "x <= \"a b\"", "a) and (b", "a) or (f(1) == c"}) {
+    EXPECT_EQ(DdfConditionTermFault(code), "") << code;
+    EXPECT_TRUE(GrammarReadsCondition(code)) << code;
+  }
+  struct Case {
+    std::string code;
+    std::string fault;
+  } cases[] = {
+      {"", "it is empty"},
+      {"1 == x", "\"1\" stands where a name must"},
+      {"get_critter_stat(dude_obj, ) > 4", "\")\" stands where an argument (a name, an integer or a string) must"},
+      {"f(g(x))", "\"(\" stands where \",\" or \")\" must"},
+      {"a b", "\"b\" stands where a comparison or the end of the condition must"},
+      {"a == 1 and b", "\"and\" stands where the end of the condition must"},
+      {"x + 1", "\"+\" stands where a comparison or the end of the condition must"},
+      {"x > 1.5", "\"1.5\" stands where a value to compare with (a name, an integer or a string) must"},
+      {"x >", "it ends where a value to compare with (a name, an integer or a string) must follow"},
+      {"a)", "it ends where AND or OR must follow"},
+      {"a) and b", "\"b\" stands where \"(\" must"},
+      {"a " + std::string(50, 'b'),
+       "\"" + std::string(40, 'b') + "...\" stands where a comparison or the end of the condition must"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DdfConditionTermFault(c.code), c.fault) << c.code;
+    EXPECT_FALSE(GrammarReadsCondition(c.code)) << c.code;
+  }
+  for (const char* code : {"x /* comment */", "a; b", "a == \"open", "end"}) {
+    EXPECT_THROW(DdfConditionCode(code, "c"), platform::TextError) << code;
+    EXPECT_EQ(DdfConditionTermFault(code), "") << code;
+  }
 }
 
 TEST(EscapeSslString, WritesWhatTheScriptCompilerReads) {
