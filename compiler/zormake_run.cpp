@@ -209,6 +209,9 @@ bool TZormake::ReadZorInput(const std::string& Input) {
                                            const std::string& Data) {
     return zorDisplay.CustomErrorText(Sender, ErrorCode, Data);
   };
+  // What the DDF text could not carry is reported here, at its place in the file the user wrote,
+  // rather than by the DDF compile at a line of the converted text.
+  ZorReader->CheckDdfFit = true;
   ZorReader->SourceFileName = Input;
   ZorReader->Execute();
   if (!ZorReader->Successful()) {

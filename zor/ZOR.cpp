@@ -1,9 +1,12 @@
 #include "zor/ZOR.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <typeinfo>
 
+#include "ddf/DdfModel.h"
+#include "ddf/OutputEscapes.h"
 #include "platform/convert.h"
 #include "platform/msgbox.h"
 #include "platform/strings.h"
@@ -53,6 +56,8 @@ constexpr int32_t kSectionStartSet = 1;
 
 std::string Limit(int32_t capacity) { return " (limit " + std::to_string(capacity) + ")"; }
 
+std::string Quote(std::string_view text) { return "\"" + std::string(text) + "\""; }
+
 bool IsComparison(int32_t sym) { return sym >= zkEqual && sym <= zkLessEqual; }
 
 }  // namespace
@@ -91,6 +96,7 @@ std::string TZOR::GetVersion() const {
 std::string TZOR::ErrorMessage(int32_t ErrorCode, const std::string& Data) {
   if (ErrorCode >= 0 && ErrorCode <= ZorMaxToken)
     return std::string(ZorTokenNames[ErrorCode]) + " expected";
+  if (IsDdfFault(ErrorCode)) return Data;
   switch (ErrorCode) {
     case zeInvalidTimedEventData: return "invalid TimedEventData";
     case zeInvalidNode: return "invalid Node";
@@ -127,6 +133,7 @@ std::string TZOR::ErrorMessage(int32_t ErrorCode, const std::string& Data) {
 }
 
 bool TZOR::MessageHoldsData(int32_t ErrorCode) const {
+  if (IsDdfFault(ErrorCode)) return true;
   switch (ErrorCode) {
     case zeTooManyOptions:
     case zeTooManyConditions:
@@ -244,6 +251,7 @@ void TZOR::ZorFile() {
   if (CurrentInputSymbol == zkVars) VarsBlock();
   Main();
   while (InSymbolSet(kSectionStartSet, CurrentInputSymbol)) Main();
+  if (CheckDdfFit) StoreFinalFaults();
   CopyOutputToList();
 }
 
@@ -255,6 +263,10 @@ void TZOR::ResetZorModel() {
   CurrentDialog.NodeCount = 0;
   CurrentDialog.VariableCount = 0;
   fullTables_.clear();
+  conditionLinkWritten_ = false;
+  itemAt_.clear();
+  startFaults_.clear();
+  defaultEventAt_.Clear();
   OutputStream.Clear();
   OutputCounter = 0;
 }
@@ -437,7 +449,11 @@ void TZOR::SkillCheck(dlgnode& node) {
   Expect(zkLBrace);
   Expect(zkSkillNum);
   Expect(zkAssign);
-  ExpectInteger(check->SkillNum);
+  const TSymbolPosition numberAt = Scanner->NextSymbol;
+  if (ExpectInteger(check->SkillNum) && CheckDdfFit && *ddf::TDdfModel::SkillFieldWord(check->SkillNum) == '\0')
+    StoreErrorAt(zeSkillNumber, numberAt,
+                 "skill check " + check->Name.Str() + " of node " + Quote(node.Name.View()) + ": skill number " +
+                     std::to_string(check->SkillNum) + " is not in the skill table (1 to 18)");
   Expect(zkSemicolon);
   Expect(zkDifficultyModifier);
   Expect(zkAssign);
@@ -531,8 +547,10 @@ void TZOR::Options(dlgnode& node) {
 //             ["LINK_NEXT" ("NONE" | "AND" | "OR")].
 void TZOR::Condition(const dlgnode& node) {
   const TSymbolPosition at = Scanner->NextSymbol;
+  if (CheckDdfFit) CheckConditionLink(node);
   Expect(zkIdentifier);
   ConditionCheckWord = CurrentTokenText();
+  const TSymbolPosition fieldAt = Scanner->NextSymbol;
   Expect(zkIdentifier);
   ConditionFieldWord = CurrentTokenText();
   if (IsComparison(CurrentInputSymbol)) {
@@ -544,8 +562,13 @@ void TZOR::Condition(const dlgnode& node) {
       SyntaxError(zeInvalidConditionValue);
     ConditionValueText = CurrentTokenText();
   }
+  conditionLinkAt_ = at;
+  conditionLinkWritten_ = false;
   if (CurrentInputSymbol == zkLinkNext) {
     NextToken();
+    const TSymbolPosition linkAt = Scanner->NextSymbol;
+    conditionLinkWritten_ = CurrentInputSymbol == zkNone || CurrentInputSymbol == zkAnd || CurrentInputSymbol == zkOr;
+    if (conditionLinkWritten_) conditionLinkAt_ = linkAt;
     switch (CurrentInputSymbol) {
       case zkNone: NextToken(); ConditionLink = 0; break;
       case zkAnd: NextToken(); ConditionLink = 1; break;
@@ -554,9 +577,57 @@ void TZOR::Condition(const dlgnode& node) {
     }
   }
   // An option or node that is not stored keeps no conditions; its own error stands for them.
-  if (AddOptionCondition() == ConditionStore::TableFull)
+  const ConditionStore stored = AddOptionCondition();
+  if (stored == ConditionStore::TableFull)
     ReportFull(&RecordAt(node.Options, node.OptionCount)->Conditions, zeTooManyConditions, at,
                node.Name.Str());
+  if (stored == ConditionStore::Stored && CheckDdfFit) CheckConditionTerm(node, at, fieldAt);
+}
+
+namespace {
+
+std::string OptionConditions(const dlgnode& node, const std::string& conditions) {
+  return conditions + " of option " + std::to_string(node.OptionCount + 1) + " of node " + Quote(node.Name.View());
+}
+
+}  // namespace
+
+void TZOR::CheckConditionLink(const dlgnode& node) {
+  const option* opt = RecordAt(node.Options, node.OptionCount);
+  if (!opt || opt->ConditionCount <= 0 || opt->ConditionCount > MaxConditions) return;
+  const condition& previous = *opt->Conditions[opt->ConditionCount - 1];
+  // The DDF text writes a condition as terms joined by "and" or "or"; two terms side by side end it.
+  if (previous.LinkNext == 1 || previous.LinkNext == 2) return;
+  const std::string number = std::to_string(opt->ConditionCount);
+  const std::string pair =
+      OptionConditions(node, "conditions " + number + " and " + std::to_string(opt->ConditionCount + 1));
+  const std::string need = "; a DDF condition needs LINK_NEXT AND or LINK_NEXT OR between two conditions";
+  StoreErrorAt(zeConditionLink, conditionLinkAt_,
+               conditionLinkWritten_
+                   ? pair + " are joined by LINK_NEXT NONE" + need
+                   : pair + " are joined by no link (condition " + number +
+                         " has no LINK_NEXT and keeps NONE from before it)" + need);
+}
+
+void TZOR::CheckConditionTerm(const dlgnode& node, const TSymbolPosition& at, const TSymbolPosition& fieldAt) {
+  const option* opt = RecordAt(node.Options, node.OptionCount);
+  if (!opt || opt->ConditionCount <= 0 || opt->ConditionCount > MaxConditions) return;
+  const condition& cond = *opt->Conditions[opt->ConditionCount - 1];
+  const std::string fault = ddf::DdfConditionTermFault(cond.SSLText.View());
+  if (fault.empty()) return;
+  const std::string item = OptionConditions(node, "condition " + std::to_string(opt->ConditionCount));
+  if (cond.CheckType >= 1 && cond.CheckType <= 3 && cond.FieldNumber == 0) {
+    // The field's script word is empty: the expression has a hole where the stat or skill goes.
+    static const char* const takes[] = {"", "a stat word such as strength or luck",
+                                        "a skill word such as speech or lockpick", "dude_caps"};
+    StoreErrorAt(zeFieldWord, fieldAt,
+                 "unknown field word " + Quote(ConditionFieldWord) + " in " + item + ": " + ConditionCheckWord +
+                     " takes " + takes[cond.CheckType]);
+    return;
+  }
+  StoreErrorAt(zeConditionTerm, at,
+               item + " (" + ConditionCheckWord + " " + ConditionFieldWord + ") gives the script text " +
+                   Quote(cond.SSLText.View()) + ", which a DDF condition cannot read: " + fault);
 }
 
 // ---- custom procedures, float nodes, timed events, start conditions, script code ----
@@ -621,6 +692,7 @@ void TZOR::TimedEventsSection() {
   fullTables_.erase(&CurrentDialog.TimedEvents);  // filled afresh
   Expect(zkDefaultEvent);
   Expect(zkAssign);
+  defaultEventAt_ = Scanner->NextSymbol;
   ExpectInteger(CurrentDialog.DefaultEvent);
   TimedEventData();
   while (CurrentInputSymbol == zkTimeEvent) TimedEventData();
@@ -681,6 +753,7 @@ void TZOR::TimedEventData() {
 // StartConditionList = "START_CONDITIONS" "DEFAULT_CONDITION" integer "{" Cond {"," Cond} "}" ";".
 void TZOR::StartConditionList() {
   CurrentDialog.StartConditionCount = 0;
+  startFaults_.clear();
   fullTables_.erase(&CurrentDialog.StartConditions);  // filled afresh
   Expect(zkStartConditions);
   Expect(zkDefaultCondition);
@@ -697,12 +770,14 @@ void TZOR::Cond() {
   starting_condition* start = NewEntry(CurrentDialog.StartConditions,
                                        CurrentDialog.StartConditionCount, zeTooManyStartConditions, at);
   start->ItemCount = 0;
+  itemAt_.clear();
   Expect(zkCond);
   Expect(zkTargetNode);
   start->TargetNode = ExpectString();
   Expect(zkLBrace);
   CommaList([&] { CondData(*start); });
   Expect(zkRBrace);
+  if (CheckDdfFit && !InSpare(start)) CheckStartCondition(*start, CurrentDialog.StartConditionCount);
   CountRecord(CurrentDialog.StartConditions, CurrentDialog.StartConditionCount);
 }
 
@@ -714,6 +789,7 @@ void TZOR::CondData(starting_condition& start) {
       NewEntry(start.Items, start.ItemCount, zeTooManyCondItems, at, start.TargetNode.Str());
   item->Link = 0;
   Expect(zkSsl);
+  const TSymbolPosition sslAt = Scanner->NextSymbol;
   item->SSL = ExpectString();
   Expect(zkVarParam);
   item->VarParam = ExpectString();
@@ -724,11 +800,46 @@ void TZOR::CondData(starting_condition& start) {
   Expect(zkIniIndex);
   ExpectInteger(item->IniIndex);
   Expect(zkLink);
+  itemAt_.emplace_back(Scanner->NextSymbol, sslAt);
   const bool present = CurrentInputSymbol == zkInteger;
   Expect(zkInteger);
   if (DebugLogHook) DebugLogHook("LexString := " + CurrentTokenText(), "MainApp");
   if (present) IntegerOfToken(item->Link);
   CountRecord(start.Items, start.ItemCount);
+}
+
+void TZOR::CheckStartCondition(const starting_condition& start, int32_t index) {
+  // The default entry is written as the default case, without its condition.
+  if (index == CurrentDialog.DefaultStartCondition) return;
+  const std::string name =
+      "start condition " + std::to_string(index + 1) + " (TARGET_NODE " + Quote(start.TargetNode.View()) + ")";
+  const int32_t items = std::min<int32_t>(start.ItemCount, static_cast<int32_t>(itemAt_.size()));
+  for (int32_t k = 0; k < items; ++k) {
+    const cond_data& item = *start.Items[k];
+    const std::string fault = ddf::DdfConditionTermFault(item.SSL.View());
+    const std::string number = std::to_string(k + 1);
+    if (!fault.empty())
+      startFaults_.push_back({zeStartTerm, itemAt_[static_cast<size_t>(k)].second,
+                              "item " + number + " of " + name + " has the SSL text " + Quote(item.SSL.View()) +
+                                  ", which a DDF condition cannot read: " + fault});
+    if (k + 1 < items && item.Link != 1 && item.Link != 2)
+      startFaults_.push_back({zeStartLink, itemAt_[static_cast<size_t>(k)].first,
+                              "items " + number + " and " + std::to_string(k + 2) + " of " + name +
+                                  " are joined by LINK " + std::to_string(item.Link) +
+                                  "; a DDF condition needs LINK 1 (and) or LINK 2 (or) between two items"});
+  }
+}
+
+void TZOR::StoreFinalFaults() {
+  for (const TFault& fault : startFaults_) StoreErrorAt(fault.Code, fault.At, fault.Message);
+  startFaults_.clear();
+  // The script starts the default event by its place in the section; -1 starts none.
+  const int32_t events = CurrentDialog.TimedEventCount, index = CurrentDialog.DefaultEvent;
+  if (events > 0 && (index < -1 || index >= events))
+    StoreErrorAt(zeDefaultEvent, defaultEventAt_,
+                 "DEFAULT_EVENT " + std::to_string(index) +
+                     " names no timed event: it must be -1 (none) or the place of one of the section's timed "
+                     "events, counted from 0 (here 0 to " + std::to_string(events - 1) + ")");
 }
 
 // ExecScriptCode = "EXEC_SCRIPT_CODE" "{" ScriptLine {"," ScriptLine} "}" ";".

@@ -10,6 +10,8 @@
 #include <string>
 #include <tuple>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "zor/CocoBase.h"
 #include "zor/SharedDLGData.h"
@@ -72,7 +74,18 @@ enum TZorError : int32_t {
   // A number token whose text gives no value; Data is the text.
   zeBadInteger = 105,
   zeBadFloat = 106,
+  // What the DDF text of the dialogue cannot carry, found only with CheckDdfFit; Data is the
+  // whole message, in the dialogue file's own terms.
+  zeSkillNumber = 107,      // a skill check's skill number outside the skill table
+  zeConditionLink = 108,    // two conditions of an option joined by no AND or OR
+  zeFieldWord = 109,        // a stat, skill or money condition whose field word is no such word
+  zeConditionTerm = 110,    // an option condition whose script text is no DDF condition term
+  zeStartLink = 111,        // two items of a start condition joined by no AND or OR
+  zeStartTerm = 112,        // a start condition item whose script text is no DDF condition term
+  zeDefaultEvent = 113,     // a DEFAULT_EVENT that names no timed event
 };
+
+constexpr bool IsDdfFault(int32_t code) { return code >= zeSkillNumber && code <= zeDefaultEvent; }
 
 // The grammar of ZOR dialogue files. A run (Execute) fills CurrentDialog as it reads; the model
 // stays in memory for the caller, who uses it after a successful run.
@@ -83,6 +96,10 @@ class TZOR : public TCocoRGrammar {
   std::array<TSymbolSet, 2> SymbolSets{};  // 0: end of text; 1: the section starts
   TMemoryStream OutputStream;              // emptied by every parse, copied to ListStream at its end
   int32_t OutputCounter = 0;               // 0 at the start of every parse
+  // Also stores, at the place in the file, an error for what the dialogue's DDF text could not
+  // carry (zeSkillNumber ... zeDefaultEvent): the program converts what it reads into DDF text,
+  // whose grammar would otherwise report it in a file the user never wrote.
+  bool CheckDdfFit = false;
 
   // Creates the TZORScanner and fills the symbol sets.
   TZOR();
@@ -159,6 +176,15 @@ class TZOR : public TCocoRGrammar {
   T* Spare();
   // True when p lies inside one of the spare records (a table of a dropped entry).
   bool InSpare(const void* p) const;
+  // The checks of CheckDdfFit. The link of the condition read last, checked when another
+  // condition of its option follows; the script text of the condition just stored.
+  void CheckConditionLink(const dlgnode& node);
+  void CheckConditionTerm(const dlgnode& node, const TSymbolPosition& at, const TSymbolPosition& fieldAt);
+  // The items of the start condition just read, when it is written as a DDF start case.
+  void CheckStartCondition(const starting_condition& start, int32_t index);
+  // Stores what only the end of the file settles: the faults of the start-conditions section
+  // that stands last, and the default event of the timed-events section that stands last.
+  void StoreFinalFaults();
 
   std::tuple<std::unique_ptr<TVariable>, std::unique_ptr<dlgnode>, std::unique_ptr<skillcheck>,
              std::unique_ptr<option>, std::unique_ptr<custom_proc>, std::unique_ptr<floatnode>,
@@ -166,6 +192,21 @@ class TZOR : public TCocoRGrammar {
              std::unique_ptr<starting_condition>, std::unique_ptr<cond_data>>
       spares_;
   std::unordered_set<const void*> fullTables_;  // the tables reported full since they were emptied
+
+  // Where the link of the condition read last stands: its LINK_NEXT word, or the condition's
+  // first word when it has none and takes the link of an earlier condition.
+  TSymbolPosition conditionLinkAt_;
+  bool conditionLinkWritten_ = false;
+  // Where the LINK value and the SSL text of each item of the start condition being read stand.
+  std::vector<std::pair<TSymbolPosition, TSymbolPosition>> itemAt_;
+  struct TFault {
+    int32_t Code;
+    TSymbolPosition At;
+    std::string Message;
+  };
+  // The faults of the start-conditions section read last: a later section replaces it.
+  std::vector<TFault> startFaults_;
+  TSymbolPosition defaultEventAt_;  // the DEFAULT_EVENT value of the section read last
 };
 
 }  // namespace zor

@@ -2,6 +2,7 @@
 // tables and numbers that give no value.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -59,6 +60,7 @@ class ZorReader : public ::testing::Test {
   std::vector<Err> Parse(const std::string& source, const std::string& file = "") {
     reader_ = std::make_unique<TZOR>();
     reader_->ClearSourceStream = false;
+    reader_->CheckDdfFit = checkDdfFit_;
     if (file.empty())
       reader_->Scanner->SourceStream.Bytes = source;
     else
@@ -76,6 +78,7 @@ class ZorReader : public ::testing::Test {
   static const option& OptionAt(int32_t node, int32_t i) { return *NodeAt(node).Options[i]; }
 
   std::unique_ptr<TZOR> reader_;
+  bool checkDdfFit_ = false;
   std::vector<std::string> log_;
   std::vector<std::string> scripts_;
   std::vector<std::string> boxes_;
@@ -412,6 +415,79 @@ TEST_F(ZorReader, ConditionValuesCarryOverAcrossOptionsAndNodes) {
   // Without conditions.ini no script text is built, and nothing is shown.
   EXPECT_TRUE(later.Conditions[2]->SSLText.Empty());
   EXPECT_TRUE(boxes_.empty());
+}
+
+// The error code at the first place of marker in source (after its first line), skip characters
+// into it.
+Err ErrAt(int32_t code, const std::string& source, const std::string& marker, size_t skip = 0) {
+  const size_t at = source.find(marker) + skip;
+  const auto line = std::count(source.begin(), source.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+  return {code, 1 + static_cast<int32_t>(line), static_cast<int32_t>(at - source.rfind('\n', at))};
+}
+
+// With CheckDdfFit, what the DDF text cannot carry is an error at its place in the file: only
+// what is written (the default start entry is not, nor the link after a last condition or item),
+// and only the start conditions and default event of the sections that stand last.
+TEST_F(ZorReader, WhatDdfCannotCarryIsAnErrorAtItsPlace) {
+  OpenConditionsIni(kTestData);
+  const auto node = [](const std::string& skill, const std::string& conditions) {
+    return std::string(kHeader) + "NODE \"n\" NOTES \"\" DEFINE_SKILL_CHECK s { SKILL_NUM = " + skill +
+           "; DIFFICULTY_MODIFIER = 0; ONSUCCESS => n; ONFAILURE => n; }\n{ NPCTEXT \"\" OPTIONS {\n"
+           "PLAYERTEXT \"\" LINKTO \"n\" CONDITIONS { CHECK_STAT strength == 1 LINK_NEXT NONE } NOTES \"\"\n"
+           "PLAYERTEXT \"\" LINKTO \"n\" CONDITIONS { " + conditions + " } NOTES \"\" } }\n";
+  };
+  const auto item = [](const std::string& ssl, const std::string& link) {
+    return "SSL \"" + ssl + "\" VAR_PARAM \"\" EVAL 0 VALUE_TO_CHECK \"\" INI_INDEX 0 LINK " + link;
+  };
+  const auto starts = [&](const std::string& byDefault, const std::string& first, const std::string& second) {
+    return std::string(kHeader) + "START_CONDITIONS DEFAULT_CONDITION " + byDefault +
+           " {\nCOND TARGET_NODE \"n\" { " + first + " },\nCOND TARGET_NODE \"n\" { " + second + " } };\n";
+  };
+  const auto events = [](const std::string& byDefault) {
+    return std::string(kHeader) + "DEFAULT_EVENT = " + byDefault +
+           " TIMEEVENT FIXED_PARAM_NAME = \"e\", ENUM = 1 ISRANDOMINTERVAL = FALSE INTERVAL = 5 CODE = { \"x\" }\n";
+  };
+  const std::string fine =
+      node("18", "CHECK_STAT strength > 1 LINK_NEXT OR, GLOBAL_VARIABLE g LINK_NEXT NONE") +
+      starts("0", item("a", "0") + ", " + item("b", "0"), item("a", "2") + ", " + item("b == 1", "0")) + events("-1");
+  struct Case {
+    const char* name;
+    std::string source;
+    std::vector<Err> errors;
+  };
+  const std::string skill = node("19", "GLOBAL_VARIABLE g");
+  // The second option's first condition takes NONE from the first option's condition.
+  const std::string carried = node("1", "CHECK_STAT strength > 2, GLOBAL_VARIABLE g");
+  const std::string none = node("1", "CHECK_STAT strength > 2 LINK_NEXT NONE, GLOBAL_VARIABLE g");
+  const std::string field = node("1", "CHECK_STAT strenght > 2");
+  const std::string term = node("1", "CHECK_STAT luck > 2");
+  const std::string startLink =
+      starts("-1", item("a", "2") + ", " + item("b", "3") + ", " + item("c", "0"), item("d", "0"));
+  const std::string startTerm = starts("0", item("a", "0"), item("b and c", "0"));
+  const std::string replaced = starts("-1", item("a", "0") + ", " + item("b", "0"), item("c", "0")) +
+                               starts("-1", item("a", "1") + ", " + item("b", "0"), item("c", "0"));
+  const std::string event = events("1");
+  const Case cases[] = {
+      {"what DDF takes", fine, {}},
+      {"skill number", skill, {ErrAt(zeSkillNumber, skill, "19")}},
+      {"link carried over", carried, {ErrAt(zeConditionLink, carried, "CHECK_STAT strength > 2")}},
+      {"LINK_NEXT NONE", none, {ErrAt(zeConditionLink, none, "NONE, GLOBAL")}},
+      {"unknown field word", field, {ErrAt(zeFieldWord, field, "strenght")}},
+      {"term", term, {ErrAt(zeConditionTerm, term, "CHECK_STAT luck")}},
+      {"start link", startLink, {ErrAt(zeStartLink, startLink, "LINK 3", 5)}},
+      {"start term", startTerm, {ErrAt(zeStartTerm, startTerm, "\"b and c\"")}},
+      {"replaced start conditions", replaced, {}},
+      {"default event", event, {ErrAt(zeDefaultEvent, event, "1 TIMEEVENT")}},
+      {"replaced default event", events("3") + events("0"), {}},
+  };
+  checkDdfFit_ = true;
+  for (const Case& c : cases) EXPECT_EQ(Parse(c.source), c.errors) << c.name;
+  Parse(event);
+  EXPECT_EQ(Message(0), "DEFAULT_EVENT 1 names no timed event: it must be -1 (none) or the place of one of the "
+                        "section's timed events, counted from 0 (here 0 to 0)");
+  // Without it the reader reads the format alone.
+  checkDdfFit_ = false;
+  for (const Case& c : cases) EXPECT_EQ(Parse(c.source), std::vector<Err>{}) << c.name;
 }
 
 TEST_F(ZorReader, CustomProceduresKeepTheFirstOfAName) {
