@@ -121,6 +121,7 @@ inline void RunZorInput(const std::string& bytes) {
   std::string ddfName;
   try {
     zor::TZOR reader;
+    reader.CheckDdfFit = true;  // as zormake reads a dialogue
     reader.SourceFileName = "input.zor";
     reader.Execute();
     if (!reader.Successful()) return;
