@@ -1,7 +1,9 @@
 #include "compiler/ddf_output.h"
 
 #include <algorithm>
+#include <functional>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "ddf/DdfModel.h"
@@ -32,6 +34,27 @@ std::string Quoted(std::string_view text, std::string_view what) {
 }
 std::string Name(const zor::CountedText& name, std::string_view what) {
   return ddf::DdfIdentifier(name.View(), what);
+}
+
+// A link target as the DDF text writes it: "done" and "combat" as the procedures the template
+// has for them, any other target as a name.
+std::string Target(const zor::CountedText& target, std::string_view what) {
+  const std::string_view procedure = ddf::LinkTargetProcedure(target.View());
+  if (procedure != target.View()) return std::string(procedure);
+  return Name(target, what);
+}
+
+// The script text of an option's condition. The text was built with the variable named as the
+// dialogue wrote it; it is built again with the name the script knows, the one its declaration
+// gets.
+std::string_view ConditionScriptText(const zor::condition& cond, std::string& scratch) {
+  if (cond.CheckType < 4 || cond.CheckType > 6) return cond.SSLText.View();
+  const std::string name = ddf::ScriptIdentifier(cond.VarName.View());
+  if (name == cond.VarName.View()) return cond.SSLText.View();
+  zor::condition renamed = cond;
+  renamed.VarName = name;
+  scratch = zor::ConditionToSSL(renamed);
+  return scratch;
 }
 
 std::string RemoveQuotes(std::string_view text) { return platform::ReplaceAll(text, "\"", ""); }
@@ -105,6 +128,10 @@ class TDdfConverter {
   void AddCodeLines(std::string_view code, std::string_view what) { AddQuotedLines("  ", CodePieces(code), what); }
 
   void CheckScriptNames() const;
+  std::string MissingTarget(const ddf::TScriptNames& names, const zor::CountedText& target) const;
+  void CheckTargets(const ddf::TScriptNames& names) const;
+  void CheckTextVariables(const ddf::TScriptNames& names) const;
+  void CheckCodeSpellings() const;
   void CommentBlock();
   void Header();
   void DescProc();
@@ -173,6 +200,138 @@ void TDdfConverter::CheckScriptNames() const {
   for (int32_t i = 0; i < dlg_.VariableCount; ++i)
     names.AddVariable(dlg_.Variables[i]->Name.View(), dlg_.Variables[i]->Kind == ddf::vkLocal);
   for (int32_t i = 0; i < dlg_.TimedEventCount; ++i) names.Add("timed event", dlg_.TimedEvents[i]->FixedParamName.View());
+  CheckTargets(names);
+  CheckTextVariables(names);
+  CheckCodeSpellings();
+}
+
+// Why the script would have no procedure for the target, in words; empty when it has one.
+std::string TDdfConverter::MissingTarget(const ddf::TScriptNames& names, const zor::CountedText& target) const {
+  if (names.IsProcedure(ddf::ScriptIdentifier(ddf::LinkTargetProcedure(target.View())))) return "";
+  const std::string key = ddf::ScriptNameKey(target.View());
+  for (int32_t p = 0; p < dlg_.CustomProcCount; ++p) {
+    const zor::custom_proc& proc = *dlg_.CustomProcs[p];
+    if (ddf::ScriptNameKey(proc.Name.View()) == key)
+      return "the procedure \"" + proc.Name.Str() + "\", whose ASSOCIATE_NODE " + platform::IntToStr(proc.NodeIndex) +
+             " names no node, so the script does not have it";
+  }
+  return "\"" + target.Str() + "\", which names no node, skill check or procedure of the dialogue";
+}
+
+// Every procedure that the script calls for the dialogue is one that it has: what a start
+// condition, a skill check or an option leads to.
+void TDdfConverter::CheckTargets(const ddf::TScriptNames& names) const {
+  // The item is named only when its target is missing.
+  const auto check = [&](const zor::CountedText& target, const std::function<std::string()>& item) {
+    const std::string missing = MissingTarget(names, target);
+    if (!missing.empty()) throw platform::TextError(item() + " " + missing + ".");
+  };
+  for (int32_t i = 0; i < dlg_.StartConditionCount; ++i)
+    check(dlg_.StartConditions[i]->TargetNode, [&] { return "Start condition " + platform::IntToStr(i + 1) + " leads to"; });
+  for (int32_t n = 0; n < dlg_.NodeCount; ++n) {
+    const zor::dlgnode& node = *dlg_.Nodes[n];
+    const auto where = [&node] { return " of node \"" + node.Name.Str() + "\""; };
+    for (int32_t s = 0; s < node.SkillCheckCount; ++s) {
+      const zor::skillcheck& c = *node.SkillChecks[s];
+      const auto item = [&](const char* leads) { return "Skill check \"" + c.Name.Str() + "\"" + where() + " " + leads; };
+      check(c.SuccessNode, [&] { return item("succeeds to"); });
+      check(c.FailureNode, [&] { return item("fails to"); });
+    }
+    for (int32_t o = 0; o < node.OptionCount; ++o)
+      check(node.Options[o]->LinkTo, [&] { return "Option " + platform::IntToStr(o + 1) + where() + " leads to"; });
+  }
+}
+
+// Every "${name}" of a text names what the script can read there: a variable of the dialogue, or
+// a variable or macro of the template or the headers, or a built-in of the script language.
+void TDdfConverter::CheckTextVariables(const ddf::TScriptNames& names) const {
+  std::unordered_set<std::string> variables;  // by key
+  for (int32_t i = 0; i < dlg_.VariableCount; ++i) variables.insert(ddf::ScriptNameKey(dlg_.Variables[i]->Name.View()));
+  const auto check = [&](std::string_view text, const std::function<std::string()>& item) {
+    // As the DDF text reads them: each "${" up to the next "}", and on after it.
+    for (size_t at = text.find("${"), close; at != std::string_view::npos; at = text.find("${", close + 1)) {
+      close = text.find('}', at + 2);
+      if (close == std::string_view::npos) return;
+      // Blanks around the name stay text, as the DDF text writes them.
+      std::string_view name = text.substr(at + 2, close - at - 2);
+      while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
+      while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+      if (variables.count(ddf::ScriptNameKey(name)) || names.IsValue(ddf::ScriptIdentifier(name))) continue;
+      throw platform::TextError(item() + " names ${" + std::string(name) +
+                                "}, which is no variable of the dialogue, name of the template or the headers, "
+                                "or built-in of the script language.");
+    }
+  };
+  for (int32_t n = 0; n < dlg_.NodeCount; ++n) {
+    const zor::dlgnode& node = *dlg_.Nodes[n];
+    const auto where = [&node] { return " of node \"" + node.Name.Str() + "\""; };
+    check(node.NPCText.View(), [&] { return "The NPC text" + where(); });
+    check(node.NPCFemaleText.View(), [&] { return "The female text" + where(); });
+    for (int32_t o = 0; o < node.OptionCount; ++o)
+      check(node.Options[o]->PlayerText.View(), [&] { return "The text of option " + platform::IntToStr(o + 1) + where(); });
+  }
+}
+
+// Script code of the user's own that names a name of the dialogue as the dialogue spells it,
+// where the script spells it otherwise, would name what the script does not have: it is refused
+// with both spellings, rather than compiled into an undefined name.
+void TDdfConverter::CheckCodeSpellings() const {
+  struct TSpelling {
+    std::string What, Name, Written, Script;
+  };
+  std::vector<TSpelling> spellings;
+  // A name whose script identifier is not its spelling: code may write it after the prefix
+  // written, and the script knows it as its identifier after the prefix script.
+  const auto add = [&spellings](const char* what, std::string_view name, const char* written = "",
+                                const char* script = "") {
+    std::string identifier = ddf::ScriptIdentifier(name);
+    if (identifier != name)
+      spellings.push_back({what, std::string(name), written + std::string(name), script + std::move(identifier)});
+  };
+  for (int32_t i = 0; i < dlg_.FloatNodeCount; ++i) add("float node", dlg_.FloatNodes[i]->Name.View());
+  for (int32_t i = 0; i < dlg_.NodeCount; ++i) {
+    const zor::dlgnode& node = *dlg_.Nodes[i];
+    add("node", node.Name.View());
+    for (int32_t s = 0; s < node.SkillCheckCount; ++s) add("skill check", node.SkillChecks[s]->Name.View());
+  }
+  for (int32_t p = 0; p < dlg_.CustomProcCount; ++p) add("procedure", dlg_.CustomProcs[p]->Name.View());
+  for (int32_t i = 0; i < dlg_.VariableCount; ++i) {
+    const zor::TVariable& v = *dlg_.Variables[i];
+    if (v.Kind != ddf::vkLocal) {
+      add("variable", v.Name.View());
+      continue;
+    }
+    // A local variable is known to the script only by its macro, whichever way the code names it.
+    add("local variable", v.Name.View(), "LVAR_", "LVAR_");
+    add("local variable", v.Name.View(), "", "LVAR_");
+  }
+  for (int32_t i = 0; i < dlg_.TimedEventCount; ++i) add("timed event", dlg_.TimedEvents[i]->FixedParamName.View());
+  if (spellings.empty()) return;
+
+  const auto check = [&spellings](std::string_view code, const std::function<std::string()>& item) {
+    for (const TSpelling& s : spellings)
+      if (ddf::CodeHoldsSpelling(code, s.Written))
+        throw platform::TextError(item() + " writes " + s.Written + ", but the script calls the " + s.What + " \"" +
+                                  s.Name + "\" " + s.Script + ": write " + s.Script + " there.");
+  };
+  for (int32_t i = 0; i < dlg_.NodeCount; ++i) {
+    const zor::dlgnode& node = *dlg_.Nodes[i];
+    check(node.CustomCode.View(), [&] { return "The custom code of node \"" + node.Name.Str() + "\""; });
+  }
+  for (int32_t p = 0; p < dlg_.CustomProcCount; ++p) {
+    const zor::custom_proc& proc = *dlg_.CustomProcs[p];
+    check(proc.Code.View(), [&] { return "The code of procedure \"" + proc.Name.Str() + "\""; });
+  }
+  for (int32_t t = 0; t < dlg_.TimedEventCount; ++t) {
+    const zor::time_event_data& event = *dlg_.TimedEvents[t];
+    for (int32_t k = 0; k < event.CodeLineCount; ++k)
+      check(event.Code[k]->Line.View(), [&] { return "The code of timed event \"" + event.FixedParamName.Str() + "\""; });
+  }
+  for (int32_t i = 0; i < dlg_.StartConditionCount; ++i) {
+    const zor::starting_condition& entry = *dlg_.StartConditions[i];
+    for (int32_t k = 0; k < entry.ItemCount; ++k)
+      check(entry.Items[k]->SSL.View(), [&] { return "The SSL of start condition " + platform::IntToStr(i + 1); });
+  }
 }
 
 void TDdfConverter::CommentBlock() {
@@ -237,10 +396,10 @@ void TDdfConverter::StartEntries() {
         console_ << "Skipped default startnode: " << entry.TargetNode.View() << std::endl;
       else
         Add("Case " + ddf::DdfConditionCode(StartConditionText(entry), "The start condition") + ": " +
-            Name(entry.TargetNode, "Start node") + " EndCase");
+            Target(entry.TargetNode, "Start node") + " EndCase");
     }
     if (defaultIndex != -1)
-      Add("Case (default): " + Name(dlg_.StartConditions[defaultIndex]->TargetNode, "Start node") +
+      Add("Case (default): " + Target(dlg_.StartConditions[defaultIndex]->TargetNode, "Start node") +
           " EndCase");
   }
   Add("End");
@@ -392,8 +551,8 @@ void TDdfConverter::DialogueNode(const zor::dlgnode& node, int32_t index) {
     Add("addskillcheck " + Name(check.Name, "Skill check name") + " {");
     Add("field = " + SkillNumberToField(check.SkillNum));
     Add("modifier = " + platform::IntToStr(check.DifficultyModifier));
-    Add("onsuccess => " + Name(check.SuccessNode, "Skill check target"));
-    Add("onfailure => " + Name(check.FailureNode, "Skill check target"));
+    Add("onsuccess => " + Target(check.SuccessNode, "Skill check target"));
+    Add("onfailure => " + Target(check.FailureNode, "Skill check target"));
     Add("}");
     Add("");
   }
@@ -450,10 +609,11 @@ int32_t TDdfConverter::PlayerLine(const zor::option& opt) {
     out += "]: \"";
   } else {
     out += "] condition: ";
+    std::string scratch;
     for (int32_t k = 0; k < opt.ConditionCount; ++k) {
       const zor::condition& cond = *opt.Conditions[k];
       out += '(';
-      out += ddf::DdfConditionCode(cond.SSLText.View(), "The condition");
+      out += ddf::DdfConditionCode(ConditionScriptText(cond, scratch), "The condition");
       out += ')';
       if (k + 1 == opt.ConditionCount) break;
       switch (cond.LinkNext) {
@@ -472,12 +632,7 @@ int32_t TDdfConverter::PlayerLine(const zor::option& opt) {
   int32_t strings = 0;
   out += ddf::EscapeDdfSpeech(opt.PlayerText.View(), false, true, "A player text", ddf::DdfLexis, &strings);
   out += "\", Goto=>";
-  if (opt.LinkTo == "done")
-    out += "Node999";
-  else if (opt.LinkTo == "combat")
-    out += "Node998";
-  else
-    out += Name(opt.LinkTo, "Link target");
+  out += Target(opt.LinkTo, "Link target");
   if (!opt.Notes.Empty()) {
     out += " notes ";
     out += Quoted(opt.Notes.View(), "The notes of a player option");

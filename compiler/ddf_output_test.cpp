@@ -103,7 +103,7 @@ TEST_F(Converter, WritesTheWholeDialogue) {
   d.DefaultEvent = 2;
   b.Start("Node1", {{"local_var(0) == 0", 1}, {"dude_is_male", 0}});
   b.Start("Node2", {});
-  b.Start("Node3", {{"global_var(5) > 3", 2}, {"dude_iq < 4", 0}});
+  b.Start("Mumble", {{"global_var(5) > 3", 2}, {"dude_iq < 4", 0}});
   d.DefaultStartCondition = 1;
   b.Variable("counter", 0, -1);
   b.Variable("rate", 3, 2).Value.SetDouble(1.5);
@@ -116,7 +116,7 @@ TEST_F(Converter, WritesTheWholeDialogue) {
   b.TimedEvent("TIMER_WAKE", 2, {"y := 2;"}).Interval = 30;
   b.Float("Mumble", "Said \"often\"\r\nby Joe", {"Hmm.", "Say \"what\"?"});
   b.Float("Grunt", "", {"Ugh."});
-  zor::dlgnode& n1 = b.Node("Node1", "Hello ${name}, <PC>.|Next.", "Hi, lady.", "First\r\nnode");
+  zor::dlgnode& n1 = b.Node("Node1", "Hello ${counter}, <PC>.|Next.", "Hi, lady.", "First\r\nnode");
   b.SkillCheck(n1, "Sneaky", 9, -10, "Node2", "combat");
   n1.CustomCode = "set_local_var(1, 1);\r\ndisplay_msg(\"x\");\r\n";
   b.CustomProc("MyProc", "a := 1;\r\n\r\nb := 2;\r\n", 0);
@@ -127,7 +127,7 @@ TEST_F(Converter, WritesTheWholeDialogue) {
   b.Condition(o2, "local_var(3) >= 2", 1);
   b.Condition(o2, "dude_is_male", 0);
   b.Option(n1, "Die!", "combat", 0, 1);
-  zor::dlgnode& n2 = b.Node("Node2", "${greet} there");
+  zor::dlgnode& n2 = b.Node("Node2", "${greeting} there");
   b.Option(n2, "Back.", "Node1");
 
   EXPECT_EQ(Convert(), Crlf("/*\n"
@@ -160,7 +160,7 @@ TEST_F(Converter, WritesTheWholeDialogue) {
                             "StartNodes\n"
                             "Begin\n"
                             "Case (local_var(0) == 0) and (dude_is_male): Node1 EndCase\n"
-                            "Case (global_var(5) > 3) or (dude_iq < 4): Node3 EndCase\n"
+                            "Case (global_var(5) > 3) or (dude_iq < 4): Mumble EndCase\n"
                             "Case (default): Node2 EndCase\n"
                             "End\n"
                             "\n"
@@ -220,7 +220,7 @@ TEST_F(Converter, WritesTheWholeDialogue) {
                             "field = CHECK_FIELD_SKILL_SNEAK\n"
                             "modifier = -10\n"
                             "onsuccess => Node2\n"
-                            "onfailure => combat\n"
+                            "onfailure => Node998\n"
                             "}\n"
                             "\n"
                             "custom_code {\n"
@@ -228,7 +228,7 @@ TEST_F(Converter, WritesTheWholeDialogue) {
                             "  \"display_msg(\\\"x\\\");\"\n"
                             "}\n"
                             "\n"
-                            "     NPC: \"Hello \"+name+\", \"+dude_name+\".\"+\"Next.\" female: \"Hi, lady.\";\n"
+                            "     NPC: \"Hello \"+counter+\", \"+dude_name+\".\"+\"Next.\" female: \"Hi, lady.\";\n"
                             "    Player [int=6] [reaction=GOOD]: \"Who are \\\"you\\\"?\", Goto=>Node2 notes "
                             "\"asks\\n\\\"who\\\"\";\n"
                             "    Player [int=4] [reaction=BAD] condition: (local_var(3) >= 2) and (dude_is_male) "
@@ -240,7 +240,7 @@ TEST_F(Converter, WritesTheWholeDialogue) {
                             "     StartNum=230;\n"
                             "    begin\n"
                             "\n"
-                            "     NPC: greet+\" there\";\n"
+                            "     NPC: greeting+\" there\";\n"
                             "    Player [int=4] [reaction=NEUTRAL]: \"Back.\", Goto=>Node1;\n"
                             "    end\n"
                             "end\n"));
@@ -282,6 +282,8 @@ TEST_F(Converter, StartEntries) {
        "Warning: default start condition -2 does not exist; no default start node is written.\n"},
   };
   b.Node("A", "a");
+  b.Node("B", "b");
+  b.Node("C", "c");
   b.Start("A", {{"a", 1}});
   b.Start("B", {{"b", 0}, {"c", 1}});
   b.Start("C", {});
@@ -327,6 +329,7 @@ TEST_F(Converter, NpcLines) {
       {"50% off", "", "     NPC: \"50% off\";"},
   };
   zor::dlgnode& node = b.Node("A", "");
+  for (const char* name : {"name", "x", "y"}) b.Variable(name, 0, -1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.npc);
     node.NPCText = c.npc;
@@ -371,6 +374,8 @@ TEST_F(Converter, PlayerLines) {
        "    Player [int=4] [reaction=NEUTRAL] condition: (money > 50%): \"P\", Goto=>N notes \"100% sure\";"},
   };
   zor::dlgnode& node = b.Node("A", "");
+  for (const char* target : {"Node2", "Done", "N", "my node"}) b.Node(target, "");
+  for (const char* name : {"x", "my var"}) b.Variable(name, 0, -1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     node.OptionCount = 0;
@@ -431,6 +436,7 @@ TEST_F(Converter, StartNumbersThatPassTheRangeAreRefused) {
 
 TEST_F(Converter, ReactionAndIntelligence) {
   zor::dlgnode& node = b.Node("A", "");
+  b.Node("X", "");
   DialogBuilder::Option(node, "n", "X", 0).Intelligence = 1;
   DialogBuilder::Option(node, "g", "X", 1).Intelligence = 10;
   DialogBuilder::Option(node, "b", "X", 2).Intelligence = -3;
@@ -474,6 +480,7 @@ TEST_F(Converter, NodesWithMoreTextsThanTheStepMoveTheNextNodeOn) {
     DialogBuilder::Option(a, text, "B");
   b.Node("B", "b");
   b.Node("C", "c");
+  for (const char* name : {"v", "x", "y"}) b.Variable(name, 0, -1);
   struct Case {
     int32_t msgStep;
     std::vector<std::string> numbers;

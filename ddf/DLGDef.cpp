@@ -72,7 +72,7 @@ std::string TDLGDef::ErrorMessage(int32_t ErrorCode, const std::string& Data) {
 }
 
 bool TDLGDef::MessageHoldsData(int32_t ErrorCode) const {
-  return ErrorCode == weNoTimedEvent || ErrorCode == weNoSkill;
+  return ErrorCode == weNoTimedEvent || ErrorCode == weNoSkill || ErrorCode == weNoTarget;
 }
 
 void TDLGDef::NextToken() { ReadNextToken(DdfMaxToken); }
@@ -373,10 +373,12 @@ void TDLGDef::SkillCheckDef() {
   Expect(tkArrow);
   Expect(tkIdentifier);
   check.SuccessNode = CurrentTokenText();
+  check.SuccessPos = CurrentPos();
   Expect(tkOnFailure);
   Expect(tkArrow);
   Expect(tkIdentifier);
   check.FailureNode = CurrentTokenText();
+  check.FailurePos = CurrentPos();
   Expect(tkRBrace);
   Model.DdfSkillChecks.push_back(std::move(check));
 }
@@ -427,6 +429,7 @@ void TDLGDef::PlayerOpt() {
   Expect(tkArrow);
   Expect(tkIdentifier);
   option.LinkTo = CurrentTokenText();
+  option.LinkToPos = CurrentPos();
   if (CurrentInputSymbol == tkUseAction) {
     Accept();
     Expect(tkIdentifier);
@@ -611,7 +614,7 @@ void TDLGDef::StartNodes() {
       Accept();
       Expect(tkColon);
       Expect(tkIdentifier);
-      Model.DdfStartNodes.push_back({"", CurrentTokenText()});
+      Model.DdfStartNodes.push_back({"", CurrentTokenText(), CurrentPos()});
       break;
     case tkCase:
       StartCase();
@@ -630,7 +633,7 @@ void TDLGDef::StartCase() {
   Conds();
   Expect(tkColon);
   Expect(tkIdentifier);
-  Model.DdfStartNodes.push_back({Model.CurrentCondition, CurrentTokenText()});
+  Model.DdfStartNodes.push_back({Model.CurrentCondition, CurrentTokenText(), CurrentPos()});
   Expect(tkEndCase);
 }
 

@@ -29,7 +29,7 @@ enum TDdfErrorCode : int32_t {
   erInvalidVariabledef = 84,
   erInvalidStartNodes = 85,
   erInvalidMain = 86,
-  // 87 and 88 are the writer's (TWriterErrorCode).
+  // 87, 88 and 91 are the writer's (TWriterErrorCode).
   erIntegerRange = 89,  // an integer token beyond 32 bits
   erMessageNumberRange = 90,  // a message number beyond the 32 bits of a number
 };

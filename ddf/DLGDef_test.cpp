@@ -163,7 +163,9 @@ TEST(DLGDefTest, ConditionTexts) {
 }
 
 TEST(DLGDefTest, StartNodes) {
-  TParse p(kHeader + "StartNodes begin DefaultNode: A end\r\n" +
+  const std::string nodes = Dialogue(Node("A", 200, "NPC: \"a\";") + Node("B", 210, "NPC: \"b\";") +
+                                     Node("C", 220, "NPC: \"c\";"));
+  TParse p(kHeader + nodes + "StartNodes begin DefaultNode: A end\r\n" +
            "StartNodes begin Case (default): B EndCase Case (x == 1) and (y): C EndCase end");
   EXPECT_TRUE(p.Errors().empty());
   ASSERT_EQ(p.M().DdfStartNodeCount(), 2);  // the second section replaced the first
@@ -245,7 +247,8 @@ TEST(DLGDefTest, NodeParts) {
                     "NPC: \"hi\" female: dude_name + \"hi\";\r\n"
                     "Player [int=7] [reaction=BAD]: \"go\", Goto=>Node999 use_action P notes "
                     "\"x\";\r\n"
-                    "end\r\n"));
+                    "end\r\n" +
+                    Node("A", 300, "NPC: \"a\";") + Node("B", 310, "NPC: \"b\";")));
   EXPECT_TRUE(p.Errors().empty());
   const dialoguenode& n = p.M().DdfNodes[0];
   EXPECT_EQ(n.Remark, "The guard");
@@ -274,10 +277,29 @@ TEST(DLGDefTest, WriterErrorsAreStoredAtTheirTokens) {
            "timed_events_block default_event=3; begin time_event A=1; interval 1; code begin "
            "\"x;\" end end\r\n" +
            Dialogue("N: StartNum=1; begin addskillcheck S { field = CHECK_FIELD_SKILL_science "
-                    "modifier = 0 onsuccess => A onfailure => B } NPC: \"a\"; end\r\n"));
+                    "modifier = 0 onsuccess => N onfailure => N } NPC: \"a\"; end\r\n"));
   EXPECT_EQ(p.Errors(), (std::vector<std::string>{"88@4:49", "87@2:35"}));
   EXPECT_EQ(p.g.ErrorMessage(87, p.g.Errors[1].Data), "default event 3 names no timed event");
   EXPECT_EQ(p.g.ErrorMessage(88, p.g.Errors[0].Data), "skill check S has an unknown skill field");
+}
+
+// A GOTO, start entry or skill check that calls a procedure the script would not have is an error
+// at its target, and nothing is written; "Node999" and "Node998" are the template's, and a name
+// in other case is the same procedure to the script.
+TEST(DLGDefTest, TargetsThatNameNoProcedureAreStoredAndNothingIsWritten) {
+  TParse p(kHeader + "StartNodes begin Case (x): Nobody EndCase Case (default): n EndCase end\r\n" +
+           Dialogue("N: StartNum=200; begin addskillcheck S { field = CHECK_FIELD_SKILL_SCIENCE "
+                    "modifier = 0 onsuccess => Node999 onfailure => Lost } NPC: \"a\";\r\n"
+                    "Player [int=4] [reaction=GOOD]: \"b\", Goto=>Refsue;\r\n"
+                    "Player [int=4] [reaction=GOOD]: \"c\", Goto=>s;\r\n"
+                    "Player [int=4] [reaction=GOOD]: \"d\", Goto=>Node998; end\r\n"));
+  EXPECT_EQ(p.Errors(), (std::vector<std::string>{"91@2:29", "91@4:124", "91@5:45"}));
+  EXPECT_EQ(p.g.ErrorMessage(91, p.g.Errors[2].Data),
+            "GOTO target Refsue names no node, skill check or procedure of the script");
+  EXPECT_EQ(p.g.Errors[1].Data, "ONFAILURE target Lost");
+  EXPECT_FALSE(platform::FileExists("t.ssl"));
+  EXPECT_FALSE(platform::FileExists("t.msg"));
+  EXPECT_FALSE(platform::FileExists(kTempCodeFile));
 }
 
 TEST(DLGDefTest, ErrorTexts) {
@@ -307,16 +329,17 @@ TEST(DLGDefTest, ErrorTexts) {
       {86, "invalid Main"},
       {89, "integer value out of range"},
       {90, "message number out of range"},
-      {91, "Error: 91"},
+      {92, "Error: 92"},
       {-1, "Error: -1"},
   };
   for (const auto& [code, text] : cases) EXPECT_EQ(g.ErrorMessage(code, ""), text) << code;
-  EXPECT_EQ(g.ErrorMessage(91, " \t"), "Error: 91");
-  EXPECT_EQ(g.ErrorMessage(91, " x "), "Error: 91 ( x )");
+  EXPECT_EQ(g.ErrorMessage(91, "GOTO target X"), "GOTO target X names no node, skill check or procedure of the script");
+  EXPECT_EQ(g.ErrorMessage(92, " \t"), "Error: 92");
+  EXPECT_EQ(g.ErrorMessage(92, " x "), "Error: 92 ( x )");
   g.OnCustomError = [](TCocoRGrammar*, int32_t code, const std::string& data) {
     return "custom " + std::to_string(code) + data;
   };
-  EXPECT_EQ(g.ErrorMessage(91, "!"), "custom 91!");
+  EXPECT_EQ(g.ErrorMessage(92, "!"), "custom 92!");
   EXPECT_EQ(g.ErrorMessage(86, "!"), "invalid Main");
 }
 

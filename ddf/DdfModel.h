@@ -31,6 +31,7 @@ struct poption {
   std::string Message;        // message expression of the option's text
   int32_t Reaction = 0;       // 1 NEUTRAL, 2 GOOD, 3 BAD (0 only after "invalid PlayerOpt")
   std::string LinkTo;         // GOTO target
+  TSourcePos LinkToPos = {};  // where the target stood
 };
 
 // One dialogue node.
@@ -67,6 +68,7 @@ struct skillcheck {
   std::string SuccessNode;
   std::string FailureNode;
   TSourcePos FieldPos;  // where the field word stood
+  TSourcePos SuccessPos = {}, FailurePos = {};  // where the targets stood
 };
 
 // One script variable.
@@ -90,6 +92,7 @@ struct timed_event {
 struct startnode {
   std::string ConditionText;  // empty for DEFAULTNODE, "(default)" for the converter's default case
   std::string TargetNode;
+  TSourcePos TargetPos = {};  // where the target stood
 };
 
 // One added procedure.

@@ -349,6 +349,8 @@ std::string TDdfWriter::ErrorText(int32_t ErrorCode, const std::string& Data) {
       return "default event " + Data + " names no timed event";
     case weNoSkill:
       return "skill check " + Data + " has an unknown skill field";
+    case weNoTarget:
+      return Data + " names no node, skill check or procedure of the script";
     default:
       return "";
   }
@@ -514,10 +516,40 @@ std::string TDdfWriter::FirstTimedEventText(const TDdfModel& Model, const TWrite
   return Format("flush_add_timer_event_sec(self_obj,%d, %s);", {e.Interval, e.Name});
 }
 
+namespace {
+
+// Whether every procedure that the model's options, start entries and skill checks call is one
+// that the script has; each one missing is stored at its place (or, without a host to store it,
+// raised as platform::TextError).
+bool TargetsExist(const TDdfModel& Model, const TScriptNames& names, const TWriterHost& Host) {
+  bool found = true;
+  const auto check = [&](const std::string& target, TSourcePos pos, const char* what) {
+    if (target.empty() || names.IsProcedure(ScriptIdentifier(target))) return;
+    found = false;
+    const std::string data = std::string(what) + " " + target;
+    if (!Host.StoreError) throw platform::TextError(TDdfWriter::ErrorText(weNoTarget, data) + ".");
+    Host.StoreError(weNoTarget, pos, data);
+  };
+  for (const startnode& entry : Model.DdfStartNodes) check(entry.TargetNode, entry.TargetPos, "start node");
+  for (const skillcheck& c : Model.DdfSkillChecks) {
+    check(c.SuccessNode, c.SuccessPos, "ONSUCCESS target");
+    check(c.FailureNode, c.FailurePos, "ONFAILURE target");
+  }
+  for (const dialoguenode& node : Model.DdfNodes)
+    for (const poption& option : node.Options) check(option.LinkTo, option.LinkToPos, "GOTO target");
+  return found;
+}
+
+}  // namespace
+
 void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Source, const TWriterHost& Host) {
   // Names that would be one name in the script, or a word it reserves, stop the run before
-  // anything is written; the script gets every name in the letters it takes.
-  if (!Host.ParseFailed) CheckScriptNames(Source);
+  // anything is written; the script gets every name in the letters it takes. So does a call of
+  // a procedure that the script would not have.
+  if (!Host.ParseFailed && !TargetsExist(Source, CheckScriptNames(Source), Host)) {
+    if (Host.CopyOutputToList) Host.CopyOutputToList();
+    return;
+  }
   const std::optional<TDdfModel> renamed = WithScriptIdentifiers(Source);
   const TDdfModel& Model = renamed ? *renamed : Source;
   // Steps 1 to 4: talk procedure, message file, node headers, node procedures. The message file

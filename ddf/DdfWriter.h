@@ -38,6 +38,7 @@ struct TWriterHost {
 enum TWriterErrorCode : int32_t {
   weNoTimedEvent = 87,  // Data: the DEFAULT_EVENT value
   weNoSkill = 88,       // Data: the skill check's name
+  weNoTarget = 91,      // Data: what leads there and the target ("GOTO target Refsue")
 };
 
 extern const char* const kTempProcNamesFile;  // "temp_procnames.tmp"
@@ -205,7 +206,8 @@ class TDdfWriter {
   // Writes the message file and the script source of the model, every name as a script
   // identifier. Raises platform::TextError before anything is written when names of the model
   // are one name in the script or words it keeps for itself (CheckScriptNames), unless the parse
-  // failed.
+  // failed. A GOTO, start entry or skill check target that names no procedure of the script is
+  // stored as an error at its place (weNoTarget), and then nothing is written.
   void WriteScriptAndMessages(const TDdfModel& Model, const TWriterHost& Host);
 
   // The texts of the single steps.

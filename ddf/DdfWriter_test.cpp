@@ -372,6 +372,7 @@ TEST(DdfWriterTest, SkillChecks) {
   TDdfModel m;
   m.DdfSkillChecks = {{"CheckSci", 13, -10, "Win", "Lose", {}},
                       {"CheckBad", 0, 5, "Win", "Lose", {7, 9}}};
+  m.DdfNodes = {Node("Win", "200"), Node("Lose", "201")};
   TDdfWriter w;
   TRecordingHost rec;
   EXPECT_EQ(RunWithTemplate(m, w, "##SKILLCHECKHEADERS##\n##SKILLCHECKPROCS##", rec),
@@ -397,6 +398,7 @@ TEST(DdfWriterTest, SkillCheckWithDebugLines) {
   TTempFolder tmp;
   TDdfModel m;
   m.DdfSkillChecks = {{"Lock", 10, 20, "Open", "Shut", {}}};
+  m.DdfNodes = {Node("Open", "200"), Node("Shut", "201")};
   TDdfWriter w;
   w.DebugSkillChecks = true;
   TRecordingHost rec;

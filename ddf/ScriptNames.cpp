@@ -1,5 +1,6 @@
 #include "ddf/ScriptNames.h"
 
+#include "ddf/CocoBase.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/strings.h"
@@ -146,6 +147,8 @@ bool IsIdentifierChar(char c) {
   return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '_';
 }
 
+const char kReservedWord[] = "a reserved word of the script language";
+
 // The words above by their key, with what each is.
 const std::unordered_map<std::string, TScriptNames::TOwner>& LanguageWords() {
   static const std::unordered_map<std::string, TScriptNames::TOwner> words = [] {
@@ -153,7 +156,7 @@ const std::unordered_map<std::string, TScriptNames::TOwner>& LanguageWords() {
     const auto add = [&table](const char* word, const char* what) {
       table.try_emplace(ScriptNameKey(word), TScriptNames::TOwner{what, word, word, false});
     };
-    for (const char* word : kKeywords) add(word, "a reserved word of the script language");
+    for (const char* word : kKeywords) add(word, kReservedWord);
     for (const char* word : kBuiltins) add(word, "a built-in procedure of the script language");
     for (const char* word : kHeaderMacros) add(word, "a macro of the game's headers that the script calls");
     return table;
@@ -191,6 +194,38 @@ bool CodeUsesName(std::string_view code, std::string_view key) {
     i = end;
   }
   return false;
+}
+
+bool CodeHoldsSpelling(std::string_view code, std::string_view spelling) {
+  if (spelling.empty()) return false;
+  const auto isNameByte = [](char c) { return IsIdentifierChar(c) || static_cast<uint8_t>(c) > 127; };
+  for (size_t i = 0; i < code.size();) {
+    if (code[i] == '"') {
+      // A string of the code says what it likes; only names count.
+      for (++i; i < code.size() && code[i] != '"'; ++i)
+        if (code[i] == '\\') ++i;
+      ++i;
+      continue;
+    }
+    if (!isNameByte(code[i])) {
+      ++i;
+      continue;
+    }
+    size_t end = i;
+    while (end < code.size() && isNameByte(code[end])) ++end;
+    // A spelling may hold other characters (a blank), so it is looked for from each word on.
+    if (code.compare(i, spelling.size(), spelling) == 0 &&
+        (i + spelling.size() >= code.size() || !isNameByte(code[i + spelling.size()])))
+      return true;
+    i = end;
+  }
+  return false;
+}
+
+std::string_view LinkTargetProcedure(std::string_view target) {
+  if (target == "done") return kDoneProcedure;
+  if (target == "combat") return kCombatProcedure;
+  return target;
 }
 
 void TScriptNames::AddTemplateNames(std::string_view t) {
@@ -287,6 +322,30 @@ void TScriptNames::Add(std::string_view what, std::string_view name, const std::
                             "and does not tell case apart.");
 }
 
+const TScriptNames::TOwner* TScriptNames::Find(std::string_view scriptName) const {
+  const std::string key = ScriptNameKey(scriptName);
+  const auto name = names_.find(key);
+  if (name != names_.end()) return &name->second;
+  const auto word = LanguageWords().find(key);
+  return word != LanguageWords().end() ? &word->second : nullptr;
+}
+
+bool TScriptNames::IsProcedure(std::string_view scriptName) const {
+  const std::string key = ScriptNameKey(scriptName);
+  if (key == ScriptNameKey(kDoneProcedure) || key == ScriptNameKey(kCombatProcedure)) return true;
+  const auto name = names_.find(key);
+  if (name == names_.end()) return false;
+  const std::string& what = name->second.What;
+  return what == "procedure" || (name->second.FromDialogue && (what == "node" || what == "float node" || what == "skill check"));
+}
+
+bool TScriptNames::IsValue(std::string_view scriptName) const {
+  const TOwner* owner = Find(scriptName);
+  if (!owner) return false;
+  if (owner->FromDialogue) return owner->What == "variable";
+  return owner->What != "procedure" && owner->What != kReservedWord;
+}
+
 void TScriptNames::AddVariable(std::string_view name, bool local) {
   // A local variable is known to the script only as the macro of its number.
   if (local)
@@ -307,16 +366,18 @@ void CheckModelNames(const TDdfModel& Model, TScriptNames& names) {
 
 }  // namespace
 
-void CheckScriptNames(const TDdfModel& Model, std::string_view templateText) {
+TScriptNames CheckScriptNames(const TDdfModel& Model, std::string_view templateText) {
   TScriptNames names;
   names.AddTemplateNames(templateText);
   CheckModelNames(Model, names);
+  return names;
 }
 
-void CheckScriptNames(const TDdfModel& Model) {
+TScriptNames CheckScriptNames(const TDdfModel& Model) {
   TScriptNames names;
   names.AddTemplateFile(Model.DdfScriptTemplate);
   CheckModelNames(Model, names);
+  return names;
 }
 
 namespace {
@@ -354,20 +415,62 @@ void ForEachScriptName(Model& m, Name name, Expression expression) {
 
 }  // namespace
 
+namespace {
+
+// The pieces of a message expression that name a variable: what stands between the "+" and is
+// neither a number nor "mstr(...)".
+template <class Piece>
+void ForEachVariablePiece(std::string_view expression, Piece piece) {
+  for (size_t from = 0; from <= expression.size();) {
+    size_t end = expression.find('+', from);
+    if (end == std::string_view::npos) end = expression.size();
+    const std::string_view text = expression.substr(from, end - from);
+    if (!text.empty() && !IsDigit(static_cast<uint8_t>(text[0])) && text.rfind("mstr(", 0) != 0) piece(from, text);
+    from = end + 1;
+  }
+}
+
+}  // namespace
+
 std::optional<TDdfModel> WithScriptIdentifiers(const TDdfModel& Model) {
   // A DDF identifier holds only ASCII letters, digits, '_' and the scanners' letters above 127:
   // a model without bytes above 127 in these fields has script identifiers already.
+  // A local variable is known to the script only as the number of its macro: a text that joins
+  // it reads its value, local_var(LVAR_name), with the name as the variable declares it.
+  std::unordered_map<std::string, std::string> locals;  // by key: the variable's script name
+  for (const TVariable& v : Model.DdfVariables)
+    if (v.Kind == vkLocal) locals.try_emplace(ScriptNameKey(v.Name), ScriptIdentifier(v.Name));
+  const auto namesLocal = [&locals](std::string_view piece) {
+    return locals.count(ScriptNameKey(piece)) != 0;
+  };
   bool needed = false;
   const auto look = [&needed](const std::string& text) { needed = needed || HasHighBytes(text); };
-  ForEachScriptName(Model, look, look);
+  ForEachScriptName(Model, look, [&](const std::string& expression) {
+    look(expression);
+    if (!needed && !locals.empty())
+      ForEachVariablePiece(expression, [&](size_t, std::string_view piece) { needed = needed || namesLocal(piece); });
+  });
   if (!needed) return std::nullopt;
   std::optional<TDdfModel> renamed(Model);
   ForEachScriptName(
       *renamed, [](std::string& name) { name = ScriptIdentifier(name); },
-      [](std::string& expression) {
+      [&](std::string& expression) {
         // Every byte above 127 in an expression belongs to a variable's name.
         for (char& c : expression)
           if (static_cast<uint8_t>(c) > 127) c = '_';
+        if (locals.empty()) return;
+        std::string read;
+        size_t copied = 0;
+        ForEachVariablePiece(expression, [&](size_t at, std::string_view piece) {
+          const auto local = locals.find(ScriptNameKey(piece));
+          if (local == locals.end()) return;
+          read.append(expression, copied, at - copied);
+          read += "local_var(LVAR_" + local->second + ")";
+          copied = at + piece.size();
+        });
+        if (copied == 0) return;
+        read.append(expression, copied);
+        expression = std::move(read);
       });
   return renamed;
 }

@@ -23,6 +23,17 @@ std::string ScriptIdentifier(std::string_view name);
 std::string ScriptNameKey(std::string_view name);
 // Whether script code holds a word whose key is key: a call or any other use of that name.
 bool CodeUsesName(std::string_view code, std::string_view key);
+// Whether script code, outside its strings, holds spelling as a word of its own (no letter,
+// digit, '_' or byte above 127 beside it): a name written as the dialogue spells it.
+bool CodeHoldsSpelling(std::string_view code, std::string_view spelling);
+
+// The procedures that the link targets "done" and "combat" become; the script template defines
+// them (the end of the dialogue, and the end with the critter turning hostile).
+inline constexpr std::string_view kDoneProcedure = "Node999";
+inline constexpr std::string_view kCombatProcedure = "Node998";
+// A link target as the script calls it: "done" and "combat" (exactly so) become kDoneProcedure
+// and kCombatProcedure; any other target is the name of a procedure.
+std::string_view LinkTargetProcedure(std::string_view target);
 
 // The names of one dialogue's script, gathered one by one. Case is not told apart.
 class TScriptNames {
@@ -52,16 +63,28 @@ class TScriptNames {
     std::string ScriptName;
     bool FromDialogue = true;
   };
+  // Who holds the script name scriptName, compared as the script compares names; null for a
+  // name that nothing defines.
+  const TOwner* Find(std::string_view scriptName) const;
+  // Whether the script has a procedure of this script name to call: a node, float node, skill
+  // check or procedure added before, a procedure of the template, or kDoneProcedure or
+  // kCombatProcedure.
+  bool IsProcedure(std::string_view scriptName) const;
+  // Whether the script can read a value under this script name: a variable of the dialogue added
+  // before (not a local one, which is known by its macro), a variable or macro of the template, a
+  // macro of the headers or a built-in of the script language.
+  bool IsValue(std::string_view scriptName) const;
 
  private:
   std::unordered_map<std::string, TOwner> names_;  // by the script name's key (ScriptNameKey)
 };
 
 // Checks every name that the DDF model gives the script, with the names that the template text
-// defines; raises platform::TextError at the first clash.
-void CheckScriptNames(const TDdfModel& Model, std::string_view templateText);
+// defines; raises platform::TextError at the first clash. The names, for finding what a name of
+// the script is.
+TScriptNames CheckScriptNames(const TDdfModel& Model, std::string_view templateText);
 // The same with the template file that the model's header names.
-void CheckScriptNames(const TDdfModel& Model);
+TScriptNames CheckScriptNames(const TDdfModel& Model);
 
 // The model with every name made a script identifier (nodes, link targets, start targets, skill
 // checks and their targets, variables, procedures, timed events, the script ID and the variables

@@ -178,7 +178,8 @@ TEST(WithScriptIdentifiers, OnlyWhenANameNeedsIt) {
   const std::optional<TDdfModel> renamed = WithScriptIdentifiers(m);
   ASSERT_TRUE(renamed.has_value());
   EXPECT_EQ(renamed->DdfNodes[0].Name, "Doc_");
-  EXPECT_EQ(renamed->DdfNodes[0].NPCMessage, "V_r+mstr(200)");
+  // A local variable joined into a text is read through its macro.
+  EXPECT_EQ(renamed->DdfNodes[0].NPCMessage, "local_var(LVAR_V_r)+mstr(200)");
   EXPECT_EQ(renamed->DdfNodes[0].Options[0].LinkTo, "Doc_");
   EXPECT_EQ(renamed->DdfNodes[0].Options[0].Message, "201");
   EXPECT_EQ(renamed->DdfScriptID, "R_DER");
