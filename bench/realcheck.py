@@ -48,8 +48,8 @@ LATIN1_NAMES = ["Farewell\u00e5", "\u00c4rger", "H\u00f6hle", "G\u00e5va", "\u00
 # Object-like macros of the maintained headers (the preprocessor replaces them, case matters).
 HEADER_MACROS = ["BARTER", "dude_iq", "PID_STIMPAK", "self_tile", "dude_luck", "self_stand",
                  "FAIL_STEP_ACTION", "STAT_st", "SKILL_SPEECH", "GVAR_PLAYER_REPUTATION",
-                 "dude_caps", "self_elevation", "PID_ROPE", "TRUE_", "dude_is_male", "dude_obj_",
-                 "OBJ_TYPE_CRITTER", "MAP_ARROYO_VILLAGE"]
+                 "dude_caps", "self_elevation", "PID_ROPE", "PID_BOTTLE_CAPS", "dude_is_male", "STAT_lu",
+                 "SKILL_BARTER", "MAP_ARROYO_VILLAGE"]
 # Function-like macros: a bare name is not expanded.
 FUNC_MACROS = ["Reply", "NOption", "mstr", "floater", "GOption", "NMessage", "BMessage",
                "display_mstr", "floater_rand", "BOption"]
@@ -269,23 +269,57 @@ class Gen:
 
     # -- names ------------------------------------------------------------------------------
 
+    def used_names(self):
+        d = self.d
+        names = [n.name for n in d.nodes] + [v.name for v in d.vars] + [p[0] for p in d.procs]
+        names += [f[0] for f in d.floats] + [c[0] for n in d.nodes for c in n.checks]
+        if d.events:
+            names += [e[0] for e in d.events[1]]
+        return {x.lower() for x in names}
+
+    def fresh(self, name):
+        """The name, with a number added when something of the dialogue has it already."""
+        used = self.used_names()
+        if name.lower() not in used:
+            return name
+        k = 2
+        while ("%s%d" % (name, k)).lower() in used:
+            k += 1
+        return "%s%d" % (name, k)
+
+    # Classes of odd names, and how often each is tried: most dialogues should still pass
+    # zormake, so that what they test reaches the real compiler.
+    ODD_WEIGHTS = {"plain": 30, "latin1": 20, "macro": 20, "funcmacro": 10, "keyword": 5,
+                   "builtin": 5, "template": 5, "digit": 5, "odd": 5}
+
     def odd_name(self, identifier=True):
-        cls = self.pick(list(NAME_CLASSES) + (["digit", "odd"] if not identifier else []))
+        classes = [c for c in self.ODD_WEIGHTS if not identifier or c not in ("digit", "odd")]
+        cls = self.r.choices(classes, [self.ODD_WEIGHTS[c] for c in classes])[0]
         if cls == "digit":
-            return "digit", self.pick(DIGIT_NAMES)
+            return "digit", self.fresh(self.pick(DIGIT_NAMES))
         if cls == "odd":
-            return "odd", self.pick(ODD_NODE_NAMES)
-        return cls, self.pick(NAME_CLASSES[cls])
+            return "odd", self.fresh(self.pick(ODD_NODE_NAMES))
+        return cls, self.fresh(self.pick(NAME_CLASSES[cls]))
 
     def f_node_name(self):
         cls, name = self.odd_name(identifier=False)
         n = self.pick(self.d.nodes)
         old = n.name
         n.name = name
+        # Everything that led to the node leads to it under its new name.
         for m in self.d.nodes:
             for o in m.options:
                 if o.link == old:
                     o.link = name
+            # A skill check's targets are identifiers in the file.
+            new = name if re.match(r"^[A-Za-z\u00c0-\u00ff]\w*$", name) else "done"
+            m.checks = [(c[0], c[1], c[2], new if c[3] == old else c[3], new if c[4] == old else c[4])
+                        for c in m.checks]
+        self.d.procs = [(p[0], p[1], [x.replace("call %s;" % old, "call %s;" % name) for x in p[2]])
+                        for p in self.d.procs]
+        if self.d.starts:
+            self.d.starts = (self.d.starts[0], [(name if t == old else t, items)
+                                                for t, items in self.d.starts[1]])
         self.tag("node-name:%s(%s)" % (cls, name))
 
     def f_var_name(self):
@@ -531,8 +565,8 @@ class Gen:
             elif x == "missing":
                 t = "NoSuchNode"
             elif x == "float":
-                self.d.floats.append(("Mumble", "", ["Hmm.", "Well."]))
-                t = "Mumble"
+                t = self.fresh("Mumble")
+                self.d.floats.append((t, "", ["Hmm.", "Well."]))
             elif x == "empty":
                 t = ""
             else:
@@ -543,9 +577,12 @@ class Gen:
         for t in targets:
             items = []
             for k in range(self.r.randint(1, 2)):
-                ssl = self.pick(["local_var(LVAR_Herebefore) == 0", "dude_is_male", "1",
-                                 "global_var(GVAR_PLAYER_REPUTATION) > 5", "",
+                ssl = self.pick(["local_var(LVAR_Herebefore) == 0", "dude_is_male",
+                                 "global_var(GVAR_PLAYER_REPUTATION) > 5",
                                  "local_var(LVAR_Hostile) != 0", "visits > 2"])
+                if self.chance(0.1):
+                    ssl = self.pick(["1", "", "(dude_iq > 3)"])
+                    self.tag("start:ssl(%s)" % ssl)
                 if ssl == "visits > 2" and not any(v.name == "visits" for v in self.d.vars):
                     self.d.vars.append(Var("visits", "", "0"))
                 link = self.pick([0, 1, 2]) if k == 0 else 0
@@ -564,7 +601,7 @@ class Gen:
 
     def f_skill(self):
         n = self.pick(self.d.nodes)
-        cls, name = ("plain", "CheckTalk") if self.chance(0.6) else self.odd_name()
+        cls, name = ("plain", self.fresh("CheckTalk")) if self.chance(0.6) else self.odd_name()
 
         def tgt():
             x = self.pick(["node", "node", "done", "combat", "missing"])
@@ -591,7 +628,7 @@ class Gen:
         events = []
         for i in range(self.r.randint(1, 3)):
             if self.chance(0.6):
-                cls, name = "plain", self.pick(["EVENT_WHISTLE", "tick", "Wake", "EVENT_2"])
+                cls, name = "plain", self.fresh(self.pick(["EVENT_WHISTLE", "tick", "Wake", "EVENT_2"]))
             else:
                 cls, name = self.odd_name(identifier=False)
             if any(e[0] == name for e in events):
@@ -606,15 +643,16 @@ class Gen:
                 self.tag("event:code-names-event")
             events.append((name, self.pick([1, 2, 3, i + 1, 0, -1]), rnd, a, b, lines))
             self.tag("event:%s(%s)%s" % (cls, name, " random %d-%d" % (a, b) if rnd else ""))
-        default = self.pick([0, events[0][1], 99])
-        if not any(e[1] == default for e in events):
+        # The default event is an index into the events.
+        default = self.r.randrange(len(events)) if self.chance(0.8) else self.pick([len(events), 99])
+        if default >= len(events):
             self.tag("event:default-matches-none(%d)" % default)
         self.d.events = (default, events)
 
     # -- custom procedures -------------------------------------------------------------
 
     def f_proc(self):
-        cls, name = ("plain", "PayBribe") if self.chance(0.5) else self.odd_name()
+        cls, name = ("plain", self.fresh("PayBribe")) if self.chance(0.5) else self.odd_name()
         assoc = self.pick([0, 0, len(self.d.nodes) - 1, len(self.d.nodes), 9, -1])
         lines = [self.pick(["give_exp_points(10);", "item_caps_adjust(dude_obj, -5);",
                             "display_msg(\\\"paid\\\");"])]
@@ -635,7 +673,8 @@ class Gen:
     # -- float nodes ------------------------------------------------------------------
 
     def f_float(self):
-        cls, name = ("plain", "Grumbles") if self.chance(0.5) else self.odd_name(identifier=False)
+        cls, name = (("plain", self.fresh("Grumbles")) if self.chance(0.5)
+                     else self.odd_name(identifier=False))
         what = self.pick(["normal", "empty", "repeat-node", "repeat-self", "one", "odd"])
         if what == "normal":
             texts = ["Hm.", "Another day.", "My feet hurt."]
@@ -727,26 +766,26 @@ def gen_ddf(rng):
     var = "variable visits = 0;"
     if kind == "goto-missing":
         goto = pick(["Refsue", "node002", "Node1000"])
-        tags.append("goto(%s)" % goto)
+        tags.append("ddf-goto(%s)" % goto)
     elif kind == "start-missing":
         start = pick(["Nodee01", "Grumbles"])
     elif kind == "skill-missing":
         s_ok, s_fail = pick([("Nowhere", "Node999"), (n2, "Nowhere"), ("done", n2)])
-        tags.append("skill(%s,%s)" % (s_ok, s_fail))
+        tags.append("ddf-skill(%s,%s)" % (s_ok, s_fail))
     elif kind == "latin1":
         n2 = goto = s_ok = pick(LATIN1_NAMES)
     elif kind == "macro":
         n2 = goto = s_ok = pick(HEADER_MACROS + FUNC_MACROS)
-        tags.append("name(%s)" % n2)
+        tags.append("ddf-name(%s)" % n2)
     elif kind == "odd-text":
         text = pick(ODD_TEXTS)
-        tags.append("text(%s)" % text)
+        tags.append("ddf-text(%s)" % text)
     elif kind == "float-exp":
         var = "variable ratio = %s;" % pick(["0.0000001", "123456789012345678.0", "1.5"])
-        tags.append(var)
+        tags.append("ddf-%s" % var)
     elif kind == "empty-desc":
         desc = pick([("", "", ""), ("Same.", "Same.", "Same."), ("A.", "A.", "")])
-        tags.append("desc%r" % (desc,))
+        tags.append("ddf-desc%r" % (desc,))
     elif kind == "dollar":
         text = "Hi " + pick(['" + visits + "', '" + nosuch + "', '" + dude_name + "'])
     out = [
@@ -1258,10 +1297,28 @@ def main(argv):
 
     report("Passed by zormake but rejected by the chain or the loader", bad, 3)
     report("Refused by zormake (judge whether each refusal is right)", refused, 2)
+
+    # What each kind of feature came to: accepted end to end / passed by zormake but rejected
+    # by the chain or loader / refused by zormake.
+    table = {}
+    for r in results:
+        for t in r["tags"]:
+            kind = t.split("(")[0].split(" ")[0]
+            row = table.setdefault(kind, [0, 0, 0])
+            row[{"good": 0, "bad": 1, "refused": 2}.get(r["verdict"], 1)] += 1
+    print()
+    print("Features: good / rejected by the chain / refused by zormake")
+    for kind in sorted(table):
+        print("  %-28s %4d %4d %4d" % ((kind,) + tuple(table[kind])))
     if not args.keep:
         shutil.rmtree(work, ignore_errors=True)
     return 1 if len(bad) > len(own) else 0
 
 
 if __name__ == "__main__":
-    sys.exit(main(sys.argv[1:]))
+    try:
+        sys.exit(main(sys.argv[1:]))
+    except BrokenPipeError:
+        # The output went to a reader that stopped early (such as head).
+        sys.stderr.close()
+        sys.exit(1)
