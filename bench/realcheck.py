@@ -878,7 +878,9 @@ def load_msg(data):
                 text = val
         if not re.match(rb"^[+-]?[0-9]*$", num) or not num:
             return messages, "number field %r is not a number" % num.decode("latin-1")
-        messages[int(num)] = text
+        # A sign without digits passes the loader's check and reads as 0, as atoi does.
+        digits = num.lstrip(b"+-")
+        messages[(-1 if num.startswith(b"-") else 1) * int(digits) if digits else 0] = text
 
 
 # ---------------------------------------------------------------------------------------------
