@@ -1225,96 +1225,99 @@ def main(argv):
             return 2
         shutil.rmtree(work)
     os.makedirs(work, exist_ok=True)
-    config = os.path.join(work, "config")
-    install = os.path.abspath(args.share)
-    if args.headers_path:
-        install = os.path.join(work, "install")
-        shutil.copytree(args.share, install, symlinks=True)
-        ini = os.path.join(install, "zordlg.ini")
-        with open(ini, encoding="latin-1") as f:
-            text = f.read()
-        text = re.sub(r"^HeadersPath=.*$", "HeadersPath=" + os.path.abspath(chain.headers).replace("\\", "\\\\"),
-                      text, flags=re.M)
-        with open(ini, "w", encoding="latin-1") as f:
-            f.write(text)
-    os.makedirs(os.path.join(config, "zor"), exist_ok=True)
-    with open(os.path.join(config, "zor", "registry.ini"), "w", encoding="latin-1") as f:
-        f.write("[Software\\ZOR Dialogue Tool]\ninstallpath=%s\n" % install)
-    env = dict(os.environ, XDG_CONFIG_HOME=config)
+    try:
+        config = os.path.join(work, "config")
+        install = os.path.abspath(args.share)
+        if args.headers_path:
+            install = os.path.join(work, "install")
+            shutil.copytree(args.share, install, symlinks=True)
+            ini = os.path.join(install, "zordlg.ini")
+            with open(ini, encoding="latin-1") as f:
+                text = f.read()
+            text = re.sub(r"^HeadersPath=.*$", "HeadersPath=" + os.path.abspath(chain.headers).replace("\\", "\\\\"),
+                          text, flags=re.M)
+            with open(ini, "w", encoding="latin-1") as f:
+                f.write(text)
+        os.makedirs(os.path.join(config, "zor"), exist_ok=True)
+        with open(os.path.join(config, "zor", "registry.ini"), "w", encoding="latin-1") as f:
+            f.write("[Software\\ZOR Dialogue Tool]\ninstallpath=%s\n" % install)
+        env = dict(os.environ, XDG_CONFIG_HOME=config)
 
-    jobs = []
-    for i in range(args.first, args.first + args.count):
-        rng = random.Random(args.seed * 1000003 + i)
-        kind = "ddf" if rng.random() < 0.06 else "zor"
-        text, tags = gen_ddf(rng) if kind == "ddf" else gen_zor(rng)
-        switches = []
-        if rng.random() < 0.15:
-            switches = [rng.choice(["-debug_nodes", "-debug_local_vars", "-debug_skillchecks"])]
-        folder = os.path.join(work, "case%05d" % i)
-        os.makedirs(folder, exist_ok=True)
-        with open(os.path.join(folder, "case." + kind), "wb") as f:
-            f.write(text.encode("latin-1"))
-        if kind == "ddf":
-            os.symlink(install, os.path.join(folder, "share"))
-        jobs.append((i, folder, kind, tags, zormake, env, chain, switches))
+        jobs = []
+        for i in range(args.first, args.first + args.count):
+            rng = random.Random(args.seed * 1000003 + i)
+            kind = "ddf" if rng.random() < 0.06 else "zor"
+            text, tags = gen_ddf(rng) if kind == "ddf" else gen_zor(rng)
+            switches = []
+            if rng.random() < 0.15:
+                switches = [rng.choice(["-debug_nodes", "-debug_local_vars", "-debug_skillchecks"])]
+            folder = os.path.join(work, "case%05d" % i)
+            os.makedirs(folder, exist_ok=True)
+            with open(os.path.join(folder, "case." + kind), "wb") as f:
+                f.write(text.encode("latin-1"))
+            if kind == "ddf":
+                os.symlink(install, os.path.join(folder, "share"))
+            jobs.append((i, folder, kind, tags, zormake, env, chain, switches))
 
-    results = []
-    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
-        for res in pool.map(check_case, jobs):
-            results.append(res)
+        results = []
+        with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, args.jobs)) as pool:
+            for res in pool.map(check_case, jobs):
+                results.append(res)
 
-    good = [r for r in results if r["verdict"] == "good"]
-    bad = [r for r in results if r["verdict"] == "bad"]
-    refused = [r for r in results if r["verdict"] == "refused"]
-    print("realcheck: %d dialogues (seed %d), cases in %s" % (len(results), args.seed, work))
-    own = [r for r in bad if all("never declares" in x for x in r["reason"])]
-    print("  zormake refused: %d; passed: %d, of which the chain/loader accept %d and reject %d"
-          " (%d of these only for names that the dialogue itself never declares)"
-          % (len(refused), len(good) + len(bad), len(good), len(bad), len(own)))
+        good = [r for r in results if r["verdict"] == "good"]
+        bad = [r for r in results if r["verdict"] == "bad"]
+        refused = [r for r in results if r["verdict"] == "refused"]
+        print("realcheck: %d dialogues (seed %d), cases in %s" % (len(results), args.seed, work))
+        own = [r for r in bad if all("never declares" in x for x in r["reason"])]
+        print("  zormake refused: %d; passed: %d, of which the chain/loader accept %d and reject %d"
+              " (%d of these only for names that the dialogue itself never declares)"
+              % (len(refused), len(good) + len(bad), len(good), len(bad), len(own)))
 
-    def report(title, items, per_class):
-        classes = {}
-        for r in items:
-            keys = r.get("keys") or [classify(x) for x in r["reason"]]
-            for key, reason in zip(keys, r["reason"]):
-                classes.setdefault(key, []).append((r, reason))
+        def report(title, items, per_class):
+            classes = {}
+            for r in items:
+                keys = r.get("keys") or [classify(x) for x in r["reason"]]
+                for key, reason in zip(keys, r["reason"]):
+                    classes.setdefault(key, []).append((r, reason))
+            print()
+            print("%s: %d dialogues, %d classes" % (title, len(items), len(classes)))
+            for key, hits in sorted(classes.items(), key=lambda kv: -len(kv[1])):
+                print("- [%d] %s" % (len(hits), key))
+                shown = hits
+                if not args.verbose:
+                    # Up to three examples that come from different kinds of feature.
+                    shown, seen = [], set()
+                    for r, reason in hits:
+                        kinds = frozenset(re.split(r"[:(]", t)[0] for t in r["tags"])
+                        if kinds not in seen and len(shown) < per_class:
+                            seen.add(kinds)
+                            shown.append((r, reason))
+                for r, reason in shown:
+                    print("    case%05d.%s%s  tags: %s" % (r["index"], r["kind"],
+                                                       (" " + " ".join(r["switches"])) if r["switches"] else "",
+                                                       "; ".join(r["tags"]) or "-"))
+                    print("      " + reason)
+
+        report("Passed by zormake but rejected by the chain or the loader", bad, 3)
+        report("Refused by zormake (judge whether each refusal is right)", refused, 2)
+
+        # What each kind of feature came to: accepted end to end / passed by zormake but rejected
+        # by the chain or loader / refused by zormake.
+        table = {}
+        for r in results:
+            for t in r["tags"]:
+                kind = t.split("(")[0].split(" ")[0]
+                row = table.setdefault(kind, [0, 0, 0])
+                row[{"good": 0, "bad": 1, "refused": 2}.get(r["verdict"], 1)] += 1
         print()
-        print("%s: %d dialogues, %d classes" % (title, len(items), len(classes)))
-        for key, hits in sorted(classes.items(), key=lambda kv: -len(kv[1])):
-            print("- [%d] %s" % (len(hits), key))
-            shown = hits
-            if not args.verbose:
-                # Up to three examples that come from different kinds of feature.
-                shown, seen = [], set()
-                for r, reason in hits:
-                    kinds = frozenset(re.split(r"[:(]", t)[0] for t in r["tags"])
-                    if kinds not in seen and len(shown) < per_class:
-                        seen.add(kinds)
-                        shown.append((r, reason))
-            for r, reason in shown:
-                print("    case%05d.%s%s  tags: %s" % (r["index"], r["kind"],
-                                                   (" " + " ".join(r["switches"])) if r["switches"] else "",
-                                                   "; ".join(r["tags"]) or "-"))
-                print("      " + reason)
-
-    report("Passed by zormake but rejected by the chain or the loader", bad, 3)
-    report("Refused by zormake (judge whether each refusal is right)", refused, 2)
-
-    # What each kind of feature came to: accepted end to end / passed by zormake but rejected
-    # by the chain or loader / refused by zormake.
-    table = {}
-    for r in results:
-        for t in r["tags"]:
-            kind = t.split("(")[0].split(" ")[0]
-            row = table.setdefault(kind, [0, 0, 0])
-            row[{"good": 0, "bad": 1, "refused": 2}.get(r["verdict"], 1)] += 1
-    print()
-    print("Features: good / rejected by the chain / refused by zormake")
-    for kind in sorted(table):
-        print("  %-28s %4d %4d %4d" % ((kind,) + tuple(table[kind])))
-    if not args.keep:
-        shutil.rmtree(work, ignore_errors=True)
-    return 1 if len(bad) > len(own) else 0
+        print("Features: good / rejected by the chain / refused by zormake")
+        for kind in sorted(table):
+            print("  %-28s %4d %4d %4d" % ((kind,) + tuple(table[kind])))
+        return 1 if len(bad) > len(own) else 0
+    finally:
+        # The cases go unless they are to be kept, also when the run stops early.
+        if not args.keep:
+            shutil.rmtree(work, ignore_errors=True)
 
 
 if __name__ == "__main__":
