@@ -207,10 +207,15 @@ TEST(DLGDefTest, DescProcNumbers) {
   EXPECT_EQ(p.M().DdfMessages()[2].Number, 102);
   EXPECT_EQ(p.M().DdfNodes[0].NPCMessage, "101");
 
-  TParse q(kHeader + "descproc begin; unknown = \"a\" known = \"a\" detailed = \"c\" end;");
-  ASSERT_EQ(q.M().DdfMessageCount(), 2);
-  EXPECT_EQ(q.M().DdfMessages()[1].Number, 102);
-  EXPECT_EQ(q.M().MessageCounter, 102);
+  // The template shows 100, 101 and 102 by number: a repeated or empty text stands at its own
+  // number too, and a later repeat takes the first number.
+  TParse q(kHeader + "descproc begin; unknown = \"a\" known = \"a\" detailed = \"\" end;\r\n" +
+           Dialogue(Node("N", 200, "NPC: \"a\" + \"\";")));
+  ASSERT_EQ(q.M().DdfMessageCount(), 3);
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(q.M().DdfMessages()[static_cast<size_t>(i)].Number, 100 + i);
+  EXPECT_EQ(q.M().DdfMessages()[1].Text, "a");
+  EXPECT_EQ(q.M().DdfMessages()[2].Text, "");
+  EXPECT_EQ(q.M().DdfNodes[0].NPCMessage, "mstr(100)+mstr(102)");
 }
 
 TEST(DLGDefTest, RandomFloatNodes) {
@@ -218,10 +223,23 @@ TEST(DLGDefTest, RandomFloatNodes) {
                               "F: StartNum=300; begin RandomFloats(\"x\", \"old\", \"y\" + z) end\r\n"));
   const dialoguenode& f = p.M().DdfNodes[1];
   EXPECT_TRUE(f.IsRandomFloats);
+  // Each text has its own number in the node's range, the one that repeats "old" too.
   EXPECT_EQ(f.FirstFloatMsg, 300);
-  EXPECT_EQ(f.LastFloatMsg, 301);
+  EXPECT_EQ(f.LastFloatMsg, 302);
   EXPECT_EQ(p.M().DdfMessages()[1].Comment, "Node 1 [F]");
+  EXPECT_EQ(p.M().DdfMessages()[2].Number, 301);
+  EXPECT_EQ(p.M().DdfMessages()[2].Text, "old");
   EXPECT_TRUE(p.M().IsRandomFloatNode("F"));
+  // A float node whose only text repeats an earlier one still has a range of one.
+  TParse q(kHeader + Dialogue(Node("A", 200, "NPC: \"old\";") +
+                              "F: StartNum=300; begin RandomFloats(\"old\") end\r\n"));
+  EXPECT_EQ(q.M().DdfNodes[1].FirstFloatMsg, 300);
+  EXPECT_EQ(q.M().DdfNodes[1].LastFloatMsg, 300);
+  // A later node's repeat of the text keeps the first number.
+  TParse r(kHeader + Dialogue("F: StartNum=300; begin RandomFloats(\"old\", \"old\") end\r\n" +
+                              Node("A", 200, "NPC: \"old\";")));
+  EXPECT_EQ(r.M().DdfNodes[0].LastFloatMsg, 301);
+  EXPECT_EQ(r.M().DdfNodes[1].NPCMessage, "300");
 }
 
 // Both nodes are stored; the writer refuses them, since the script would get one procedure twice.
@@ -307,16 +325,18 @@ TEST(DLGDefTest, ErrorTexts) {
       {86, "invalid Main"},
       {89, "integer value out of range"},
       {90, "message number out of range"},
-      {91, "Error: 91"},
+      {91, "float value out of range of the script's 32-bit floats"},
+      {92, "script identifier of letters, digits and _ expected"},
+      {93, "Error: 93"},
       {-1, "Error: -1"},
   };
   for (const auto& [code, text] : cases) EXPECT_EQ(g.ErrorMessage(code, ""), text) << code;
-  EXPECT_EQ(g.ErrorMessage(91, " \t"), "Error: 91");
-  EXPECT_EQ(g.ErrorMessage(91, " x "), "Error: 91 ( x )");
+  EXPECT_EQ(g.ErrorMessage(93, " \t"), "Error: 93");
+  EXPECT_EQ(g.ErrorMessage(93, " x "), "Error: 93 ( x )");
   g.OnCustomError = [](TCocoRGrammar*, int32_t code, const std::string& data) {
     return "custom " + std::to_string(code) + data;
   };
-  EXPECT_EQ(g.ErrorMessage(91, "!"), "custom 91!");
+  EXPECT_EQ(g.ErrorMessage(93, "!"), "custom 93!");
   EXPECT_EQ(g.ErrorMessage(86, "!"), "invalid Main");
 }
 

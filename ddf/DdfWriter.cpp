@@ -46,7 +46,7 @@ std::string VariableValueText(const TVariable& v) {
     case vtInteger:
       return Dec(std::get<int32_t>(v.Value));
     case vtFloat:
-      return platform::FloatToStr(std::get<double>(v.Value));
+      return PlainFloatText(std::get<double>(v.Value));
     default:
       return "";
   }
