@@ -148,6 +148,8 @@ std::string TDdfConverter::Convert() {
 void TDdfConverter::CheckScriptNames() const {
   ddf::TScriptNames names;
   names.AddTemplateFile(DdfOutputSettings.ScriptTemplatePath);
+  names.UseHeaderMacros(ddf::ReadTemplateHeaderMacros(DdfOutputSettings.ScriptTemplatePath,
+                                                      DdfOutputSettings.HeadersPath, DdfOutputSettings.HeaderListFolder));
   for (int32_t i = 0; i < dlg_.FloatNodeCount; ++i) names.Add("float node", dlg_.FloatNodes[i]->Name.View());
   for (int32_t i = 0; i < dlg_.NodeCount; ++i) {
     const zor::dlgnode& node = *dlg_.Nodes[i];
@@ -160,7 +162,8 @@ void TDdfConverter::CheckScriptNames() const {
       names.Add("procedure", dlg_.CustomProcs[p]->Name.View());
   for (int32_t i = 0; i < dlg_.VariableCount; ++i)
     names.AddVariable(dlg_.Variables[i]->Name.View(), dlg_.Variables[i]->Kind == ddf::vkLocal);
-  for (int32_t i = 0; i < dlg_.TimedEventCount; ++i) names.Add("timed event", dlg_.TimedEvents[i]->FixedParamName.View());
+  for (int32_t i = 0; i < dlg_.TimedEventCount; ++i)
+    names.AddMacro("timed event", dlg_.TimedEvents[i]->FixedParamName.View());
 }
 
 void TDdfConverter::CommentBlock() {

@@ -517,7 +517,11 @@ std::string TDdfWriter::FirstTimedEventText(const TDdfModel& Model, const TWrite
 void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Source, const TWriterHost& Host) {
   // Names that would be one name in the script, or a word it reserves, stop the run before
   // anything is written; the script gets every name in the letters it takes.
-  if (!Host.ParseFailed) CheckScriptNames(Source);
+  if (!Host.ParseFailed) {
+    THeaderMacros macros = ReadTemplateHeaderMacros(Source.DdfScriptTemplate, HeadersPath, HeaderListFolder);
+    if (!macros.Missing.empty() && Warning) Warning(macros.Missing);
+    CheckScriptNames(Source, std::move(macros));
+  }
   const std::optional<TDdfModel> renamed = WithScriptIdentifiers(Source);
   const TDdfModel& Model = renamed ? *renamed : Source;
   // Steps 1 to 4: talk procedure, message file, node headers, node procedures. The message file

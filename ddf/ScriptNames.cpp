@@ -134,13 +134,6 @@ const char* const kBuiltins[] = {
     "wm_area_set_pos", "world_map", "write_String", "write_byte", "write_int", "write_short"
 };
 
-// Macros of the game's headers that the generated code calls (a node procedure "Reply" would be
-// turned into a call by the preprocessor).
-const char* const kHeaderMacros[] = {
-    "Reply", "NOption", "GOption", "BOption", "NMessage", "floater_rand", "dude_is_male",
-    "dude_is_female", "flush_add_timer_event_sec", "mstr",
-};
-
 bool IsIdentifierChar(char c) {
   const uint8_t b = static_cast<uint8_t>(c);
   return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '_';
@@ -155,7 +148,6 @@ const std::unordered_map<std::string, TScriptNames::TOwner>& LanguageWords() {
     };
     for (const char* word : kKeywords) add(word, "a reserved word of the script language");
     for (const char* word : kBuiltins) add(word, "a built-in procedure of the script language");
-    for (const char* word : kHeaderMacros) add(word, "a macro of the game's headers that the script calls");
     return table;
   }();
   return words;
@@ -267,13 +259,20 @@ void TScriptNames::AddTemplateFile(const std::string& path) {
   AddTemplateNames(text);
 }
 
-void TScriptNames::Add(std::string_view what, std::string_view name, const std::string& scriptName) {
+void TScriptNames::AddName(std::string_view what, std::string_view name, const std::string& scriptName,
+                           bool macro) {
   if (name.empty() || scriptName.empty()) return;
   const std::string key = ScriptNameKey(scriptName);
   const auto word = LanguageWords().find(key);
   if (word != LanguageWords().end())
     throw platform::TextError("The " + Described(what, name, scriptName) + " cannot be a name in the script: " +
                               word->second.Name + " is " + word->second.What + ".");
+  // The preprocessor goes by case: BARTER is a macro, Barter is not. A bare name leaves a
+  // function-like macro alone, a definition of the name does not.
+  if (const THeaderMacros::TMacro* header = headerMacros_.Find(scriptName); header && (macro || !header->FunctionLike))
+    throw platform::TextError("The " + Described(what, name, scriptName) + " cannot be a name in the script: " +
+                              scriptName + " is a macro of " + header->Source +
+                              (macro ? ", which the script's definition would replace." : ", which the preprocessor puts in its place."));
   const auto [at, added] = names_.try_emplace(key, TOwner{std::string(what), std::string(name), scriptName, true});
   if (added) return;
   const TOwner& owner = at->second;
@@ -290,7 +289,7 @@ void TScriptNames::Add(std::string_view what, std::string_view name, const std::
 void TScriptNames::AddVariable(std::string_view name, bool local) {
   // A local variable is known to the script only as the macro of its number.
   if (local)
-    Add("local variable", name, "LVAR_" + ScriptIdentifier(name));
+    AddName("local variable", name, "LVAR_" + ScriptIdentifier(name), true);
   else
     Add("variable", name);
 }
@@ -302,20 +301,22 @@ void CheckModelNames(const TDdfModel& Model, TScriptNames& names) {
   for (const skillcheck& check : Model.DdfSkillChecks) names.Add("skill check", check.Name);
   for (const custom_code& proc : Model.DdfNewProcs) names.Add("procedure", proc.Name);
   for (const TVariable& v : Model.DdfVariables) names.AddVariable(v.Name, v.Kind == vkLocal);
-  for (const timed_event& e : Model.DdfTimedEvents) names.Add("timed event", e.Name);
+  for (const timed_event& e : Model.DdfTimedEvents) names.AddMacro("timed event", e.Name);
 }
 
 }  // namespace
 
-void CheckScriptNames(const TDdfModel& Model, std::string_view templateText) {
+void CheckScriptNames(const TDdfModel& Model, std::string_view templateText, THeaderMacros macros) {
   TScriptNames names;
   names.AddTemplateNames(templateText);
+  names.UseHeaderMacros(std::move(macros));
   CheckModelNames(Model, names);
 }
 
-void CheckScriptNames(const TDdfModel& Model) {
+void CheckScriptNames(const TDdfModel& Model, THeaderMacros macros) {
   TScriptNames names;
   names.AddTemplateFile(Model.DdfScriptTemplate);
+  names.UseHeaderMacros(std::move(macros));
   CheckModelNames(Model, names);
 }
 
