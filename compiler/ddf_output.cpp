@@ -41,9 +41,10 @@ std::string RemoveQuotes(std::string_view text) { return platform::ReplaceAll(te
 // starts with a digit or is a DDF keyword ("3 Dog", "Begin") serves as well; an empty one
 // names no script.
 std::string ScriptIdText(const std::string& scriptId) {
+  const std::string what = "The script identifier of the NPC name";
   const std::string id = ddf::ScriptIdentifier(scriptId);
-  if (id.empty() || ddf::IsDdfIdentifier(id)) return ddf::DdfIdentifier(scriptId, "The script identifier of the NPC name");
-  return Quoted(id, "The script identifier of the NPC name");
+  if (id.empty() || ddf::IsDdfIdentifier(id)) return ddf::DdfIdentifier(scriptId, what);
+  return Quoted(id, what);
 }
 
 // The initial value as the kind that ValueType names; the reader stores it as that kind already.
@@ -148,8 +149,9 @@ std::string TDdfConverter::Convert() {
 void TDdfConverter::CheckScriptNames() const {
   ddf::TScriptNames names;
   names.AddTemplateFile(DdfOutputSettings.ScriptTemplatePath);
-  names.UseHeaderMacros(ddf::ReadTemplateHeaderMacros(DdfOutputSettings.ScriptTemplatePath,
-                                                      DdfOutputSettings.HeadersPath, DdfOutputSettings.HeaderListFolder));
+  const TDdfOutputSettings& settings = DdfOutputSettings;
+  names.UseHeaderMacros(
+      ddf::ReadTemplateHeaderMacros(settings.ScriptTemplatePath, settings.HeadersPath, settings.HeaderListFolder));
   for (int32_t i = 0; i < dlg_.FloatNodeCount; ++i) names.Add("float node", dlg_.FloatNodes[i]->Name.View());
   for (int32_t i = 0; i < dlg_.NodeCount; ++i) {
     const zor::dlgnode& node = *dlg_.Nodes[i];

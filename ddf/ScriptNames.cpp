@@ -269,10 +269,12 @@ void TScriptNames::AddName(std::string_view what, std::string_view name, const s
                               word->second.Name + " is " + word->second.What + ".");
   // The preprocessor goes by case: BARTER is a macro, Barter is not. A bare name leaves a
   // function-like macro alone, a definition of the name does not.
-  if (const THeaderMacros::TMacro* header = headerMacros_.Find(scriptName); header && (macro || !header->FunctionLike))
+  const THeaderMacros::TMacro* header = headerMacros_.Find(scriptName);
+  if (header && (macro || !header->FunctionLike))
     throw platform::TextError("The " + Described(what, name, scriptName) + " cannot be a name in the script: " +
                               scriptName + " is a macro of " + header->Source +
-                              (macro ? ", which the script's definition would replace." : ", which the preprocessor puts in its place."));
+                              (macro ? ", which the script's definition would replace."
+                                     : ", which the preprocessor puts in its place."));
   const auto [at, added] = names_.try_emplace(key, TOwner{std::string(what), std::string(name), scriptName, true});
   if (added) return;
   const TOwner& owner = at->second;
