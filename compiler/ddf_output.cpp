@@ -59,26 +59,15 @@ std::string_view ConditionScriptText(const zor::condition& cond, std::string& sc
 
 std::string RemoveQuotes(std::string_view text) { return platform::ReplaceAll(text, "\"", ""); }
 
-// A float as the DDF scanner reads it: the general form, but never in exponent form (which the
-// scanner cannot read) and with a point for values too large for an integer token.
-std::string DdfFloatText(double value) {
-  std::string text = platform::FloatToStr(value);
-  size_t e = text.find('E');
-  if (e == std::string::npos) return text;
-  std::string mantissa = text.substr(0, e);
-  int32_t exponent = platform::StrToInt(text.substr(e + 1));
-  std::string sign;
-  if (!mantissa.empty() && mantissa[0] == '-') {
-    sign = "-";
-    mantissa.erase(0, 1);
-  }
-  std::string digits = platform::ReplaceAll(mantissa, ".", "");
-  int32_t point = exponent + 1;  // digits before the decimal point
-  if (point <= 0) return sign + "0." + std::string(static_cast<size_t>(-point), '0') + digits;
-  if (static_cast<size_t>(point) >= digits.size())
-    return sign + digits + std::string(static_cast<size_t>(point) - digits.size(), '0') + ".0";
-  return sign + digits.substr(0, static_cast<size_t>(point)) + "." +
-         digits.substr(static_cast<size_t>(point));
+// The script identifier of the NPC name as the DDF header takes it: an identifier where it is
+// one, else quoted. The script puts it only after "SCRIPT_" and between quotes, so a name that
+// starts with a digit or is a DDF keyword ("3 Dog", "Begin") serves as well; an empty one
+// names no script.
+std::string ScriptIdText(const std::string& scriptId) {
+  const std::string what = "The script identifier of the NPC name";
+  const std::string id = ddf::ScriptIdentifier(scriptId);
+  if (id.empty() || ddf::IsDdfIdentifier(id)) return ddf::DdfIdentifier(scriptId, what);
+  return Quoted(id, what);
 }
 
 // The initial value as the kind that ValueType names; the reader stores it as that kind already.
@@ -187,6 +176,9 @@ std::string TDdfConverter::Convert() {
 void TDdfConverter::CheckScriptNames() const {
   ddf::TScriptNames names;
   names.AddTemplateFile(DdfOutputSettings.ScriptTemplatePath);
+  const TDdfOutputSettings& settings = DdfOutputSettings;
+  names.UseHeaderMacros(
+      ddf::ReadTemplateHeaderMacros(settings.ScriptTemplatePath, settings.HeadersPath, settings.HeaderListFolder));
   for (int32_t i = 0; i < dlg_.FloatNodeCount; ++i) names.Add("float node", dlg_.FloatNodes[i]->Name.View());
   for (int32_t i = 0; i < dlg_.NodeCount; ++i) {
     const zor::dlgnode& node = *dlg_.Nodes[i];
@@ -199,7 +191,8 @@ void TDdfConverter::CheckScriptNames() const {
       names.Add("procedure", dlg_.CustomProcs[p]->Name.View());
   for (int32_t i = 0; i < dlg_.VariableCount; ++i)
     names.AddVariable(dlg_.Variables[i]->Name.View(), dlg_.Variables[i]->Kind == ddf::vkLocal);
-  for (int32_t i = 0; i < dlg_.TimedEventCount; ++i) names.Add("timed event", dlg_.TimedEvents[i]->FixedParamName.View());
+  for (int32_t i = 0; i < dlg_.TimedEventCount; ++i)
+    names.AddMacro("timed event", dlg_.TimedEvents[i]->FixedParamName.View());
   CheckTargets(names);
   CheckTextVariables(names);
   CheckCodeSpellings();
@@ -243,7 +236,8 @@ void TDdfConverter::CheckTargets(const ddf::TScriptNames& names) const {
 }
 
 // Every "${name}" of a text names what the script can read there: a variable of the dialogue, or
-// a variable or macro of the template or the headers, or a built-in of the script language.
+// a variable or macro of the template or the headers, or a built-in of the script language that
+// takes no argument.
 void TDdfConverter::CheckTextVariables(const ddf::TScriptNames& names) const {
   std::unordered_set<std::string> variables;  // by key
   for (int32_t i = 0; i < dlg_.VariableCount; ++i) variables.insert(ddf::ScriptNameKey(dlg_.Variables[i]->Name.View()));
@@ -259,7 +253,7 @@ void TDdfConverter::CheckTextVariables(const ddf::TScriptNames& names) const {
       if (variables.count(ddf::ScriptNameKey(name)) || names.IsValue(ddf::ScriptIdentifier(name))) continue;
       throw platform::TextError(item() + " names ${" + std::string(name) +
                                 "}, which is no variable of the dialogue, name of the template or the headers, "
-                                "or built-in of the script language.");
+                                "or built-in of the script language that takes no argument.");
     }
   };
   for (int32_t n = 0; n < dlg_.NodeCount; ++n) {
@@ -360,7 +354,7 @@ void TDdfConverter::Header() {
   Add("MSGOutputName = " + Quoted(messagePath, "The message file name"));
   Add("SCROutputName = " + Quoted(scriptPath, "The script file name"));
   Add("ScriptTemplate = " + Quoted(settings.ScriptTemplatePath, "The script template name"));
-  Add("ScriptID = " + ddf::DdfIdentifier(scriptId, "The script identifier of the NPC name"));
+  Add("ScriptID = " + ScriptIdText(scriptId));
   Add("NPCName = " + Quoted(dlg_.NPCName.View(), "The NPC name"));
   Add("Description = " + Quoted(dlg_.Description.View(), "The description"));
   Add("Location = " + Quoted(dlg_.Location.View(), "The location"));
@@ -416,7 +410,15 @@ void TDdfConverter::Variables() {
       case -1: break;
       case 0: value = " = " + Quoted(TextOf(var.Value), "The value of variable " + var.Name.Str()); break;
       case 1: value = " = " + platform::IntToStr(var.Value.AsInteger()); break;
-      case 2: value = " = " + DdfFloatText(FloatOf(var.Value)); break;
+      case 2: {
+        // The script holds floats in 32 bits: a larger value would not be the dialogue's.
+        const double number = FloatOf(var.Value);
+        if (!ddf::FitsScriptFloat(number))
+          throw platform::TextError("The value " + platform::FloatToStr(number) + " of variable " + var.Name.Str() +
+                                    " is beyond the range of the script's floats (32 bits, at most about 3.4E38).");
+        value = " = " + ddf::PlainFloatText(number);
+        break;
+      }
       default: continue;  // no value kind the DDF text knows
     }
     std::string kind = var.Kind >= 0 && var.Kind <= 3 ? VariableKindTexts[var.Kind] : " ";

@@ -19,6 +19,11 @@ struct TDdfOutputSettings {
   std::string DefaultSSLPath;      // folder of the script output, at most 255 characters
   std::string DefaultMSGPath;      // folder of the message output, at most 255 characters
   std::string ScriptTemplatePath;  // script template written into the header, free of quotes
+  // For the check of the dialogue's names against the macros of the template's headers: the
+  // headers folder ("HeadersPath" of zordlg.ini) and the folder of the lists of the game's
+  // header macros (the install folder).
+  std::string HeadersPath;
+  std::string HeaderListFolder;
   std::optional<platform::IniFile> ToolIni;       // "zordlg.ini"; only when the registry key opens
   std::optional<platform::IniFile> TemplatesCfg;  // "ssltemplates\templates.cfg"
 };

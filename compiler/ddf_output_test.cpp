@@ -688,7 +688,7 @@ TEST_F(Converter, VariableLines) {
                                                          "variable import name = \"Joe \\\"J\\\"\";",
                                                          "variable tiny = 0.00001;",
                                                          "variable huge = -2500000000000000.0;",
-                                                         "variable whole = 3;",
+                                                         "variable whole = 3.0;",
                                                          "",
                                                      }));
 }

@@ -91,6 +91,9 @@ TEST_F(ScriptNamesTest, DdfTextsAreCheckedAsWell) {
   } cases[] = {
       {"Node1 :", "If :", "The node \"If\" cannot be a name in the script: if is a reserved word"},
       {"DIALOGUE", "VARIABLE node1; DIALOGUE", "The node \"Node1\" and the variable \"node1\" are one name"},
+      // Without an install folder the lists beside the program serve.
+      {"Node1 :", "BARTER :",
+       "The node \"BARTER\" cannot be a name in the script: BARTER is a macro of the game's headers"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.to);

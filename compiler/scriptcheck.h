@@ -87,8 +87,10 @@ inline std::vector<std::string> CheckNames(const std::string& preprocessed) {
   std::set<std::string> compiler;
   for (const std::string& name : kCompilerNames) compiler.insert(lower(name));
 
-  // The macros, and the text without the directives.
+  // The macros, and the text without the directives. A function-like macro is expanded only
+  // where "(" follows its name: a bare name of it is free for a procedure or variable.
   std::map<std::string, std::string> macros;  // lower-case name -> name
+  std::set<std::string> functionMacros;       // lower-case names of the function-like ones
   std::string code;
   for (const std::string& line : platform::SplitLines(preprocessed)) {
     if (line.rfind("#define ", 0) == 0 || line.rfind("#undef ", 0) == 0) {
@@ -96,8 +98,10 @@ inline std::vector<std::string> CheckNames(const std::string& preprocessed) {
       size_t from = define ? 8 : 7, to = from;
       while (to < line.size() && line[to] != ' ' && line[to] != '(') ++to;
       const std::string name = line.substr(from, to - from);
+      if (define && to < line.size() && line[to] == '(') functionMacros.insert(lower(name));
       if (!define) {
         macros.erase(lower(name));
+        functionMacros.erase(lower(name));
       } else if (!macros.emplace(lower(name), name).second) {
         problem("declared twice: " + name);
       } else if (compiler.count(lower(name))) {
@@ -119,7 +123,7 @@ inline std::vector<std::string> CheckNames(const std::string& preprocessed) {
     const std::string key = lower(name);
     if (compiler.count(key)) {
       problem("a name of the compiler declared: " + name);
-    } else if (macros.count(key)) {
+    } else if (macros.count(key) && !functionMacros.count(key)) {
       problem("declared twice: " + name + " (also a macro)");
     } else {
       auto [at, added] = globals.emplace(key, kind);

@@ -243,8 +243,9 @@ TEST(ScriptCheckTest, FindsWhatTheCompilerWouldRefuse) {
        {"defined twice: bribe"}},
       {"procedure a; procedure A; procedure a begin end", {"declared twice: A"}},
       {"#define LVAR_x (8)\n#define lvar_X (9)\n", {"declared twice: lvar_X"}},
-      {"#define Reply(x) gSay_Reply(1, x)\nprocedure reply begin end",
-       {"declared twice: reply (also a macro)"}},
+      // A function-like macro leaves a bare name alone; an object-like one does not.
+      {"#define Reply(x) gSay_Reply(1, x)\nprocedure reply begin end", {}},
+      {"#define REPLY (1)\nprocedure reply begin end", {"declared twice: reply (also a macro)"}},
       {"variable random;", {"a name of the compiler declared: random"}},
       {"#define X (1)\n#undef X\n#define x (2)\n", {}},
       {"procedure a begin DISPLAY_MSG(\"\"); END", {}},

@@ -8,7 +8,9 @@
 #include "host/zormain.h"
 #include "zor/condcheck.h"
 #include "zor/SharedDLGData.h"
+#include "ddf/HeaderMacros.h"
 #include "platform/convert.h"
+#include "platform/exepath.h"
 #include "platform/files.h"
 #include "platform/ini.h"
 #include "platform/registry.h"
@@ -80,6 +82,12 @@ int TZormake::Run(const std::vector<std::string>& Arguments) {
   DdfOutputSettings = TDdfOutputSettings{};
   ApplySwitches(Arguments);
   if (!Configure()) return kExitFailed;
+  // The name check reads the macros of the headers at HeadersPath, or else the lists of their
+  // names that ship in the install folder; a run without one finds them beside the program.
+  std::string lists = InstallPath;
+  if (lists.empty() || !platform::FileExists(platform::JoinPath(lists, ddf::kObjectMacroList)))
+    lists = platform::ExecutableFolder();
+  DdfGrammar.Writer.HeaderListFolder = DdfOutputSettings.HeaderListFolder = lists;
 
   if (platform::ExtractFileExt(input) == ".zor") {
     if (!ReadZorInput(input)) return kExitFailed;
@@ -137,6 +145,7 @@ bool TZormake::Configure() {
   host::ProgramIni = toolIni;
   zor::OpenConditionsIni(InstallPath);
   writer.HeadersPath = toolIni.ReadString(kConfigSection, "HeadersPath", "");
+  DdfOutputSettings.HeadersPath = writer.HeadersPath;
   compiler_->ScriptsFolder =
       toolIni.ReadString(kConfigSection, "FO2Basepath", "") + kSep + "data" + kSep + "scripts";
   InitTemplates(InstallPath);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "ddf/OutputEscapes.h"
+#include "ddf/ScriptNames.h"
 #include "platform/convert.h"
 #include "platform/strings.h"
 
@@ -63,6 +65,8 @@ std::string TDLGDef::ErrorMessage(int32_t ErrorCode, const std::string& Data) {
     return kGrammarErrorTexts[ErrorCode - erInvalidPlayerOpt];
   if (ErrorCode == erIntegerRange) return "integer value out of range";
   if (ErrorCode == erMessageNumberRange) return "message number out of range";
+  if (ErrorCode == erFloatRange) return "float value out of range of the script's 32-bit floats";
+  if (ErrorCode == erScriptIdText) return "script identifier of letters, digits and _ expected";
   std::string writerText = TDdfWriter::ErrorText(ErrorCode, Data);
   if (!writerText.empty()) return writerText;
   if (OnCustomError) return OnCustomError(this, ErrorCode, Data);
@@ -159,7 +163,7 @@ void TDLGDef::Main() {
 }
 
 // Header = "MSGOUTPUTNAME" "=" string "SCROUTPUTNAME" "=" string "SCRIPTTEMPLATE" "=" string
-//          "SCRIPTID" "=" identifier
+//          "SCRIPTID" "=" ( identifier | string )
 //          [ "NPCNAME" "=" string "DESCRIPTION" "=" string "LOCATION" "=" string ] .
 void TDLGDef::Header() {
   const auto stringValue = [this](int32_t keyword, std::string& into) {
@@ -173,8 +177,17 @@ void TDLGDef::Header() {
   stringValue(tkScriptTemplate, Model.DdfScriptTemplate);
   Expect(tkScriptId);
   Expect(tkAssign);
-  Expect(tkIdentifier);
-  Model.DdfScriptID = CurrentTokenText();
+  if (CurrentInputSymbol == tkString) {
+    // The script only puts the identifier after "SCRIPT_" and between quotes, so it may be what
+    // no DDF identifier can be (3_DOG, BEGIN): written quoted, made only of what a name holds.
+    Accept();
+    Model.DdfScriptID = StringText();
+    if (Model.DdfScriptID.empty() || ScriptIdentifier(Model.DdfScriptID) != Model.DdfScriptID)
+      StoreErrorHere(erScriptIdText);
+  } else {
+    Expect(tkIdentifier);
+    Model.DdfScriptID = CurrentTokenText();
+  }
   if (CurrentInputSymbol == tkNpcName) {
     stringValue(tkNpcName, Model.DdfNPCName);
     stringValue(tkDescription, Model.DdfDescription);
@@ -194,8 +207,11 @@ void TDLGDef::DescProc() {
     Expect(tkAssign);
     Expect(tkString);
     Model.SetMessageCounter(number++);
+    // The template shows these texts by their numbers: each stands at its own, also when it
+    // repeats another text (an empty description, a known text equal to the unknown one).
     std::string comment, scratch;
-    Model.RegisterMessage(Model.MessageCounter, StringView(scratch), comment, Model.MessageExisted);
+    Model.AddMessageAt(Model.MessageCounter, StringView(scratch), comment);
+    Model.MessageExisted = false;
   }
   Expect(tkEnd);
   Expect(tkSemicolon);
@@ -248,6 +264,7 @@ void TDLGDef::variabledef() {
       if (!text.empty() && (text.back() == 'F' || text.back() == 'f')) text.pop_back();
       double value = 0;
       platform::TryStrToFloat(text, value);
+      if (!FitsScriptFloat(value)) StoreErrorHere(erFloatRange);
       v.Value = value;
       v.ValueType = vtFloat;
       break;
@@ -324,12 +341,16 @@ void TDLGDef::Nodes() {
       Accept();
       node().FirstFloatMsg = Model.MessageCounter;
       Expect(tkLParen);
+      // The script picks one of the node's numbers at random: each text gets its own number in
+      // the node's range, also one that repeats an earlier text.
+      Model.EveryStringNew = true;
       Stringdata();
       Model.GiveNodeComment(index, true);
       while (CurrentInputSymbol == tkComma) {
         Accept();
         Stringdata();
       }
+      Model.EveryStringNew = false;
       Expect(tkRParen);
       if (!Model.LastGivenNumber(node().LastFloatMsg)) StoreErrorHere(erMessageNumberRange);
       node().IsRandomFloats = true;

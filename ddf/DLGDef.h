@@ -29,9 +29,11 @@ enum TDdfErrorCode : int32_t {
   erInvalidVariabledef = 84,
   erInvalidStartNodes = 85,
   erInvalidMain = 86,
-  // 87, 88 and 91 are the writer's (TWriterErrorCode).
+  // 87, 88 and 93 are the writer's (TWriterErrorCode).
   erIntegerRange = 89,  // an integer token beyond 32 bits
   erMessageNumberRange = 90,  // a message number beyond the 32 bits of a number
+  erFloatRange = 91,          // a float value beyond what the script's 32-bit floats hold
+  erScriptIdText = 92,        // a quoted script identifier that is no part of a script name
 };
 
 class TDLGDef : public TCocoRGrammar {

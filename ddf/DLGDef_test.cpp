@@ -209,10 +209,15 @@ TEST(DLGDefTest, DescProcNumbers) {
   EXPECT_EQ(p.M().DdfMessages()[2].Number, 102);
   EXPECT_EQ(p.M().DdfNodes[0].NPCMessage, "101");
 
-  TParse q(kHeader + "descproc begin; unknown = \"a\" known = \"a\" detailed = \"c\" end;");
-  ASSERT_EQ(q.M().DdfMessageCount(), 2);
-  EXPECT_EQ(q.M().DdfMessages()[1].Number, 102);
-  EXPECT_EQ(q.M().MessageCounter, 102);
+  // The template shows 100, 101 and 102 by number: a repeated or empty text stands at its own
+  // number too, and a later repeat takes the first number.
+  TParse q(kHeader + "descproc begin; unknown = \"a\" known = \"a\" detailed = \"\" end;\r\n" +
+           Dialogue(Node("N", 200, "NPC: \"a\" + \"\";")));
+  ASSERT_EQ(q.M().DdfMessageCount(), 3);
+  for (int32_t i = 0; i < 3; ++i) EXPECT_EQ(q.M().DdfMessages()[static_cast<size_t>(i)].Number, 100 + i);
+  EXPECT_EQ(q.M().DdfMessages()[1].Text, "a");
+  EXPECT_EQ(q.M().DdfMessages()[2].Text, "");
+  EXPECT_EQ(q.M().DdfNodes[0].NPCMessage, "mstr(100)+mstr(102)");
 }
 
 TEST(DLGDefTest, RandomFloatNodes) {
@@ -220,10 +225,23 @@ TEST(DLGDefTest, RandomFloatNodes) {
                               "F: StartNum=300; begin RandomFloats(\"x\", \"old\", \"y\" + z) end\r\n"));
   const dialoguenode& f = p.M().DdfNodes[1];
   EXPECT_TRUE(f.IsRandomFloats);
+  // Each text has its own number in the node's range, the one that repeats "old" too.
   EXPECT_EQ(f.FirstFloatMsg, 300);
-  EXPECT_EQ(f.LastFloatMsg, 301);
+  EXPECT_EQ(f.LastFloatMsg, 302);
   EXPECT_EQ(p.M().DdfMessages()[1].Comment, "Node 1 [F]");
+  EXPECT_EQ(p.M().DdfMessages()[2].Number, 301);
+  EXPECT_EQ(p.M().DdfMessages()[2].Text, "old");
   EXPECT_TRUE(p.M().IsRandomFloatNode("F"));
+  // A float node whose only text repeats an earlier one still has a range of one.
+  TParse q(kHeader + Dialogue(Node("A", 200, "NPC: \"old\";") +
+                              "F: StartNum=300; begin RandomFloats(\"old\") end\r\n"));
+  EXPECT_EQ(q.M().DdfNodes[1].FirstFloatMsg, 300);
+  EXPECT_EQ(q.M().DdfNodes[1].LastFloatMsg, 300);
+  // A later node's repeat of the text keeps the first number.
+  TParse r(kHeader + Dialogue("F: StartNum=300; begin RandomFloats(\"old\", \"old\") end\r\n" +
+                              Node("A", 200, "NPC: \"old\";")));
+  EXPECT_EQ(r.M().DdfNodes[0].LastFloatMsg, 301);
+  EXPECT_EQ(r.M().DdfNodes[1].NPCMessage, "300");
 }
 
 // Both nodes are stored; the writer refuses them, since the script would get one procedure twice.
@@ -293,8 +311,8 @@ TEST(DLGDefTest, TargetsThatNameNoProcedureAreStoredAndNothingIsWritten) {
                     "Player [int=4] [reaction=GOOD]: \"b\", Goto=>Refsue;\r\n"
                     "Player [int=4] [reaction=GOOD]: \"c\", Goto=>s;\r\n"
                     "Player [int=4] [reaction=GOOD]: \"d\", Goto=>Node998; end\r\n"));
-  EXPECT_EQ(p.Errors(), (std::vector<std::string>{"91@2:29", "91@4:124", "91@5:45"}));
-  EXPECT_EQ(p.g.ErrorMessage(91, p.g.Errors[2].Data),
+  EXPECT_EQ(p.Errors(), (std::vector<std::string>{"93@2:29", "93@4:124", "93@5:45"}));
+  EXPECT_EQ(p.g.ErrorMessage(93, p.g.Errors[2].Data),
             "GOTO target Refsue names no node, skill check or procedure of the script");
   EXPECT_EQ(p.g.Errors[1].Data, "ONFAILURE target Lost");
   EXPECT_FALSE(platform::FileExists("t.ssl"));
@@ -329,17 +347,19 @@ TEST(DLGDefTest, ErrorTexts) {
       {86, "invalid Main"},
       {89, "integer value out of range"},
       {90, "message number out of range"},
-      {92, "Error: 92"},
+      {91, "float value out of range of the script's 32-bit floats"},
+      {92, "script identifier of letters, digits and _ expected"},
+      {94, "Error: 94"},
       {-1, "Error: -1"},
   };
   for (const auto& [code, text] : cases) EXPECT_EQ(g.ErrorMessage(code, ""), text) << code;
-  EXPECT_EQ(g.ErrorMessage(91, "GOTO target X"), "GOTO target X names no node, skill check or procedure of the script");
-  EXPECT_EQ(g.ErrorMessage(92, " \t"), "Error: 92");
-  EXPECT_EQ(g.ErrorMessage(92, " x "), "Error: 92 ( x )");
+  EXPECT_EQ(g.ErrorMessage(93, "GOTO target X"), "GOTO target X names no node, skill check or procedure of the script");
+  EXPECT_EQ(g.ErrorMessage(94, " \t"), "Error: 94");
+  EXPECT_EQ(g.ErrorMessage(94, " x "), "Error: 94 ( x )");
   g.OnCustomError = [](TCocoRGrammar*, int32_t code, const std::string& data) {
     return "custom " + std::to_string(code) + data;
   };
-  EXPECT_EQ(g.ErrorMessage(92, "!"), "custom 92!");
+  EXPECT_EQ(g.ErrorMessage(94, "!"), "custom 94!");
   EXPECT_EQ(g.ErrorMessage(86, "!"), "invalid Main");
 }
 

@@ -80,19 +80,33 @@ int32_t TDdfModel::RegisterMessage(int32_t ProposedNumber, std::string_view Text
     Existed = false;
     n = ProposedNumber;
   }
-  if (KeepMessageComments) {
-    Comment += " [";
-    Comment += Dec(n);
-    Comment += "] \"";
-    Comment += Text;
-    Comment += '"';
-  }
+  AppendMessageComment(Comment, n, Text);
   if (!Existed) {
     // The slot is written after the push, which may throw.
     DdfMessages_.push_back(msgdata{{}, n, Texts_.Keep(Text)});
     slot = {hash, static_cast<uint32_t>(DdfMessages_.size())};
   }
   return n;
+}
+
+void TDdfModel::AppendMessageComment(std::string& Comment, int32_t Number, std::string_view Text) const {
+  if (!KeepMessageComments) return;
+  Comment += " [";
+  Comment += Dec(Number);
+  Comment += "] \"";
+  Comment += Text;
+  Comment += '"';
+}
+
+void TDdfModel::AddMessageAt(int32_t Number, std::string_view Text, std::string& Comment) {
+  bool existed = false;
+  if (!MessageTextExists(Text)) {
+    RegisterMessage(Number, Text, Comment, existed);
+    return;
+  }
+  // The text stands under another number already: a second entry, which the index leaves out.
+  if (MessageNumberOfText(Text) != Number) DdfMessages_.push_back(msgdata{{}, Number, Texts_.Keep(Text)});
+  AppendMessageComment(Comment, Number, Text);
 }
 
 int32_t TDdfModel::SkillFieldToNumber(const std::string& Word) {
@@ -128,7 +142,13 @@ void TDdfModel::StringdataVariable(const std::string& Name) {
 }
 
 void TDdfModel::StringdataString(std::string_view Text) {
-  int32_t n = RegisterMessage(MessageCounter, Text, CurrentMessageComment, MessageExisted);
+  int32_t n = MessageCounter;
+  if (EveryStringNew) {
+    AddMessageAt(n, Text, CurrentMessageComment);
+    MessageExisted = false;
+  } else {
+    n = RegisterMessage(MessageCounter, Text, CurrentMessageComment, MessageExisted);
+  }
   if (!MessageExisted) AdvanceMessageCounter();
   if (PlusCount == 0) {
     FirstItemMessage = n;

@@ -193,6 +193,10 @@ class TDdfModel : public TMessageCounter {
   // A new text is kept without a copy when it lies in the source named by UseSource.
   int32_t RegisterMessage(int32_t ProposedNumber, std::string_view Text, std::string& Comment,
                           bool& Existed);
+  // A message that must stand at its own Number whatever the table holds (a text that the
+  // template shows by a fixed number, a random float of a node's range): appended even when an
+  // earlier message has the same text, which then keeps its own number for later repeats.
+  void AddMessageAt(int32_t Number, std::string_view Text, std::string& Comment);
   bool MessageTextExists(std::string_view Text) const;
   // The number of the first entry with exactly this text; 0 when there is none.
   int32_t MessageNumberOfText(std::string_view Text) const;
@@ -213,6 +217,9 @@ class TDdfModel : public TMessageCounter {
   void BeginStringdata();
   void StringdataVariable(const std::string& Name);
   void StringdataString(std::string_view Text);
+  // While set, every string item of a Stringdata is a new message (AddMessageAt), so that a
+  // node's random floats fill a range of their own.
+  bool EveryStringNew = false;
   void StringdataPlus();
 
   // Gives the first new message of the last Stringdata the comment of the node at NodeIndex: its
@@ -230,6 +237,8 @@ class TDdfModel : public TMessageCounter {
   // would go.
   size_t FindSlot(std::string_view Text, uint32_t Hash) const;
   static uint32_t TextHash(std::string_view Text);
+  // Comment grows by " [Number] \"Text\"" (with KeepMessageComments).
+  void AppendMessageComment(std::string& Comment, int32_t Number, std::string_view Text) const;
   void GrowIndex();
 
   // One slot of the index: 32 bits of the text's hash and the entry's index + 1 (0: free).

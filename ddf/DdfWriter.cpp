@@ -46,7 +46,7 @@ std::string VariableValueText(const TVariable& v) {
     case vtInteger:
       return Dec(std::get<int32_t>(v.Value));
     case vtFloat:
-      return platform::FloatToStr(std::get<double>(v.Value));
+      return PlainFloatText(std::get<double>(v.Value));
     default:
       return "";
   }
@@ -546,9 +546,13 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Source, const TWriterHo
   // Names that would be one name in the script, or a word it reserves, stop the run before
   // anything is written; the script gets every name in the letters it takes. So does a call of
   // a procedure that the script would not have.
-  if (!Host.ParseFailed && !TargetsExist(Source, CheckScriptNames(Source), Host)) {
-    if (Host.CopyOutputToList) Host.CopyOutputToList();
-    return;
+  if (!Host.ParseFailed) {
+    THeaderMacros macros = ReadTemplateHeaderMacros(Source.DdfScriptTemplate, HeadersPath, HeaderListFolder);
+    if (!macros.Missing.empty() && Warning) Warning(macros.Missing);
+    if (!TargetsExist(Source, CheckScriptNames(Source, std::move(macros)), Host)) {
+      if (Host.CopyOutputToList) Host.CopyOutputToList();
+      return;
+    }
   }
   const std::optional<TDdfModel> renamed = WithScriptIdentifiers(Source);
   const TDdfModel& Model = renamed ? *renamed : Source;

@@ -38,7 +38,7 @@ struct TWriterHost {
 enum TWriterErrorCode : int32_t {
   weNoTimedEvent = 87,  // Data: the DEFAULT_EVENT value
   weNoSkill = 88,       // Data: the skill check's name
-  weNoTarget = 91,      // Data: what leads there and the target ("GOTO target Refsue")
+  weNoTarget = 93,      // Data: what leads there and the target ("GOTO target Refsue")
 };
 
 extern const char* const kTempProcNamesFile;  // "temp_procnames.tmp"
@@ -194,6 +194,9 @@ class TDdfWriter {
   bool DebugLocalVars = false;    // "-debug_local_vars": fills "##LOCALVARDEBUG##"
   bool CompileToInt = false;      // "-int": CompileScript runs on the saved script
   std::string HeadersPath;        // value of "##HEADERS_PATH##"
+  // The folder of the lists of the game's header macros (the install folder), for the name check
+  // when HeadersPath holds no headers (HeaderMacros.h).
+  std::string HeaderListFolder;
   // Compiles the saved script into the game's .int and moves it where it belongs. Installed by
   // the program; with CompileToInt set and no CompileScript nothing happens.
   std::function<void(const std::string& ScriptPath)> CompileScript;
@@ -205,9 +208,10 @@ class TDdfWriter {
 
   // Writes the message file and the script source of the model, every name as a script
   // identifier. Raises platform::TextError before anything is written when names of the model
-  // are one name in the script or words it keeps for itself (CheckScriptNames), unless the parse
-  // failed. A GOTO, start entry or skill check target that names no procedure of the script is
-  // stored as an error at its place (weNoTarget), and then nothing is written.
+  // are one name in the script or words it keeps for itself, the macros of the template's
+  // headers among them (CheckScriptNames), unless the parse failed. A GOTO, start entry or skill
+  // check target that names no procedure of the script is stored as an error at its place
+  // (weNoTarget), and then nothing is written.
   void WriteScriptAndMessages(const TDdfModel& Model, const TWriterHost& Host);
 
   // The texts of the single steps.

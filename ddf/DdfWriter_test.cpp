@@ -315,7 +315,7 @@ TEST(DdfWriterTest, VariablesText) {
   // The imported variable's value is left out, with a warning: the script compiler refuses it.
   EXPECT_EQ(RunWithTemplate(m, w, "##VARIABLES##", rec),
             "variable a := 5;\r\n#define LVAR_b (9)\r\n#define LVAR_c (10)\r\n"
-            "import variable s;\r\nexport variable f := 1.5;\r\nvariable g := 1E-20;\r\n"
+            "import variable s;\r\nexport variable f := 1.5;\r\nvariable g := 0.00000000000000000001;\r\n"
             "variable n;\r\nimport variable i;\r\nexport variable e;\r\n\r\n");
   EXPECT_EQ(warnings, std::vector<std::string>{
                           "Warning: the imported variable s takes no initial value; \"abc\" is left out."});

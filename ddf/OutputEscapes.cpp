@@ -1,9 +1,12 @@
 #include "ddf/OutputEscapes.h"
 
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <vector>
 
 #include "ddf/ScriptNames.h"
+#include "platform/convert.h"
 #include "platform/errors.h"
 
 namespace ddf {
@@ -72,10 +75,14 @@ std::string DdfIdentifier(std::string_view name, std::string_view what, const TD
   // The name becomes the script's name as well: made of what both the DDF reader and the script
   // take as a name.
   std::string out = ScriptIdentifier(name);
-  if (out.empty() || IsDigit(static_cast<uint8_t>(out[0])) || IsKeyword(out, lexis))
+  if (!IsDdfIdentifier(out, lexis))
     throw platform::TextError(std::string(what) + " \"" + std::string(name) +
                               "\" cannot be written as a DDF identifier.");
   return out;
+}
+
+bool IsDdfIdentifier(std::string_view name, const TDdfLexis& lexis) {
+  return !name.empty() && !IsDigit(static_cast<uint8_t>(name[0])) && !IsKeyword(name, lexis);
 }
 
 std::string EscapeDdfSpeech(std::string_view text, bool joinPipes, bool playerName, std::string_view what,
@@ -323,5 +330,40 @@ void CheckMsgText(std::string_view text, std::string_view what) {
                                       std::to_string(kMaxMsgTextLength);
   throw platform::TextError(std::string(what) + why + ": \"" + shown + "\"");
 }
+
+std::string PlainFloatText(double value) {
+  // The general form has the digits and the place of the point; only its layout changes.
+  std::string text = platform::FloatToStr(value);
+  if (!std::isfinite(value)) return text;
+  std::string sign;
+  if (text[0] == '-') {
+    sign = "-";
+    text.erase(0, 1);
+  }
+  int32_t exponent = 0;
+  if (const size_t e = text.find('E'); e != std::string::npos) {
+    exponent = platform::StrToInt(text.substr(e + 1));
+    text.erase(e);
+  }
+  size_t point = text.find('.');
+  if (point == std::string::npos) point = text.size();
+  std::string digits = text.substr(0, point) + (point < text.size() ? text.substr(point + 1) : "");
+  // The point stands after `before` digits of `digits`.
+  const int64_t before = static_cast<int64_t>(point) + exponent;
+  std::string whole, fraction;
+  if (before <= 0) {
+    whole = "0";
+    fraction = std::string(static_cast<size_t>(-before), '0') + digits;
+  } else if (static_cast<size_t>(before) >= digits.size()) {
+    whole = digits + std::string(static_cast<size_t>(before) - digits.size(), '0');
+  } else {
+    whole = digits.substr(0, static_cast<size_t>(before));
+    fraction = digits.substr(static_cast<size_t>(before));
+  }
+  while (!fraction.empty() && fraction.back() == '0') fraction.pop_back();
+  return sign + whole + "." + (fraction.empty() ? "0" : fraction);
+}
+
+bool FitsScriptFloat(double value) { return std::isfinite(value) && std::fabs(value) <= FLT_MAX; }
 
 }  // namespace ddf

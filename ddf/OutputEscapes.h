@@ -23,6 +23,9 @@ std::string EscapeDdfString(std::string_view text, std::string_view what);
 // (ScriptIdentifier). Raises platform::TextError, naming what and the name, when no
 // identifier can be made of it: an empty name, one that starts with a digit, or a keyword.
 std::string DdfIdentifier(std::string_view name, std::string_view what, const TDdfLexis& lexis = DdfLexis);
+// Whether the DDF grammar of lexis reads name, made only of ASCII letters, digits and '_', as an
+// identifier: not empty, no digit first, no keyword.
+bool IsDdfIdentifier(std::string_view name, const TDdfLexis& lexis = DdfLexis);
 
 // Speech of the editor between the quotes of a DDF string: "${name}" closes the text, joins the
 // script variable name (an identifier) and reopens the text; with playerName "<PC>" does the same
@@ -50,6 +53,13 @@ std::string DdfConditionCode(std::string_view code, std::string_view what);
 // the token that stands where something else must, in words for a dialogue's author. Code that
 // DdfConditionCode refuses is left to it: empty.
 std::string DdfConditionTermFault(std::string_view code);
+// A float as the script language and the DDF scanner read one: plain decimal with a point and
+// at least one digit on each side, never in exponent form, with up to 15 significant digits
+// (123456789012346000.0, 0.0000001, 5.0). A value that is not finite gives the general form.
+std::string PlainFloatText(double value);
+// Whether the script, which holds floats in 32 bits, can hold the value: finite and at most
+// FLT_MAX in size (smaller values round, as any float does).
+bool FitsScriptFloat(double value);
 
 // Text inside a DDF block comment: a "*/" in it would end the comment early and is written "* /".
 std::string EscapeDdfComment(std::string_view text);

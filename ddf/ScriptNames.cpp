@@ -5,6 +5,8 @@
 #include "platform/files.h"
 #include "platform/strings.h"
 
+#include <unordered_set>
+
 namespace ddf {
 
 namespace {
@@ -135,11 +137,22 @@ const char* const kBuiltins[] = {
     "wm_area_set_pos", "world_map", "write_String", "write_byte", "write_int", "write_short"
 };
 
-// Macros of the game's headers that the generated code calls (a node procedure "Reply" would be
-// turned into a call by the preprocessor).
-const char* const kHeaderMacros[] = {
-    "Reply", "NOption", "GOption", "BOption", "NMessage", "floater_rand", "dude_is_male",
-    "dude_is_female", "flush_add_timer_event_sec", "mstr",
+// The built-ins that take no argument: only these read as a value where a bare name stands (a
+// text's ${name}); the others need their arguments, so a bare name of one does not compile.
+const char* const kValueBuiltins[] = {
+    "action_being_used", "active_hand", "available_global_script_types", "combat_difficulty",
+    "combat_is_initialized", "cur_map_index", "days_since_visited", "difficulty_level", "dude_obj",
+    "eax_available", "fixed_param", "game_loaded", "game_time", "game_time_hour",
+    "game_time_in_seconds", "game_ui_is_disabled", "gdialog_get_barter_mod", "get_attack_type",
+    "get_available_skill_points", "get_day", "get_game_mode", "get_light_level", "get_month",
+    "get_mouse_buttons", "get_mouse_x", "get_mouse_y", "get_perk_owed", "get_screen_height",
+    "get_screen_width", "get_sfall_arg", "get_sfall_args", "get_shader_version",
+    "get_unspent_ap_bonus", "get_unspent_ap_perk_bonus", "get_uptime", "get_viewport_x",
+    "get_viewport_y", "get_window_under_mouse", "get_world_map_x_pos", "get_world_map_y_pos",
+    "get_year", "graphics_funcs_available", "in_world_map", "init_hook", "input_funcs_available",
+    "modified_ini", "nb_create_char", "obj_being_used_with", "running_burning_guy", "saygetlastpos",
+    "script_action", "self_obj", "sfall_ver_build", "sfall_ver_major", "sfall_ver_minor",
+    "sneak_success", "source_obj", "target_obj", "tile_under_cursor",
 };
 
 bool IsIdentifierChar(char c) {
@@ -148,6 +161,7 @@ bool IsIdentifierChar(char c) {
 }
 
 const char kReservedWord[] = "a reserved word of the script language";
+const char kBuiltinProcedure[] = "a built-in procedure of the script language";
 
 // The words above by their key, with what each is.
 const std::unordered_map<std::string, TScriptNames::TOwner>& LanguageWords() {
@@ -157,8 +171,7 @@ const std::unordered_map<std::string, TScriptNames::TOwner>& LanguageWords() {
       table.try_emplace(ScriptNameKey(word), TScriptNames::TOwner{what, word, word, false});
     };
     for (const char* word : kKeywords) add(word, kReservedWord);
-    for (const char* word : kBuiltins) add(word, "a built-in procedure of the script language");
-    for (const char* word : kHeaderMacros) add(word, "a macro of the game's headers that the script calls");
+    for (const char* word : kBuiltins) add(word, kBuiltinProcedure);
     return table;
   }();
   return words;
@@ -302,13 +315,22 @@ void TScriptNames::AddTemplateFile(const std::string& path) {
   AddTemplateNames(text);
 }
 
-void TScriptNames::Add(std::string_view what, std::string_view name, const std::string& scriptName) {
+void TScriptNames::AddName(std::string_view what, std::string_view name, const std::string& scriptName,
+                           bool macro) {
   if (name.empty() || scriptName.empty()) return;
   const std::string key = ScriptNameKey(scriptName);
   const auto word = LanguageWords().find(key);
   if (word != LanguageWords().end())
     throw platform::TextError("The " + Described(what, name, scriptName) + " cannot be a name in the script: " +
                               word->second.Name + " is " + word->second.What + ".");
+  // The preprocessor goes by case: BARTER is a macro, Barter is not. A bare name leaves a
+  // function-like macro alone, a definition of the name does not.
+  const THeaderMacros::TMacro* header = headerMacros_.Find(scriptName);
+  if (header && (macro || !header->FunctionLike))
+    throw platform::TextError("The " + Described(what, name, scriptName) + " cannot be a name in the script: " +
+                              scriptName + " is a macro of " + header->Source +
+                              (macro ? ", which the script's definition would replace."
+                                     : ", which the preprocessor puts in its place."));
   const auto [at, added] = names_.try_emplace(key, TOwner{std::string(what), std::string(name), scriptName, true});
   if (added) return;
   const TOwner& owner = at->second;
@@ -340,16 +362,25 @@ bool TScriptNames::IsProcedure(std::string_view scriptName) const {
 }
 
 bool TScriptNames::IsValue(std::string_view scriptName) const {
+  // An object-like macro of the headers stands for its value; the preprocessor matches it with case.
+  const THeaderMacros::TMacro* header = headerMacros_.Find(scriptName);
+  if (header && !header->FunctionLike) return true;
+  static const std::unordered_set<std::string> valueBuiltins = [] {
+    std::unordered_set<std::string> keys;
+    for (const char* word : kValueBuiltins) keys.insert(ScriptNameKey(word));
+    return keys;
+  }();
   const TOwner* owner = Find(scriptName);
   if (!owner) return false;
   if (owner->FromDialogue) return owner->What == "variable";
+  if (owner->What == kBuiltinProcedure) return valueBuiltins.count(ScriptNameKey(scriptName)) > 0;
   return owner->What != "procedure" && owner->What != kReservedWord;
 }
 
 void TScriptNames::AddVariable(std::string_view name, bool local) {
   // A local variable is known to the script only as the macro of its number.
   if (local)
-    Add("local variable", name, "LVAR_" + ScriptIdentifier(name));
+    AddName("local variable", name, "LVAR_" + ScriptIdentifier(name), true);
   else
     Add("variable", name);
 }
@@ -361,21 +392,23 @@ void CheckModelNames(const TDdfModel& Model, TScriptNames& names) {
   for (const skillcheck& check : Model.DdfSkillChecks) names.Add("skill check", check.Name);
   for (const custom_code& proc : Model.DdfNewProcs) names.Add("procedure", proc.Name);
   for (const TVariable& v : Model.DdfVariables) names.AddVariable(v.Name, v.Kind == vkLocal);
-  for (const timed_event& e : Model.DdfTimedEvents) names.Add("timed event", e.Name);
+  for (const timed_event& e : Model.DdfTimedEvents) names.AddMacro("timed event", e.Name);
 }
 
 }  // namespace
 
-TScriptNames CheckScriptNames(const TDdfModel& Model, std::string_view templateText) {
+TScriptNames CheckScriptNames(const TDdfModel& Model, std::string_view templateText, THeaderMacros macros) {
   TScriptNames names;
   names.AddTemplateNames(templateText);
+  names.UseHeaderMacros(std::move(macros));
   CheckModelNames(Model, names);
   return names;
 }
 
-TScriptNames CheckScriptNames(const TDdfModel& Model) {
+TScriptNames CheckScriptNames(const TDdfModel& Model, THeaderMacros macros) {
   TScriptNames names;
   names.AddTemplateFile(Model.DdfScriptTemplate);
+  names.UseHeaderMacros(std::move(macros));
   CheckModelNames(Model, names);
   return names;
 }

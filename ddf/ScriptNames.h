@@ -12,6 +12,7 @@
 #include <unordered_map>
 
 #include "ddf/DdfModel.h"
+#include "ddf/HeaderMacros.h"
 
 namespace ddf {
 
@@ -43,13 +44,22 @@ class TScriptNames {
   // and a name that a placeholder completes ("SCRIPT_##SCRNUM##") is none of its own.
   void AddTemplateNames(std::string_view templateText);
 
+  // The macros of the headers that the template includes, which later names are checked against.
+  void UseHeaderMacros(THeaderMacros macros) { headerMacros_ = std::move(macros); }
+
   // One name of the dialogue: what it names ("node", "variable", ...), the name as the
   // dialogue wrote it, and the name the script gets. Raises platform::TextError, naming both
   // names as written, when the script name meets one added before, a name of the template, a
-  // reserved word or built-in procedure of the script language, or a macro the generated code
-  // calls. An empty name (left by a syntax error, already reported) is not checked.
-  void Add(std::string_view what, std::string_view name, const std::string& scriptName);
+  // reserved word or built-in procedure of the script language, or an object-like macro of the
+  // headers (in its own case). An empty name (left by a syntax error, already reported) is not
+  // checked.
+  void Add(std::string_view what, std::string_view name, const std::string& scriptName) {
+    AddName(what, name, scriptName, false);
+  }
   void Add(std::string_view what, std::string_view name) { Add(what, name, ScriptIdentifier(name)); }
+  // The same for a name that the script defines as a macro (a timed event): a macro of the
+  // headers of either kind is refused, since the definition would replace it.
+  void AddMacro(std::string_view what, std::string_view name) { AddName(what, name, ScriptIdentifier(name), true); }
   // A variable of the dialogue; a local one is known to the script as the macro "LVAR_" + name.
   void AddVariable(std::string_view name, bool local);
   // The names the template file at path defines; a file that cannot be read adds none (the
@@ -72,19 +82,22 @@ class TScriptNames {
   bool IsProcedure(std::string_view scriptName) const;
   // Whether the script can read a value under this script name: a variable of the dialogue added
   // before (not a local one, which is known by its macro), a variable or macro of the template, a
-  // macro of the headers or a built-in of the script language.
+  // macro of the headers or a built-in of the script language that takes no argument.
   bool IsValue(std::string_view scriptName) const;
 
  private:
+  void AddName(std::string_view what, std::string_view name, const std::string& scriptName, bool macro);
+
   std::unordered_map<std::string, TOwner> names_;  // by the script name's key (ScriptNameKey)
+  THeaderMacros headerMacros_;
 };
 
 // Checks every name that the DDF model gives the script, with the names that the template text
-// defines; raises platform::TextError at the first clash. The names, for finding what a name of
-// the script is.
-TScriptNames CheckScriptNames(const TDdfModel& Model, std::string_view templateText);
+// defines and the macros of the headers it includes; raises platform::TextError at the first
+// clash. The names, for finding what a name of the script is.
+TScriptNames CheckScriptNames(const TDdfModel& Model, std::string_view templateText, THeaderMacros macros = {});
 // The same with the template file that the model's header names.
-TScriptNames CheckScriptNames(const TDdfModel& Model);
+TScriptNames CheckScriptNames(const TDdfModel& Model, THeaderMacros macros = {});
 
 // The model with every name made a script identifier (nodes, link targets, start targets, skill
 // checks and their targets, variables, procedures, timed events, the script ID and the variables

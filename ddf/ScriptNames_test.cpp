@@ -88,10 +88,10 @@ TEST(ScriptNames, RefusesNamesThatAreOneInTheScript) {
       {{{"procedure", "include"}}, {"include is a reserved word"}},
       {{{"node", "random"}}, {"node \"random\"", "random is a built-in procedure of the script language"}},
       {{{"timed event", "Display_Msg"}}, {"display_msg is a built-in procedure"}},
-      {{{"node", "reply"}}, {"Reply is a macro of the game's headers"}},
-      // Fine: different names, a local variable is LVAR_ + its name, empty names are the parse's.
+      // Fine: different names, a local variable is LVAR_ + its name, empty names are the parse's,
+      // and a macro of the headers is none of the template's or the language's names.
       {{{"node", "Start1"}, {"node", "Refuse"}, {"variable", "x"}, {"local variable", "while"},
-        {"local variable", "y"}, {"node", "y"}, {"node", ""}, {"node", ""}},
+        {"local variable", "y"}, {"node", "y"}, {"node", ""}, {"node", ""}, {"node", "reply"}},
        {}},
   };
   const std::string tpl = ShippedTemplate();
@@ -104,6 +104,69 @@ TEST(ScriptNames, RefusesNamesThatAreOneInTheScript) {
     }
     for (const std::string& part : c.parts) EXPECT_NE(message.find(part), std::string::npos) << message;
   }
+}
+
+// The macros of the headers count in their own case; a function-like one leaves a bare name
+// alone, but not a name that the script defines as a macro itself.
+TEST(ScriptNames, HeaderMacrosAsThePreprocessorMeetsThem) {
+  THeaderMacros macros;
+  macros.Add("BARTER", false, "the header sfall.h");
+  macros.Add("Reply", true, "the header command.h");
+  macros.Add("LVAR_told", true, "the header command.h");
+  struct Case {
+    const char* what;
+    const char* name;
+    const char* message;  // "" when the name is fine
+  } cases[] = {
+      {"node", "BARTER",
+       "The node \"BARTER\" cannot be a name in the script: BARTER is a macro of the header sfall.h, which the "
+       "preprocessor puts in its place."},
+      {"node", "Barter", ""},
+      {"node", "Reply", ""},
+      {"procedure", "Reply", ""},
+      {"timed event", "Reply",
+       "The timed event \"Reply\" cannot be a name in the script: Reply is a macro of the header command.h, which "
+       "the script's definition would replace."},
+      {"local variable", "told", "LVAR_told is a macro of the header command.h"},
+      {"variable", "LVAR_told", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + " " + c.name);
+    TScriptNames names;
+    names.UseHeaderMacros(macros);
+    std::string message;
+    try {
+      if (std::string(c.what) == "timed event")
+        names.AddMacro(c.what, c.name);
+      else
+        AddAll(names, {{c.what, c.name}});
+    } catch (const platform::TextError& e) {
+      message = e.what();
+    }
+    if (std::string(c.message).empty())
+      EXPECT_EQ(message, "");
+    else
+      EXPECT_NE(message.find(c.message), std::string::npos) << message;
+  }
+}
+
+// What a text's ${name} may read: an object-like macro of the headers (with its case), a variable
+// of the dialogue or a built-in; not a function-like macro, a procedure or a local variable's name.
+TEST(ScriptNames, ValuesIncludeTheHeadersObjectLikeMacros) {
+  THeaderMacros macros;
+  macros.Add("dude_iq", false, "the header command.h");
+  macros.Add("Reply", true, "the header command.h");
+  TScriptNames names;
+  names.UseHeaderMacros(macros);
+  AddAll(names, {{"variable", "mood"}, {"node", "Greet"}});
+  names.AddVariable("told", true);
+  struct Case {
+    const char* name;
+    bool value;
+  } cases[] = {{"dude_iq", true}, {"DUDE_IQ", false}, {"Reply", false}, {"mood", true}, {"MOOD", true},
+               {"Greet", false}, {"told", false}, {"LVAR_told", false}, {"game_time", true}, {"game_ticks", false},
+               {"while", false}};
+  for (const Case& c : cases) EXPECT_EQ(names.IsValue(c.name), c.value) << c.name;
 }
 
 TEST(ScriptNames, MessagesNameTheNamesAsWritten) {

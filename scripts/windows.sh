@@ -39,7 +39,7 @@ install_files=(
   zormake.exe
   plugins/Export_Osprey.dll plugins/Utility_Marlin.dll plugins/Net_Pelican.dll plugins/DEV_Tessel.dll
   plugins/Plugintemplate.txt
-  zordlg.ini conditions.ini
+  zordlg.ini conditions.ini header-macros.txt header-function-macros.txt
   ssltemplates/templates.cfg 'ssltemplates/*.tpl'
   helpdata/help_data.ini 'helpdata/*.rtf'
 )
@@ -56,7 +56,7 @@ pack() {
   cp "$build/compiler/zormake.exe" "$stage/"
   cp "$build"/plugins/{Export_Osprey,Utility_Marlin,Net_Pelican,DEV_Tessel}.dll "$stage/plugins/"
   cp share/plugins/Plugintemplate.txt "$stage/plugins/"
-  cp share/zordlg.ini share/conditions.ini "$stage/"
+  cp share/zordlg.ini share/conditions.ini share/header-macros.txt share/header-function-macros.txt "$stage/"
   cp share/ssltemplates/* "$stage/ssltemplates/"
   cp share/helpdata/* "$stage/helpdata/"
   "$arch-w64-mingw32-strip" --strip-all "$stage/zormake.exe" "$stage"/plugins/*.dll

@@ -53,6 +53,8 @@ int32_t FieldNumberOfWord(std::string_view word) { return NumberOf(FieldWordTabl
 int32_t OperatorOfText(std::string_view text) { return NumberOf(OperatorTable, text); }
 
 std::string ConditionValueScriptText(std::string_view value) {
+  // The script language has no unary plus: ">=+5" is no expression there.
+  if (value.size() > 1 && value.front() == '+') value.remove_prefix(1);
   if (value.empty() || value.front() != '"') return std::string(value);
   return "\"" + ddf::EscapeSslString(UnquoteZorString(value)) + "\"";
 }

@@ -35,7 +35,8 @@ int32_t OperatorOfText(std::string_view text);
 
 // The compared value of a condition as a script expression takes it: a string of the dialogue
 // file, its own escapes read, becomes a script string holding the same text, whatever the file
-// wrote; a number (any other value) stays as written.
+// wrote; a number (any other value) stays as written, without a leading "+", which the script
+// language does not read.
 std::string ConditionValueScriptText(std::string_view value);
 
 // For the operator codes 1 to 6 sets text to the operator's text; any other code leaves it as it is.
