@@ -46,11 +46,17 @@ std::string Target(const zor::CountedText& target, std::string_view what) {
 
 // The script text of an option's condition. The text was built with the variable named as the
 // dialogue wrote it; it is built again with the name the script knows, the one its declaration
-// gets.
-std::string_view ConditionScriptText(const zor::condition& cond, std::string& scratch) {
+// gets. A local variable of the dialogue named without its prefix is read through its macro,
+// LVAR_<name>, unless the condition's template puts the prefix in front of the name itself.
+std::string_view ConditionScriptText(const zor::condition& cond, const std::unordered_set<std::string>& localKeys,
+                                     std::string& scratch) {
   if (cond.CheckType < 4 || cond.CheckType > 6) return cond.SSLText.View();
-  const std::string name = ddf::ScriptIdentifier(cond.VarName.View());
-  if (name == cond.VarName.View()) return cond.SSLText.View();
+  const std::string_view written = cond.VarName.View();
+  std::string name = ddf::ScriptIdentifier(written);
+  if (cond.CheckType == 5 && !written.starts_with("LVAR_") && localKeys.count(ddf::ScriptNameKey(written)) &&
+      cond.SSLText.View().find("LVAR_" + std::string(written)) == std::string_view::npos)
+    name = "LVAR_" + name;
+  if (name == written) return cond.SSLText.View();
   zor::condition renamed = cond;
   renamed.VarName = name;
   scratch = zor::ConditionToSSL(renamed);
@@ -121,6 +127,7 @@ class TDdfConverter {
   void CheckTargets(const ddf::TScriptNames& names) const;
   void CheckTextVariables(const ddf::TScriptNames& names) const;
   void CheckCodeSpellings() const;
+  void CheckConditionVariables() const;
   void CommentBlock();
   void Header();
   void DescProc();
@@ -140,6 +147,7 @@ class TDdfConverter {
   const zor::dialog& dlg_;
   std::ostream& console_;
   std::string text_;  // the DDF text, line by line, each ended by CR LF
+  std::unordered_set<std::string> localKeys_;  // the local variables' names, by their script key
   // Counted in 64 bits and checked where it is written: a step as large as -msgstep allows must
   // not wrap the numbers of later nodes.
   int64_t startNumber_ = 200;
@@ -157,6 +165,8 @@ std::string TDdfConverter::Convert() {
   int64_t options = 0;
   for (int32_t i = 0; i < dlg_.NodeCount; ++i) options += dlg_.Nodes[i]->OptionCount;
   text_.reserve(static_cast<size_t>(4096 + 160 * options));
+  for (int32_t i = 0; i < dlg_.VariableCount; ++i)
+    if (dlg_.Variables[i]->Kind == ddf::vkLocal) localKeys_.insert(ddf::ScriptNameKey(dlg_.Variables[i]->Name.View()));
   CommentBlock();
   Header();
   DescProc();
@@ -196,6 +206,7 @@ void TDdfConverter::CheckScriptNames() const {
   CheckTargets(names);
   CheckTextVariables(names);
   CheckCodeSpellings();
+  CheckConditionVariables();
 }
 
 // Why the script would have no procedure for the target, in words; empty when it has one.
@@ -263,6 +274,38 @@ void TDdfConverter::CheckTextVariables(const ddf::TScriptNames& names) const {
     check(node.NPCFemaleText.View(), [&] { return "The female text" + where(); });
     for (int32_t o = 0; o < node.OptionCount; ++o)
       check(node.Options[o]->PlayerText.View(), [&] { return "The text of option " + platform::IntToStr(o + 1) + where(); });
+  }
+}
+
+// A condition on a variable whose name the script spells otherwise reads the variable of the
+// dialogue that has that name, under the script's spelling. When the dialogue has no such
+// variable, nothing can define the name as written (the script takes no such letters), and the
+// condition would name what the script does not have: it is refused.
+void TDdfConverter::CheckConditionVariables() const {
+  std::unordered_set<std::string> variables;  // by key
+  for (int32_t i = 0; i < dlg_.VariableCount; ++i) variables.insert(ddf::ScriptNameKey(dlg_.Variables[i]->Name.View()));
+  for (int32_t n = 0; n < dlg_.NodeCount; ++n) {
+    const zor::dlgnode& node = *dlg_.Nodes[n];
+    for (int32_t o = 0; o < node.OptionCount; ++o) {
+      const zor::option& opt = *node.Options[o];
+      for (int32_t k = 0; k < opt.ConditionCount; ++k) {
+        const zor::condition& cond = *opt.Conditions[k];
+        if (cond.CheckType < 4 || cond.CheckType > 6) continue;
+        const std::string_view written = cond.VarName.View();
+        if (ddf::ScriptIdentifier(written) == written) continue;
+        std::string_view name = written;
+        if (cond.CheckType == 5 && name.starts_with("LVAR_")) name.remove_prefix(5);
+        const bool declared = cond.CheckType == 5 ? localKeys_.count(ddf::ScriptNameKey(name)) > 0
+                                                  : variables.count(ddf::ScriptNameKey(name)) > 0;
+        if (declared) continue;
+        throw platform::TextError("Condition " + platform::IntToStr(k + 1) + " of option " + platform::IntToStr(o + 1) +
+                                  " of node \"" + node.Name.Str() + "\" names the " +
+                                  (cond.CheckType == 5 ? "local variable " : "variable ") + std::string(written) +
+                                  ", which is no " + (cond.CheckType == 5 ? "local variable" : "variable") +
+                                  " of the dialogue; the script would call it " + ddf::ScriptIdentifier(written) +
+                                  ", which nothing defines.");
+      }
+    }
   }
 }
 
@@ -615,7 +658,7 @@ int32_t TDdfConverter::PlayerLine(const zor::option& opt) {
     for (int32_t k = 0; k < opt.ConditionCount; ++k) {
       const zor::condition& cond = *opt.Conditions[k];
       out += '(';
-      out += ddf::DdfConditionCode(ConditionScriptText(cond, scratch), "The condition");
+      out += ddf::DdfConditionCode(ConditionScriptText(cond, localKeys_, scratch), "The condition");
       out += ')';
       if (k + 1 == opt.ConditionCount) break;
       switch (cond.LinkNext) {

@@ -35,7 +35,8 @@ const std::string kDialogue =
     "  NPCTEXT \"Hello ${met}, ${said}. @NPC@\"\n"
     "  OPTIONS {\n"
     "    INT = 4 REACTION = REACTION_GOOD PLAYERTEXT \"Hi ${met}\" LINKTO \"@LINK@\"\n"
-    "    CONDITIONS { LOCAL_VARIABLE LVAR_Farewell\xe5 == 0 LINK_NEXT AND, SCRIPT_VARIABLE Leave\xe5 == 19 }\n"
+    "    CONDITIONS { LOCAL_VARIABLE LVAR_Farewell\xe5 == 0 LINK_NEXT AND, SCRIPT_VARIABLE Leave\xe5 == 19 LINK_NEXT AND,\n"
+    "                 LOCAL_VARIABLE met == 1 @COND@ }\n"
     "    NOTES \"\"\n"
     "    INT = 4 REACTION = REACTION_BAD PLAYERTEXT \"Go!\" LINKTO \"combat\" NOTES \"\"\n"
     "  }\n"
@@ -43,7 +44,7 @@ const std::string kDialogue =
     "NODE \"Second\" NOTES \"\" { NPCTEXT \"Bye.\" OPTIONS { INT = 4 PLAYERTEXT \"Bye.\" LINKTO \"done\" NOTES \"\" } }\n"
     "@TAIL@";
 
-const char* const kSlots[] = {"@SKILL@", "@CODE@", "@NPC@", "@LINK@", "@TAIL@"};
+const char* const kSlots[] = {"@SKILL@", "@CODE@", "@NPC@", "@LINK@", "@TAIL@", "@COND@"};
 
 std::string StartCondition(const std::string& target) {
   return "START_CONDITIONS DEFAULT_CONDITION -1 {\n  COND TARGET_NODE \"" + target +
@@ -65,12 +66,12 @@ struct TCase {
 
 const std::vector<TCase>& Cases() {
   static const std::vector<TCase> cases = {
-      // Declared and referred to by one mapping: conditions on variables, a local variable in a
-      // text (read through its macro), and "done"/"combat" of skill checks and start conditions.
+      // Declared and referred to by one mapping: conditions on variables (a local one named
+      // without its prefix read through its macro), a local variable in a text (likewise), and "done"/"combat" of skill checks and start conditions.
       {"names mapped alike",
        {{"@SKILL@", SkillCheck("done", "combat")}, {"@LINK@", "Persuade"}, {"@TAIL@", StartCondition("done")}},
        {"#define LVAR_Farewell_ (8)", "variable Leave_ := 1;",
-        "if (local_var(LVAR_Farewell_)==0) and (Leave_==19) then", "+local_var(LVAR_met)+", "+said+",
+        "if (local_var(LVAR_Farewell_)==0) and (Leave_==19) and (local_var(LVAR_met)==1) then", "+local_var(LVAR_met)+", "+said+",
         "call Node999;\r\nend \r\nelse begin \r\ncall Node998;", "       call Node999;"},
        ""},
       {"code that spells a renamed variable as the dialogue does",
@@ -90,6 +91,11 @@ const std::vector<TCase>& Cases() {
        {{"@LINK@", "Bribe"}, {"@TAIL@", "CUSTOM_PROC Bribe ASSOCIATE_NODE 5 { \"item_caps_adjust(dude_obj, -5);\" }\n"}},
        {},
        "Option 1 of node \"Greeting\" leads to the procedure \"Bribe\", whose ASSOCIATE_NODE 5 names no node"},
+      {"condition on a variable that the script cannot spell and the dialogue does not have",
+       {{"@COND@", "LINK_NEXT AND, LOCAL_VARIABLE LVAR_\xc4rger == 1"}, {"@LINK@", "Second"}},
+       {},
+       "Condition 4 of option 1 of node \"Greeting\" names the local variable LVAR_\xc4rger, which is no local "
+       "variable of the dialogue; the script would call it LVAR__rger, which nothing defines."},
       {"text variable that nothing defines",
        {{"@NPC@", "${saod}"}, {"@LINK@", "Second"}},
        {},
