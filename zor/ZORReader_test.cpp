@@ -60,7 +60,7 @@ class ZorReader : public ::testing::Test {
     reader_ = std::make_unique<TZOR>();
     reader_->ClearSourceStream = false;
     if (file.empty())
-      reader_->Scanner->SourceStream.Bytes = source;
+      reader_->Scanner->SourceStream.Assign(source);
     else
       reader_->SourceFileName = kTestData + file;
     reader_->Execute();
