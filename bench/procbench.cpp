@@ -5,11 +5,13 @@
 // a temporary folder with an installation of its own, then runs, pair by pair, `zormake <input>`
 // and `cpp -P -undef -nostdinc` on the script written, and takes wall time, CPU time and peak
 // memory of each child (wait4). It prints medians, fastest and slowest, the ratios, and checks
-// the targets:
-//   DDF 16x:  zormake at most as slow as cpp (median wall ratio <= 1.0), peak <= 3 x input;
-//   ZOR 16x:  zormake at most 3 x cpp, peak <= 10 x input;
+// the targets, each ratio the median of the pairs' ratios:
+//   DDF 16x:  zormake at most as slow as cpp (wall ratio <= 1.0), peak memory <= cpp's;
+//   ZOR 16x:  zormake at most 3 x cpp, peak memory <= 1.5 x cpp's;
 //   both:     time(16x)/time(1x) <= 16.
-// Exit code 1 when a target is missed.
+// cpp is the next tool in the chain and reads what zormake wrote, so it is the fair measure of
+// memory too: the process's own pages are in both figures. Exit code 1 only when a target is
+// missed (or a run fails).
 //
 //   procbench [runs]      runs per case, at least 7 (default 9)
 // With ZOR_PROCBENCH_KEEP set the work folder stays, for profiling a single compile there.
@@ -188,10 +190,11 @@ int main(int argc, char** argv) {
       }
     }
 
-    std::printf("%d runs each, paired run by run; times in ms, medians [fastest..slowest]\n\n", runs);
+    std::printf("%d runs each, paired run by run; times in ms, medians [fastest..slowest];\n"
+                "time, peak: zormake's over cpp's, median of the pairs\n\n", runs);
     std::printf("%-8s %7s | %-22s %7s %7s | %-22s %7s %7s | %6s %6s\n", "case", "in MB", "zormake wall",
-                "cpu", "peak MB", "cpp wall", "cpu", "peak MB", "ratio", "peak/in");
-    struct TFig { double Ratio, Wall, PeakPerInput; };
+                "cpu", "peak MB", "cpp wall", "cpu", "peak MB", "time", "peak");
+    struct TFig { double Ratio, Wall, PeakRatio; };
     std::vector<TFig> figs;
     for (const TCase& c : cases) {
       auto pick = [](const std::vector<TRun>& v, double TRun::*f) {
@@ -199,35 +202,39 @@ int main(int argc, char** argv) {
         for (const TRun& r : v) out.push_back(r.*f);
         return StatsOf(out);
       };
-      std::vector<double> ratios;
-      for (int r = 0; r < runs; ++r) ratios.push_back(c.Zormake[r].Wall / c.Cpp[r].Wall);
+      // zormake's figure over cpp's, pair by pair.
+      auto paired = [&](double TRun::*f) {
+        std::vector<double> ratios;
+        for (int r = 0; r < runs; ++r) ratios.push_back(c.Zormake[r].*f / c.Cpp[r].*f);
+        return StatsOf(ratios);
+      };
       const TStats zw = pick(c.Zormake, &TRun::Wall), zc = pick(c.Zormake, &TRun::Cpu),
                    zp = pick(c.Zormake, &TRun::PeakMb);
       const TStats cw = pick(c.Cpp, &TRun::Wall), cc = pick(c.Cpp, &TRun::Cpu), cp = pick(c.Cpp, &TRun::PeakMb);
-      const TStats ratio = StatsOf(ratios);
+      const TStats ratio = paired(&TRun::Wall), peakRatio = paired(&TRun::PeakMb);
       char zs[64], cs[64];
       std::snprintf(zs, sizeof zs, "%.1f [%.1f..%.1f]", zw.Median * 1e3, zw.Fastest * 1e3, zw.Slowest * 1e3);
       std::snprintf(cs, sizeof cs, "%.1f [%.1f..%.1f]", cw.Median * 1e3, cw.Fastest * 1e3, cw.Slowest * 1e3);
-      std::printf("%-8s %7.2f | %-22s %7.1f %7.1f | %-22s %7.1f %7.1f | %6.2f %6.1f\n", c.Name.c_str(),
+      std::printf("%-8s %7.2f | %-22s %7.1f %7.1f | %-22s %7.1f %7.1f | %6.2f %6.2f\n", c.Name.c_str(),
                   c.InputMb, zs, zc.Median * 1e3, zp.Median, cs, cc.Median * 1e3, cp.Median, ratio.Median,
-                  zp.Median / c.InputMb);
-      figs.push_back({ratio.Median, zw.Median, zp.Median / c.InputMb});
+                  peakRatio.Median);
+      figs.push_back({ratio.Median, zw.Median, peakRatio.Median});
     }
     // cases: ddf 1x, ddf 16x, zor 1x, zor 16x
     struct TTarget { const char* What; double Value, Limit; };
     const TTarget targets[] = {
-        {"ddf 16x: zormake/cpp", figs[1].Ratio, 1.0},
-        {"ddf 16x: peak/input", figs[1].PeakPerInput, 3.0},
+        {"ddf 16x: time zormake/cpp", figs[1].Ratio, 1.0},
+        {"ddf 16x: peak zormake/cpp", figs[1].PeakRatio, 1.0},
         {"ddf: time(16x)/time(1x)", figs[1].Wall / figs[0].Wall, 16.0},
-        {"zor 16x: zormake/cpp", figs[3].Ratio, 3.0},
-        {"zor 16x: peak/input", figs[3].PeakPerInput, 10.0},
+        {"zor 16x: time zormake/cpp", figs[3].Ratio, 3.0},
+        {"zor 16x: peak zormake/cpp", figs[3].PeakRatio, 1.5},
         {"zor: time(16x)/time(1x)", figs[3].Wall / figs[2].Wall, 16.0},
     };
     std::printf("\n");
     for (const TTarget& t : targets) {
       const bool ok = t.Value <= t.Limit;
       if (!ok) code = 1;
-      std::printf("%-26s %6.2f (limit %.1f): %s\n", t.What, t.Value, t.Limit, ok ? "ok" : "MISSED");
+      std::printf("%-26s %6.2f (target <= %.1f): %s\n", t.What, t.Value, t.Limit, ok ? "ok" : "MISSED");
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "procbench: %s\n", e.what());

@@ -57,7 +57,7 @@ void TDisplayObj::ShowParseFailure(ddf::TCocoRGrammar* Sender, int32_t NumErrors
 }
 
 void TDisplayObj::IndexLines() {
-  const std::string& buffer = grammar_->Scanner->SourceStream.Bytes;
+  const std::string_view buffer = grammar_->Scanner->SourceStream.Bytes();
   const size_t errors = grammar_->Errors.size();
   const bool sameRun = errors > errorCount_ && indexedBuffer_ == buffer.data() &&
                        indexedSize_ == buffer.size();

@@ -24,7 +24,7 @@ class DisplayObjTest : public ::testing::Test {
  protected:
   // As a run loads it: the buffer, then the scanner's Reset.
   void Load(const std::string& source) {
-    grammar_.Scanner->SourceStream.Bytes = source;
+    grammar_.Scanner->SourceStream.Assign(source);
     grammar_.Scanner->Reset();
   }
   void Show(const ddf::TCocoError& e) { grammar_.OnError(&grammar_, e); }
@@ -128,7 +128,7 @@ namespace {
 // The line that a read of the whole buffer gives as line k, and the line-end correction after it.
 std::pair<std::string, int32_t> LineOfWholeRead(const std::string& source, int32_t k) {
   ddf::TDLGDef g;
-  g.Scanner->SourceStream.Bytes = source;
+  g.Scanner->SourceStream.Assign(source);
   g.Scanner->Reset();
   g.LineEndAdjust = 1;
   int32_t position = 0, number = 0;
@@ -148,7 +148,7 @@ TEST(DisplayObjRuns, TheStopAtTheErrorLimitIsOneLineAfterTheLastError) {
   std::ostringstream out;
   TDisplayObj display(grammar, out);
   display.WireTo(grammar);
-  grammar.Scanner->SourceStream.Bytes = "@ @ @\r\n";
+  grammar.Scanner->SourceStream.Assign("@ @ @\r\n");
   grammar.Scanner->Reset();
   for (size_t i = 0; i < ddf::MaxStoredErrors; ++i) {
     ddf::TSymbolPosition at;
@@ -186,7 +186,7 @@ TEST(DisplayObjRuns, EchoesTheLinesOfEachRun) {
   for (const std::string& source : sources) {
     grammar.ClearErrors();
     grammar.LineEndAdjust = 1;
-    grammar.Scanner->SourceStream.Bytes = source;
+    grammar.Scanner->SourceStream.Assign(source);
     grammar.Scanner->Reset();
     for (int32_t line : {2, 1, 4, 3, 9, 2, 5}) {
       out.str("");

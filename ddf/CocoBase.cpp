@@ -91,6 +91,24 @@ std::string UnquoteString(std::string_view text, TStringEscape escape) {
   return value.data() == scratch.data() ? std::move(scratch) : std::string(value);
 }
 
+// ---- source buffer ----
+
+void TSourceBuffer::Assign(std::string text) { Assign(std::make_shared<const std::string>(std::move(text))); }
+
+void TSourceBuffer::Assign(std::shared_ptr<const std::string> text) {
+  text_ = std::move(text);
+  bytes_ = text_ ? std::string_view(*text_) : std::string_view();
+}
+
+void TSourceBuffer::Clear() { Assign(std::shared_ptr<const std::string>()); }
+
+void TSourceBuffer::AppendZero() {
+  // A text whose terminator is read already gets a copy that holds that 0 byte as its own; a text
+  // that others hold is never changed.
+  if (!text_ || bytes_.size() > text_->size()) Assign(std::string(bytes_));
+  bytes_ = std::string_view(text_->data(), text_->size() + 1);
+}
+
 // ---- scanner ----
 
 
@@ -203,13 +221,12 @@ std::string TCocoRScanner::SymbolText(const TSymbolPosition& position, TCharRead
 
 std::optional<std::string_view> TCocoRScanner::BufferSpan(int64_t pos, int32_t len) const {
   if (pos < 0 || len <= 0 || pos + len > std::min(BufferLength, SourceStream.Size())) return std::nullopt;
-  return std::string_view(SourceStream.Bytes.data() + pos, static_cast<size_t>(len));
+  return SourceStream.Bytes().substr(static_cast<size_t>(pos), static_cast<size_t>(len));
 }
 
 void TCocoRScanner::Reset() {
   NoteReaderKind();
-  SourceStream.Bytes.push_back('\0');
-  SourceStream.Position = 0;
+  SourceStream.AppendZero();
   CurrentChar = 0;
   LastChar = 0;
   BufferLength = SourceStream.Size();
@@ -320,7 +337,7 @@ int32_t TCocoRScanner::StepOverRun(const TRunChars& keep) {
   const bool upper = ReaderKind_ == TReaderKind::Upper;
   const std::array<bool, 256>& run = upper ? keep.upper : keep.plain;
   const int32_t limit = std::min(BufferLength, SourceStream.Size());
-  const char* bytes = SourceStream.Bytes.data();
+  const char* bytes = SourceStream.Bytes().data();
   int32_t pos = BufferPos + 1;
   while (pos < limit && run[static_cast<uint8_t>(bytes[pos])]) ++pos;
   const int32_t steps = pos - (BufferPos + 1);
@@ -413,7 +430,7 @@ void TCocoRGrammar::GetSourceLine(int32_t& position, std::string& line, bool& at
   line.clear();
   // The line's bytes are found in the buffer and taken at once: reports read long lines again
   // for every error on them. What ReadChar delivers as 0 (Ctrl-Z, past the end) ends a line.
-  const std::string& bytes = Scanner->SourceStream.Bytes;
+  const std::string_view bytes = Scanner->SourceStream.Bytes();
   const int32_t limit = std::min(Scanner->BufferLength, Scanner->SourceStream.Size());
   int32_t end = position;
   while (end >= 0 && end < limit) {
@@ -550,7 +567,7 @@ void TCocoRGrammar::Execute() {
   LineEndAdjust = 1;
   if (!platform::Trim(SourceFileName).empty()) {
     Scanner->SourceStream.Clear();
-    Scanner->SourceStream.Bytes = platform::ReadFileBytes(SourceFileName);
+    Scanner->SourceStream.Assign(platform::ReadFileBytes(SourceFileName));
   }
   Scanner->OnStoreError = [this](int32_t code, const TSymbolPosition* position,
                                  const std::string& data, int32_t type) {
@@ -560,12 +577,9 @@ void TCocoRGrammar::Execute() {
   Parse();
   DoAfterParse();
   if (GenListWhen == glAlways || (GenListWhen == glOnError && !Errors.empty())) GenerateListing();
-  // Emptied with its memory: a reader's copy of a large file is of no use after the run, unless
-  // the grammar keeps it for what it made.
-  if (ClearSourceStream) {
-    SourceReleased(std::move(Scanner->SourceStream.Bytes));
-    Scanner->SourceStream.Release();
-  }
+  // A reader's copy of a large file is of no use after the run; its memory goes with the last
+  // holder of views into it.
+  if (ClearSourceStream) Scanner->SourceStream.Clear();
   ListStream.Position = 0;
   if (Errors.empty()) {
     if (OnSuccess) OnSuccess(this);

@@ -21,7 +21,7 @@ namespace ddf {
 
 class TCocoRGrammar;
 
-// A growable byte buffer with a read/write position, as the source buffer and the list stream.
+// A growable byte buffer with a read/write position, as the list stream.
 struct TMemoryStream {
   std::string Bytes;    // the contents
   size_t Position = 0;  // where the next Write goes
@@ -30,14 +30,34 @@ struct TMemoryStream {
     Bytes.clear();
     Position = 0;
   }
-  // Clear, and the memory given back (clear keeps it for the next contents).
-  void Release() {
-    std::string().swap(Bytes);
-    Position = 0;
-  }
   int32_t Size() const { return static_cast<int32_t>(Bytes.size()); }
   // Writes at Position (overwriting, then extending) and moves Position past the text.
   void Write(std::string_view text);
+};
+
+// The source buffer: the whole text of a run. The text is shared from the moment it is read
+// with whatever keeps views into it (the DDF model keeps its message texts so), and it never
+// changes while anyone holds it, so a view stays where it is for as long as its holder lives.
+// The 0 byte that ends the text for the scanner is the string's own terminator, read as one more
+// byte of the buffer.
+class TSourceBuffer {
+ public:
+  // The buffer holds text from now on, without the 0 byte that the scanner's Reset appends.
+  void Assign(std::string text);
+  void Assign(std::shared_ptr<const std::string> text);
+  // Lets go of the text; its memory goes when no other holder keeps it.
+  void Clear();
+  // Appends the 0 byte that ends the text.
+  void AppendZero();
+  // The buffer's bytes, an appended 0 byte included.
+  std::string_view Bytes() const { return bytes_; }
+  int32_t Size() const { return static_cast<int32_t>(bytes_.size()); }
+  // The text itself, for a holder of views into it; nullptr when the buffer holds none.
+  const std::shared_ptr<const std::string>& Text() const { return text_; }
+
+ private:
+  std::shared_ptr<const std::string> text_;
+  std::string_view bytes_;  // *text_, and its terminator once the 0 byte is appended
 };
 
 // Where one token lies in the source buffer.
@@ -174,7 +194,7 @@ class TCocoRScanner {
   TStatusUpdateProc OnStatusUpdate;    // the grammar's handler, called at every new line
   TStoreErrorProc OnStoreError;        // the grammar's StoreError, installed by the run
   int32_t BufferLength = 0;            // buffer size including the 0 byte appended by Reset
-  TMemoryStream SourceStream;          // the whole source text
+  TSourceBuffer SourceStream;          // the whole source text
   int32_t LineStart = 0;               // position of the last line end read; -2 after Reset
   std::array<int32_t, 256> StartState{};  // automaton start state by first character
   TCocoRGrammar* Owner = nullptr;      // the grammar; Sender of the line notifications
@@ -221,7 +241,7 @@ class TCocoRScanner {
   uint8_t ReadMapped(int32_t position, const std::array<uint8_t, 256>& map) const {
     // The size check keeps a buffer emptied after Reset from being read past its end.
     if (position < 0 || position >= BufferLength || position >= SourceStream.Size()) return 0;
-    return map[static_cast<uint8_t>(SourceStream.Bytes[static_cast<size_t>(position)])];
+    return map[static_cast<uint8_t>(SourceStream.Bytes()[static_cast<size_t>(position)])];
   }
   // Which of the runtime's readers CharReader is, noted by Reset: the reader is chosen before a
   // text is scanned, and comparing pointers to members at every character costs.
@@ -315,8 +335,9 @@ class TCocoRGrammar {
   TNotifyEvent AfterParse;           // after the goal production
   TNotifyEvent BeforeGenList;        // before the listing
   TNotifyEvent BeforeParse;          // before the parse
-  // Empty the source buffer at the end of the run; its bytes go to SourceReleased first. Left
-  // set, the buffer stays as it is until the next run or until the caller changes it.
+  // Empty the source buffer at the end of the run: the scanner lets go of the text, which lives
+  // on for whatever keeps views into it. Left unset, the buffer stays as it is until the next
+  // run or until the caller changes it.
   bool ClearSourceStream = true;
   int32_t ErrorDistance = 0;         // tokens read since the last syntax error
   std::vector<TCocoError> Errors;    // stored errors in the order stored
@@ -399,9 +420,6 @@ class TCocoRGrammar {
   void KeepLastSymbol();
   // The start of every Parse: ErrorDistance := 2, the scanner's Reset, the first NextToken.
   void BeginParse();
-  // The source's bytes at the end of a run that clears the buffer: a grammar whose results point
-  // into them keeps them here.
-  virtual void SourceReleased(std::string&& bytes) { (void)bytes; }
   // Execute's steps around the parse: the "parsing source" status and BeforeParse, AfterParse.
   virtual void DoBeforeParse();
   virtual void DoAfterParse();

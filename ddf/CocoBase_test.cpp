@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 #include "ddf/DLGDefScanner.h"
 #include "platform/errors.h"
@@ -34,7 +35,7 @@ class TestGrammar : public TCocoRGrammar {
     if (Goal) Goal(*this);
   }
   std::string Run(const std::string& source) {
-    Scanner->SourceStream.Bytes = source;
+    Scanner->SourceStream.Assign(source);
     Execute();
     return ListStream.Bytes;
   }
@@ -314,7 +315,7 @@ TEST(PadLeft, Widths) {
 
 TEST(GetSourceLine, LineEndsAndAtEnd) {
   TestGrammar g;
-  g.Scanner->SourceStream.Bytes = "ab\r\ncd\ref\n\ngh";
+  g.Scanner->SourceStream.Assign("ab\r\ncd\ref\n\ngh");
   g.Scanner->Reset();
   int32_t pos = 0;
   std::string line;
@@ -445,10 +446,25 @@ TEST(Execute, EventOrderAndResults) {
 TEST(Execute, SourceStreamClearedOrKeptWithItsZeroByte) {
   TestGrammar g;
   g.Run("ab");
-  EXPECT_EQ(g.Scanner->SourceStream.Bytes, "");
+  EXPECT_EQ(g.Scanner->SourceStream.Bytes(), "");
   g.ClearSourceStream = false;
   g.Run("ab");
-  EXPECT_EQ(g.Scanner->SourceStream.Bytes, std::string("ab\0", 3));
+  EXPECT_EQ(g.Scanner->SourceStream.Bytes(), std::string("ab\0", 3));
+}
+
+TEST(Reset, AppendsItsZeroByteWithoutChangingTheTextOthersHold) {
+  // Every Reset appends one 0 byte; the text shared with the buffer stays as it was read.
+  TDLGDefScanner scanner;
+  const auto text = std::make_shared<const std::string>("ab");
+  scanner.SourceStream.Assign(text);
+  scanner.Reset();
+  EXPECT_EQ(scanner.SourceStream.Bytes(), std::string("ab\0", 3));
+  EXPECT_EQ(scanner.BufferLength, 3);
+  scanner.Reset();
+  EXPECT_EQ(scanner.SourceStream.Bytes(), std::string("ab\0\0", 4));
+  EXPECT_EQ(scanner.BufferLength, 4);
+  EXPECT_EQ(*text, "ab");
+  EXPECT_EQ(text->size(), 2u);
 }
 
 TEST(Execute, RunsAgainFromAClearState) {
@@ -479,7 +495,7 @@ TEST(Execute, LoadsSourceFileName) {
   platform::WriteFileBytes(file, "a ?\r\n");
   TestGrammar g;
   g.Goal = FlagUnknowns;
-  g.Scanner->SourceStream.Bytes = "ignored";
+  g.Scanner->SourceStream.Assign("ignored");
   g.SourceFileName = file;
   g.Execute();
   EXPECT_EQ(g.ListStream.Bytes, "    1  a ?\r\n*****    ^ not expected\r\n\r\n    1 error");

@@ -95,8 +95,6 @@ std::string_view TDLGDef::StringView(std::string& scratch) const {
   return UnquoteDdfStringView(CurrentTokenView(scratch), scratch);
 }
 
-void TDLGDef::SourceReleased(std::string&& bytes) { Model.AdoptSource(std::move(bytes)); }
-
 TSourcePos TDLGDef::CurrentPos() const {
   return {Scanner->CurrentSymbol.Line, Scanner->CurrentSymbol.Col};
 }
@@ -139,9 +137,9 @@ std::string TDLGDef::StringLines() {
 void TDLGDef::DdfFile() {
   Model.ResetDdfModel();
   Model.KeepMessageComments = Writer.WriteMsgRefs;
-  Model.UseSource(Scanner->SourceStream.Bytes);
+  Model.UseSource(Scanner->SourceStream.Text());
   // A message takes some 16 bytes of text at the least; a larger table grows as it needs.
-  Model.ReserveMessages(std::min<size_t>(65535, Scanner->SourceStream.Bytes.size() / 16));
+  Model.ReserveMessages(std::min<size_t>(65535, Scanner->SourceStream.Bytes().size() / 16));
   OutputStream.Clear();
   Main();
   while (InSymbolSet(ssSectionStart, CurrentInputSymbol)) Main();

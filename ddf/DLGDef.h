@@ -57,7 +57,6 @@ class TDLGDef : public TCocoRGrammar {
   bool MessageHoldsData(int32_t ErrorCode) const override;
   void NextToken() override;
   void Parse() override;
-  void SourceReleased(std::string&& bytes) override;
 
   // "Version: 1.0 Release 0 Build 306"; writing a version changes nothing.
   std::string GetVersion() const;

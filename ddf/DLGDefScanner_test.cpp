@@ -24,7 +24,7 @@ std::ostream& operator<<(std::ostream& os, const Token& t) {
 // (at most guard tokens, so that a scanner that never ends cannot hang the test).
 template <class Each>
 void ScanEach(TDLGDefScanner& scanner, const std::string& source, int guard, Each each) {
-  scanner.SourceStream.Bytes = source;
+  scanner.SourceStream.Assign(source);
   scanner.Reset();
   for (int i = 0; i < guard; ++i) {
     int32_t sym = -1;
@@ -188,7 +188,7 @@ TEST(DLGDefScanner, StartStates) {
 
 TEST(DLGDefScanner, EndOfTextRepeatsWithoutCountingLines) {
   TDLGDefScanner scanner;
-  scanner.SourceStream.Bytes = "a\x1a\r\nb";
+  scanner.SourceStream.Assign("a\x1a\r\nb");
   scanner.Reset();
   int32_t sym = -1;
   scanner.ScanToken(sym);
@@ -212,7 +212,7 @@ TEST(DLGDefScanner, LineNotificationsNameTheOwner) {
     EXPECT_EQ(sender, owner);
     seen.emplace_back(status, line);
   };
-  scanner.SourceStream.Bytes = "a\r\nb\nc\rd // e\r\n/ f";
+  scanner.SourceStream.Assign("a\r\nb\nc\rd // e\r\n/ f");
   scanner.Reset();
   int32_t sym = -1;
   do scanner.ScanToken(sym);

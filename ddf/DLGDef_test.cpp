@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 
 #include "ddf/test_support.h"
 #include "platform/clock.h"
@@ -30,7 +31,7 @@ class TParse {
 
   explicit TParse(const std::string& source, const std::string& tpl = "##NODEPROCS##") {
     platform::WriteFileBytes("t.tpl", tpl);
-    g.Scanner->SourceStream.Bytes = source;
+    g.Scanner->SourceStream.Assign(source);
     try {
       g.Execute();
     } catch (const platform::FileError&) {
@@ -383,14 +384,37 @@ TEST(DLGDefTest, SecondParseStartsFromAnEmptyModel) {
   TTempFolder tmp;
   platform::WriteFileBytes("t.tpl", "##TIMED_EVENT_CODE##");
   TDLGDef g;
-  g.Scanner->SourceStream.Bytes =
+  g.Scanner->SourceStream.Assign(
       kHeader + "timed_events_block default_event=0; begin time_event A=1; interval 1; code "
-                "begin \"x;\" end end";
+                "begin \"x;\" end end");
   g.Execute();
-  g.Scanner->SourceStream.Bytes = kHeader;
+  g.Scanner->SourceStream.Assign(kHeader);
   g.Execute();
   EXPECT_EQ(g.Model.DdfTimedEventCount(), 0);
   EXPECT_EQ(platform::ReadFileBytes("t.ssl"), "\r\n");
+}
+
+TEST(DLGDefTest, MessageTextsLiveInTheTextTheScannerReadAfterTheRun) {
+  // A text without escapes is a view of the text read, not a copy; the model keeps that text
+  // after the run has emptied the scanner's buffer and every other holder has let go of it.
+  TTempFolder tmp;
+  platform::WriteFileBytes("t.tpl", "##NODEPROCS##");
+  auto model = std::make_unique<TDdfModel>();
+  {
+    TDLGDef g;
+    auto text = std::make_shared<const std::string>(
+        kHeader + Dialogue(Node("N", 1, "NPC: \"hi\"; player [int=1] [reaction=good]: \"a\\nb\", goto=>N;")));
+    g.Scanner->SourceStream.Assign(text);
+    g.Execute();
+    ASSERT_TRUE(g.Successful());
+    EXPECT_TRUE(g.Scanner->SourceStream.Bytes().empty());
+    const std::string_view first = g.Model.DdfMessages()[0].Text;
+    EXPECT_EQ(first.data(), text->data() + text->find("hi"));
+    *model = g.Model;
+  }
+  ASSERT_EQ(model->DdfMessageCount(), 2);
+  EXPECT_EQ(model->DdfMessages()[0].Text, "hi");
+  EXPECT_EQ(model->DdfMessages()[1].Text, "a\r\nb");
 }
 
 // Whole outputs of a fixture, compared byte for byte. With ZOR_GOLDEN_OUT set, the outputs are

@@ -51,11 +51,6 @@ void TDdfModel::GrowIndex() {
   IndexSlots_.swap(slots);
 }
 
-void TDdfModel::AdoptSource(std::string&& Bytes) {
-  Texts_.AdoptSource(std::move(Bytes));
-  for (msgdata& m : DdfMessages_) m.Text = Texts_.Rebase(m.Text);
-}
-
 bool TDdfModel::MessageTextExists(std::string_view Text) const {
   if (IndexSlots_.empty()) return false;
   return IndexSlots_[FindSlot(Text, TextHash(Text))].Entry != 0;

@@ -5,6 +5,7 @@
 // it. One object holds one parse, so tests can run many parses in one process. The tables grow
 // with the input.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <variant>
@@ -201,10 +202,9 @@ class TDdfModel : public TMessageCounter {
   // The number of the first entry with exactly this text; 0 when there is none.
   int32_t MessageNumberOfText(std::string_view Text) const;
 
-  // The text being parsed: message texts that stand in it as they are take no copy. The
-  // grammar hands the bytes over with AdoptSource when it lets go of them.
-  void UseSource(std::string_view Source) { Texts_.UseSource(Source); }
-  void AdoptSource(std::string&& Bytes);
+  // The text being parsed, shared with the scanner that reads it: message texts that stand in it
+  // as they are take no copy, and the model keeps the text for them.
+  void UseSource(std::shared_ptr<const std::string> Source) { Texts_.UseSource(std::move(Source)); }
 
   static int32_t SkillFieldToNumber(const std::string& Word);
   // The other way: the word of skill field 1 to 18; "" for any other number.

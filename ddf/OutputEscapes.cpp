@@ -154,9 +154,10 @@ bool ScanConditionCode(std::string_view code, std::vector<TCodeToken>& tokens) {
   thread_local TDLGDefScanner scanner;
   // Read as it will stand, with more text after it: a string that ends in backslashes and a
   // quote goes on over what follows, unless a line end follows.
-  scanner.SourceStream.Clear();
-  scanner.SourceStream.Bytes.assign(code);
-  scanner.SourceStream.Bytes += ')';
+  std::string text;
+  text.reserve(code.size() + 1);
+  text.append(code).push_back(')');
+  scanner.SourceStream.Assign(std::move(text));
   scanner.Reset();
   tokens.clear();
   const auto blank = [&](size_t from, size_t to) {

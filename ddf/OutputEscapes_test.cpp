@@ -18,7 +18,7 @@ namespace {
 // The first token of source as the DDF scanner reads it: its number and text.
 std::pair<int32_t, std::string> FirstToken(const std::string& source) {
   TDLGDefScanner scanner;
-  scanner.SourceStream.Bytes = source;
+  scanner.SourceStream.Assign(source);
   scanner.Reset();
   int32_t sym = -1;
   scanner.ScanToken(sym);
@@ -124,7 +124,7 @@ TEST(EscapeDdfSpeech, CountsTheStringsTheScannerReads) {
       int32_t strings = -1;
       const std::string out = EscapeDdfSpeech(text, pipes, true, "t", DdfLexis, &strings);
       TDLGDefScanner scanner;
-      scanner.SourceStream.Bytes = "\"" + out + "\";";
+      scanner.SourceStream.Assign("\"" + out + "\";");
       scanner.Reset();
       int32_t read = 0, sym = -1;
       for (scanner.ScanToken(sym); sym != tkEOF; scanner.ScanToken(sym)) read += sym == tkString;

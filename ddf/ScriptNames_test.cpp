@@ -270,10 +270,10 @@ class DdfTextNames : public ::testing::Test {
   // Parses text (after the header) with the template; the check's message, or "".
   std::string Compile(const std::string& text, TDLGDef& g) {
     platform::WriteFileBytes("t.tpl", "procedure start;\r\n##VARIABLES####NODEHEADERS####NODEPROCS##");
-    g.Scanner->SourceStream.Bytes =
+    g.Scanner->SourceStream.Assign(
         "MSGOutputName = \"t.msg\" SCROutputName = \"t.ssl\" ScriptTemplate = \"t.tpl\" ScriptID = R\xe4"
         "DER\r\n" +
-        text;
+        text);
     try {
       g.Execute();
     } catch (const platform::TextError& e) {

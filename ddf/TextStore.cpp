@@ -22,16 +22,11 @@ bool Within(std::string_view part, std::string_view whole) {
 
 bool TTextStore::InSource(std::string_view text) const { return Within(text, source_); }
 
-void TTextStore::AdoptSource(std::string&& bytes) {
-  adoptedFrom_ = bytes;
-  auto source = std::make_shared<const std::string>(std::move(bytes));
-  state_->Source = source;
-  source_ = *source;
-}
-
-std::string_view TTextStore::Rebase(std::string_view kept) const {
-  if (!Within(kept, adoptedFrom_) || adoptedFrom_.data() == source_.data()) return kept;
-  return source_.substr(static_cast<size_t>(kept.data() - adoptedFrom_.data()), kept.size());
+void TTextStore::UseSource(std::shared_ptr<const std::string> source) {
+  source_ = source ? std::string_view(*source) : std::string_view();
+  if (!source) return;
+  std::vector<std::shared_ptr<const std::string>>& sources = state_->Sources;
+  if (std::find(sources.begin(), sources.end(), source) == sources.end()) sources.push_back(std::move(source));
 }
 
 std::string_view TTextStore::Keep(std::string_view text) {

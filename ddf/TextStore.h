@@ -13,21 +13,17 @@ namespace ddf {
 
 class TTextStore {
  public:
-  // Texts inside source are kept without a copy from now on. The caller keeps the bytes alive
-  // until it hands them over with AdoptSource, or for as long as it uses the kept texts.
-  void UseSource(std::string_view source) { source_ = source; }
-  // Takes over the bytes that UseSource named, so that the views into them live on with the
-  // store. The bytes may move (a short string is held inside its object): Rebase then gives the
-  // new place of a view kept before.
-  void AdoptSource(std::string&& bytes);
-  std::string_view Rebase(std::string_view kept) const;
+  // Texts inside source are kept without a copy from now on. The store and its copies share the
+  // source, so that those texts live as long as they do.
+  void UseSource(std::shared_ptr<const std::string> source);
 
   // A view of text that lives as long as the store or a copy of it.
   std::string_view Keep(std::string_view text);
 
  private:
   struct TState {
-    std::shared_ptr<const std::string> Source;
+    // Every source the store has used: views into each may be kept.
+    std::vector<std::shared_ptr<const std::string>> Sources;
     std::vector<std::unique_ptr<char[]>> Blocks;
     size_t BlockSize = 0;  // size of the last block
     size_t Used = 0;       // bytes of the last block given out
@@ -35,7 +31,6 @@ class TTextStore {
   bool InSource(std::string_view text) const;
 
   std::string_view source_;       // where texts are kept without a copy
-  std::string_view adoptedFrom_;  // where the adopted bytes stood before AdoptSource
   std::shared_ptr<TState> state_ = std::make_shared<TState>();
 };
 

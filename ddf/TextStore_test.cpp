@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -13,9 +14,10 @@ bool Inside(std::string_view part, const std::string& whole) {
 }
 
 TEST(TextStoreTest, TextsOfTheSourceAreNotCopiedAndOthersOutliveTheirOrigin) {
-  const std::string source = "\"plain text\" \"with \\\"escape\\\"\"";
+  const auto shared = std::make_shared<const std::string>("\"plain text\" \"with \\\"escape\\\"\"");
+  const std::string& source = *shared;
   TTextStore store;
-  store.UseSource(source);
+  store.UseSource(shared);
   const std::string_view plain = store.Keep(std::string_view(source).substr(1, 10));
   EXPECT_EQ(plain, "plain text");
   EXPECT_EQ(plain.data(), source.data() + 1);
@@ -28,28 +30,30 @@ TEST(TextStoreTest, TextsOfTheSourceAreNotCopiedAndOthersOutliveTheirOrigin) {
   EXPECT_TRUE(store.Keep("").empty());
 }
 
-TEST(TextStoreTest, AdoptedSourceKeepsItsTextsForTheStoreAndItsCopies) {
-  // A short source is held inside its string object and moves with it; a long one keeps its
-  // place. Either way every view kept before reads the same afterwards.
+TEST(TextStoreTest, SharedSourceKeepsItsTextsForTheStoreAndItsCopies) {
+  // A short text is held inside its string object, a long one on the heap. Either way the views
+  // of the store and of its copies read the same after every other holder of the source, and the
+  // store itself, are gone.
   for (const std::string& text : {std::string("\"short\""), "\"" + std::string(5000, 'x') + "\""}) {
     SCOPED_TRACE(text.size());
     std::optional<TTextStore> store(std::in_place);
-    std::string bytes = text;
-    store->UseSource(bytes);
-    const std::string_view before = store->Keep(std::string_view(bytes).substr(1, text.size() - 2));
+    auto source = std::make_shared<const std::string>(text);
+    store->UseSource(source);
+    const std::string_view kept = store->Keep(std::string_view(*source).substr(1, text.size() - 2));
+    EXPECT_EQ(kept.data(), source->data() + 1);
     // Many texts of every size besides, so that the copies fill more than one block.
     std::vector<std::pair<std::string_view, std::string>> others;
     for (size_t n = 1; n < 300000; n = n * 3 + 1) {
       const std::string other(n, static_cast<char>('a' + others.size() % 26));
       others.emplace_back(store->Keep(other), other);
     }
-    store->AdoptSource(std::move(bytes));
-    bytes.assign(text.size(), '?');
-    const std::string_view after = store->Rebase(before);
+    // A second source: the texts of the first stay with the store.
+    store->UseSource(std::make_shared<const std::string>("\"second\""));
+    source.reset();
     const TTextStore copy = *store;
     store.reset();
-    EXPECT_EQ(after, text.substr(1, text.size() - 2));
-    for (const auto& [kept, expected] : others) EXPECT_EQ(kept, expected);
+    EXPECT_EQ(kept, text.substr(1, text.size() - 2));
+    for (const auto& [view, expected] : others) EXPECT_EQ(view, expected);
     (void)copy;
   }
 }

@@ -29,7 +29,7 @@ class TestGrammar : public TCocoRGrammar {
     if (Goal) Goal(*this);
   }
   void Run(const std::string& source) {
-    Scanner->SourceStream.Bytes = source;
+    Scanner->SourceStream.Assign(source);
     ClearSourceStream = false;
     Execute();
   }
@@ -40,7 +40,7 @@ std::string Chars(std::initializer_list<char> chars) { return std::string(chars)
 
 TEST(Bookmark, AfterResetOnTwoCharacters) {
   TZORScanner scanner;
-  scanner.SourceStream.Bytes = "ab";
+  scanner.SourceStream.Assign("ab");
   scanner.Reset();
   std::string text;
   scanner.GetBookmark(text);
@@ -49,7 +49,7 @@ TEST(Bookmark, AfterResetOnTwoCharacters) {
 
 TEST(Bookmark, RoundTripRestoresEveryField) {
   TZORScanner scanner;
-  scanner.SourceStream.Bytes = "NODE // c\r\n\"x\" y";
+  scanner.SourceStream.Assign("NODE // c\r\n\"x\" y");
   scanner.Reset();
   int32_t sym = 0;
   scanner.ScanToken(sym);

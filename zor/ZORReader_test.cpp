@@ -62,7 +62,7 @@ class ZorReader : public ::testing::Test {
     reader_->ClearSourceStream = false;
     reader_->CheckDdfFit = checkDdfFit_;
     if (file.empty())
-      reader_->Scanner->SourceStream.Bytes = source;
+      reader_->Scanner->SourceStream.Assign(source);
     else
       reader_->SourceFileName = kTestData + file;
     reader_->Execute();

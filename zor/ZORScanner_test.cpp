@@ -23,7 +23,7 @@ void PrintTo(const Token& t, std::ostream* os) {
 // Every token up to and including the end of text, pragmas too, as the scanner hands them out.
 std::vector<Token> Scan(const std::string& source) {
   TZORScanner scanner;
-  scanner.SourceStream.Bytes = source;
+  scanner.SourceStream.Assign(source);
   scanner.Reset();
   std::vector<Token> tokens;
   for (int guard = 0; guard < 1000; ++guard) {
@@ -146,7 +146,7 @@ TEST(ZorScanner, LineNotificationsCarryTheirKind) {
     EXPECT_EQ(status, "");
     lines.push_back(line);
   };
-  scanner.SourceStream.Bytes = "a\r\nb\nc\rd";
+  scanner.SourceStream.Assign("a\r\nb\nc\rd");
   scanner.Reset();
   int32_t sym = -1;
   do scanner.ScanToken(sym);
@@ -156,7 +156,7 @@ TEST(ZorScanner, LineNotificationsCarryTheirKind) {
 
 TEST(ZorScanner, LineCommentRecordsTheLinesItSpans) {
   TZORScanner scanner;
-  scanner.SourceStream.Bytes = "a // note\r\nb";
+  scanner.SourceStream.Assign("a // note\r\nb");
   scanner.Reset();
   int32_t sym = -1;
   scanner.ScanToken(sym);
@@ -204,7 +204,7 @@ class TOneByOneScanner : public TZORScanner {
 
 // Tokens, positions and the scanner's state after each token.
 std::vector<std::string> States(TZORScanner& scanner, const std::string& source) {
-  scanner.SourceStream.Bytes = source;
+  scanner.SourceStream.Assign(source);
   scanner.Reset();
   std::vector<std::string> states;
   for (int guard = 0; guard < 10000; ++guard) {

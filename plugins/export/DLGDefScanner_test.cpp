@@ -26,7 +26,7 @@ std::ostream& operator<<(std::ostream& os, const Token& t) {
 std::vector<Token> Scan(const std::string& source) {
   TDdfModel model;
   TDLGDef g(model);
-  g.Scanner->SourceStream.Bytes = source;
+  g.Scanner->SourceStream.Assign(source);
   g.Scanner->Reset();
   std::vector<Token> tokens;
   for (int guard = 0; guard < 1000; ++guard) {
@@ -41,7 +41,7 @@ std::vector<Token> Scan(const std::string& source) {
 // The raw token numbers of the scanner, the skipped lines included.
 std::vector<int32_t> Symbols(const std::string& source) {
   TDLGDefScanner scanner;
-  scanner.SourceStream.Bytes = source;
+  scanner.SourceStream.Assign(source);
   scanner.Reset();
   std::vector<int32_t> syms;
   for (int guard = 0; guard < 1000; ++guard) {

@@ -37,7 +37,7 @@ class TParse {
   explicit TParse(const std::string& source) { Run(source); }
   void Run(const std::string& source) {
     platform::WriteFileBytes("t.tpl", "##NODEPROCS##");
-    g.Scanner->SourceStream.Bytes = source;
+    g.Scanner->SourceStream.Assign(source);
     try {
       g.Execute();
     } catch (const platform::FileError&) {

@@ -122,7 +122,7 @@ TEST_F(BuildDdfLinesTest, NodeWithMoreTextsThanTheIncrementKeepsItsNumbersToItse
   for (const std::string& line : lines) text += line + "\r\n";
   TDdfModel model;
   TDLGDef grammar{model};
-  grammar.Scanner->SourceStream.Bytes = text;
+  grammar.Scanner->SourceStream.Assign(text);
   platform::WriteFileBytes("t.tpl", "##NODEPROCS##");
   try {
     grammar.Execute();
