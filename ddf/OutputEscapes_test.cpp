@@ -147,10 +147,10 @@ bool GrammarReadsCondition(const std::string& code) {
   test::TTempFolder tmp;
   platform::WriteFileBytes("t.tpl", "##NODEPROCS##");
   TDLGDef g;
-  g.Scanner->SourceStream.Bytes =
+  g.Scanner->SourceStream.Assign(
       "MSGOutputName = \"t.msg\" SCROutputName = \"t.ssl\" ScriptTemplate = \"t.tpl\" ScriptID = T\r\n"
       "dialogue: begin\r\nN1: StartNum=200; begin NPC: \"a\";\r\n"
-      "Player [int=4] [reaction=NEUTRAL] condition: (" + code + "): \"b\", Goto=>N1;\r\nend\r\nend\r\n";
+      "Player [int=4] [reaction=NEUTRAL] condition: (" + code + "): \"b\", Goto=>N1;\r\nend\r\nend\r\n");
   g.Execute();
   return g.Errors.empty();
 }
