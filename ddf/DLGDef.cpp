@@ -63,6 +63,7 @@ std::string TDLGDef::ErrorMessage(int32_t ErrorCode, const std::string& Data) {
     return kGrammarErrorTexts[ErrorCode - erInvalidPlayerOpt];
   if (ErrorCode == erIntegerRange) return "integer value out of range";
   if (ErrorCode == erMessageNumberRange) return "message number out of range";
+  if (ErrorCode == erSectionExpected) return SectionExpectedText(Data);
   std::string writerText = TDdfWriter::ErrorText(ErrorCode, Data);
   if (!writerText.empty()) return writerText;
   if (OnCustomError) return OnCustomError(this, ErrorCode, Data);
@@ -72,7 +73,7 @@ std::string TDLGDef::ErrorMessage(int32_t ErrorCode, const std::string& Data) {
 }
 
 bool TDLGDef::MessageHoldsData(int32_t ErrorCode) const {
-  return ErrorCode == weNoTimedEvent || ErrorCode == weNoSkill;
+  return ErrorCode == weNoTimedEvent || ErrorCode == weNoSkill || ErrorCode == erSectionExpected;
 }
 
 void TDLGDef::NextToken() { ReadNextToken(DdfMaxToken); }
@@ -131,7 +132,8 @@ std::string TDLGDef::StringLines() {
   return code;
 }
 
-// DdfFile = Main { Main } .   The model is reset first; the writer runs last, in every case.
+// DdfFile = Main { Main } EOF .   The model is reset first; the writer runs last, unless text
+// was left unread.
 void TDLGDef::DdfFile() {
   Model.ResetDdfModel();
   Model.KeepMessageComments = Writer.WriteMsgRefs;
@@ -141,6 +143,9 @@ void TDLGDef::DdfFile() {
   OutputStream.Clear();
   Main();
   while (InSymbolSet(ssSectionStart, CurrentInputSymbol)) Main();
+  // A typing mistake in a section word would otherwise end the dialogue there without a word,
+  // and its files would replace good ones: what was read is not the whole dialogue.
+  if (!ExpectEndOfText(erSectionExpected)) return;
   WriteScriptAndMessages();
 }
 

@@ -32,6 +32,8 @@ enum TDdfErrorCode : int32_t {
   // 87 and 88 are the writer's (TWriterErrorCode).
   erIntegerRange = 89,  // an integer token beyond 32 bits
   erMessageNumberRange = 90,  // a message number beyond the 32 bits of a number
+  // Text after the last section that starts none; Data: what stands there. Nothing is written.
+  erSectionExpected = 99,
 };
 
 class TDLGDef : public TCocoRGrammar {

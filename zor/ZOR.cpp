@@ -244,10 +244,16 @@ void TZOR::ZorFile() {
   if (CurrentInputSymbol == zkVars) VarsBlock();
   Main();
   while (InSymbolSet(kSectionStartSet, CurrentInputSymbol)) Main();
+  if (!AtEndOfText()) {
+    UnreadFrom = Scanner->NextSymbol;
+    UnreadToken = TokenShown();
+  }
   CopyOutputToList();
 }
 
 void TZOR::ResetZorModel() {
+  UnreadFrom.Clear();
+  UnreadToken.clear();
   CurrentDialog.StartConditionCount = 0;
   CurrentDialog.CustomProcCount = 0;
   CurrentDialog.TimedEventCount = 0;

@@ -83,6 +83,11 @@ class TZOR : public TCocoRGrammar {
   std::array<TSymbolSet, 2> SymbolSets{};  // 0: end of text; 1: the section starts
   TMemoryStream OutputStream;              // emptied by every parse, copied to ListStream at its end
   int32_t OutputCounter = 0;               // 0 at the start of every parse
+  // Where the last parse stopped before the end of the text, at a token that starts no section
+  // (Line 0 when it read the whole text), and that token as an error would name it. An editor
+  // wrote the file, so the reader takes what it read; the caller warns of the rest.
+  TSymbolPosition UnreadFrom;
+  std::string UnreadToken;
 
   // Creates the TZORScanner and fills the symbol sets.
   TZOR();

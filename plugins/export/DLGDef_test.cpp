@@ -92,11 +92,11 @@ TEST(OldDLGDefTest, SyntaxErrors) {
        {"58@3:80"}},
       {"default entry then a case", "StartNodes begin DefaultNode: N Case x: N EndCase end", {"20@2:34"}},
       {"empty start nodes", "StartNodes begin end", {"63@2:19"}},
-      {"a section of the current dialect after the last is ignored", "variable a;", {}},
+      {"a section of the current dialect is text after the last section", "variable a;", {"71@2:2"}},
       {"braces are no tokens", "StartNodes { }", {"15@2:13"}},
       {"a CR inside a string", Dialogue(Node("N", 1, "NPC: \"a\rb\";")), {"59@3:28"}},
       {"skipped line", "# StartNodes\r\n" + Dialogue(Node("N", 1, "NPC: \"a\";")), {}},
-      {"text after the last section", Dialogue(Node("N", 1, "NPC: \"a\";")) + "end end", {}},
+      {"text after the last section", Dialogue(Node("N", 1, "NPC: \"a\";")) + "end end", {"71@5:2"}},
   };
   for (const Case& c : cases) {
     TParse p(kHeader + c.body);
@@ -139,7 +139,9 @@ TEST(OldDLGDefTest, ErrorTexts) {
       {68, "", "too many player options in one node (at most 41)"},
       {69, "", "too many start nodes (at most 21)"},
       {70, "", "message number out of range"},
-      {71, "", "Error: 71"},
+      {71, "", "end of text or a section expected"},
+      {71, "x", "end of text or a section expected: x"},
+      {72, "", "Error: 72"},
       {99, " \t", "Error: 99"},
       {99, " x ", "Error: 99 ( x )"},
       {-1, "", "Error: -1"},
