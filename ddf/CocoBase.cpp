@@ -425,6 +425,7 @@ std::string TCocoRGrammar::TokenShown() const {
   // blanks, the 0 byte that ends a string left open not at all.
   for (const char c : Scanner->SymbolText(shown))
     if (c != 0) text += static_cast<uint8_t>(c) < 32 ? ' ' : c;
+  while (!text.empty() && text.back() == ' ') text.pop_back();
   if (shown.Len < token.Len) text += kEchoCut;
   return text;
 }
