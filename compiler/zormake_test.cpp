@@ -2,6 +2,7 @@
 // system.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "compiler/zormake_process.h"
@@ -126,6 +127,58 @@ TEST_F(ZormakeTest, ZorInputWithoutInstallFolderIsRefusedBeforeReading) {
   EXPECT_NE(r.err.find("Cannot read the ZOR dialogue hello.zor"), std::string::npos) << r.err;
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"hello.zor"}));
+}
+
+// A configuration that is set but wrong is told from one that is missing: the message names the
+// folder and the file it lacks.
+TEST_F(ZormakeTest, InstallFolderErrorsTellMissingFromWrong) {
+  const std::string value = " (registry key Software\\ZOR Dialogue Tool, value installpath)";
+  const auto fresh = [this] {
+    Registry().Clear();
+    fs::remove_all(Install());
+    for (const char* dir : {"install/plugins", "install/ssltemplates"}) fs::create_directories(Path(dir));
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> setup;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {"no value", [] {}, "no install folder is configured" + value},
+      {"no such folder", [this] { WriteRegistry(Path("nowhere")); },
+       "the install folder " + Path("nowhere") + value + " does not exist"},
+      {"a folder without zordlg.ini",
+       [this] {
+         ConfigureZor();
+         fs::remove(Install() + Sep() + "zordlg.ini");
+       },
+       "the install folder " + Install() + value + " holds no zordlg.ini"},
+      {"a folder without conditions.ini",
+       [this] {
+         ConfigureZor();
+         fs::remove(Install() + Sep() + "conditions.ini");
+       },
+       "the install folder " + Install() + value + " holds no conditions.ini"},
+  };
+  CopyFixture("hello.zor");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh();
+    c.setup();
+    TResult r = Run({"hello.zor"});
+    EXPECT_EQ(r.err, "Cannot read the ZOR dialogue hello.zor: " + c.problem + ".\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"hello.zor"}));
+  }
+  // "-int" reads the header folder from zordlg.ini.
+  fresh();
+  Configure();
+  fs::remove(Install() + Sep() + "zordlg.ini");
+  CopyHello();
+  TResult r = Run({"hello.ddf", "-int"});
+  EXPECT_NE(r.out.find("Header configuration invalid!\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "HeadersPath is read from zordlg.ini: the install folder " + Install() + value + " holds no zordlg.ini.\n");
+  EXPECT_EQ(r.code, 1);
 }
 
 TEST_F(ZormakeTest, ZorInputWithAnUnlistedTemplateNamesTemplateAndFile) {
