@@ -37,11 +37,16 @@ intptr_t AcquireLockFile(const std::string& path, std::chrono::milliseconds limi
   DWORD deniedFor = 0;
   bool waiting = false;
   for (;;) {
+    // A read-only lock file is no lock to wait for (and the system would refuse it only to users
+    // without the right to change it).
+    const DWORD attributes = ::GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY))
+      throw FileError("Cannot write file \"" + path + "\". It is read-only.");
     HANDLE h = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
                              FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (h != INVALID_HANDLE_VALUE) return reinterpret_cast<intptr_t>(h);
     const DWORD error = ::GetLastError();
-    // A lock file that is there, read-only or not the user's to write, is no lock to wait for.
+    // Nor is one that is there but not the user's to write.
     if (error == ERROR_ACCESS_DENIED && OpensWithoutAccess(path))
       throw FileError("Cannot write file \"" + path + "\". " + WindowsErrorText(error));
     // Held by another process; or just released by it and still being deleted, which refuses
