@@ -236,8 +236,9 @@ void TZormake::InitTemplates(const std::string& InstallFolder) {
 
 bool TZormake::ReadZorInput(const std::string& Input) {
   // Conditions are built from the install folder's conditions.ini while the file is read; without
-  // it every condition would silently come out empty.
-  // The output folders come from zordlg.ini: without it the files would go elsewhere unseen.
+  // it every condition would silently come out empty. The output folders come from zordlg.ini:
+  // without it the files would go elsewhere unseen. A value that names a folder without them is
+  // told from a missing value.
   for (const char* file : {"zordlg.ini", "conditions.ini"}) {
     std::string problem = InstallFileProblem(file);
     if (problem.empty() && !zor::ConditionsIni) problem = "conditions.ini is not open";
