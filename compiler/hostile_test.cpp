@@ -19,6 +19,17 @@ THostileCase DdfText(const char* name, const std::string& bytes, const std::stri
           {"hello.ddf"}, message, kHelloFiles, code};
 }
 
+// hello.ddf of these bytes beside its template, whose parse stops before the end of the text:
+// the listing is written, no output.
+THostileCase DdfStopped(const char* name, const std::string& bytes, const std::string& message) {
+  return {name,
+          [bytes](HostileTest& t) {
+            t.CopyFixture("hello.tpl");
+            t.WriteWork("hello.ddf", bytes);
+          },
+          {"hello.ddf"}, message, {"hello.ddf", "hello.lst", "hello.tpl"}, 1};
+}
+
 // hello.ddf of these bytes beside its template, with a message text that the game cannot read:
 // refused after the whole text was read, before anything is written.
 THostileCase DdfRefused(const char* name, const std::string& bytes, const std::string& message) {
@@ -63,9 +74,9 @@ const std::vector<THostileCase>& Cases() {
       DdfText("DdfHundredThousandErrors", HundredThousandErrors(),
               "too many errors (more than 100): compile stopped at line 107 column 1\n"
               "Compile completed with 100 errors\n", 1),
-      DdfText("DdfMegabyteOfStrayCharacters",
-              kHelloHeader + ReplaceAll(kHelloBody, "\"Hello there.\"", std::string(1 << 20, '?') + "\"Hi.\""),
-              "Compile completed with", 1),
+      DdfStopped("DdfMegabyteOfStrayCharacters",
+                 kHelloHeader + ReplaceAll(kHelloBody, "\"Hello there.\"", std::string(1 << 20, '?') + "\"Hi.\""),
+                 "Compile completed with"),
       {"InputIsAFolder", [](HostileTest& t) { t.MakeFolder("dir.ddf"); }, {"dir.ddf"},
        "dir.ddf", {"dir.ddf"}},
       {"TemplateMissing", [](HostileTest& t) { t.CopyFixture("hello.ddf"); }, {"hello.ddf"},

@@ -26,6 +26,16 @@ TEST_F(OutputsTest, EarlierFilesSurviveEveryFailure) {
          t.ReadOnly(t.Dir("hello.ssl"));
        },
        {"hello.ddf"}, {"Cannot write file \"hello.ssl\". " + ReadOnlyReason()}, kHelloStopped},
+      // A lock file that cannot be written is no lock to wait for: the run ends at once.
+      {"ReadOnlyLockFile", TTrouble::OrdinaryUser,
+       [](OutputsTest& t) {
+         t.Hello();
+         t.EarlierOutputs();
+         t.Earlier(t.Dir("temp_files.lock"), "");
+         t.ReadOnly(t.Dir("temp_files.lock"));
+       },
+       {"hello.ddf"}, {"Cannot write file \"temp_files.lock\". " + ReadOnlyReason()},
+       {"hello.ddf", "hello.lst", "hello.msg", "hello.ssl", "hello.tpl", "temp_files.lock"}},
       // The message file and the script are written; the listing comes last.
       {"ReadOnlyListing", TTrouble::OrdinaryUser,
        [](OutputsTest& t) {

@@ -1,9 +1,13 @@
 // The program run as a process: the cases of POSIX alone.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <fstream>
 
 #include "compiler/zormake_process.h"
+#include "compiler/zormake_run.h"
 #include "platform/strings.h"
 
 namespace compiler {
@@ -66,6 +70,38 @@ TEST_F(ZormakeTest, OutputNameWithABackslashSeparatesUnlessThatFileExists) {
   EXPECT_EQ(r.code, 0);
   EXPECT_NE(ReadFileBytes(Work("nodir\\t2.ssl")).find("procedure Node1"), std::string::npos);
   EXPECT_FALSE(fs::exists(Work("nodir/t2.ssl")));
+}
+
+// Under a limit of the address space, as "ulimit -v" sets it: the large steps of the heap cannot
+// be had, and the heap grows by what it needs instead; an input too large for the limit ends the
+// run with its message, and the earlier outputs stay.
+TEST_F(ZormakeTest, ALimitOfTheAddressSpaceCostsNoRunThatFitsInIt) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizer reserves more address space than the limit";
+#endif
+  CopyHello();
+  const auto limited = [this](const std::vector<std::string>& args) {
+    std::vector<std::string> commandLine = {ZORMAKE_PROGRAM};
+    commandLine.insert(commandLine.end(), args.begin(), args.end());
+    return RunProcess(commandLine, root_, TStart{Work(), [] {
+                                                  const rlimit limit{40 << 20, 40 << 20};
+                                                  if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(125);
+                                                }},
+                      Path("out/run.out"), Path("out/run.err"));
+  };
+  TResult r = limited({"hello.ddf"});
+  EXPECT_EQ(r.out, HelloCompiled({}));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.code, 0);
+  const std::string msg = ReadFileBytes(Work("hello.msg")), ssl = ReadFileBytes(Work("hello.ssl"));
+
+  WriteFileBytes(Work("big.ddf"), platform::ReplaceAll(ReadFileBytes(Work("hello.ddf")), "VARIABLE",
+                                                         "// " + std::string(48 << 20, 'x') + "\nVARIABLE"));
+  r = limited({"big.ddf"});
+  EXPECT_EQ(r.err, std::string(kNotEnoughMemory) + "\n");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(ReadFileBytes(Work("hello.msg")), msg);
+  EXPECT_EQ(ReadFileBytes(Work("hello.ssl")), ssl);
 }
 
 }  // namespace

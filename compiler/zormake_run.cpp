@@ -1,6 +1,7 @@
 #include "compiler/zormake_run.h"
 
 #include <exception>
+#include <new>
 #include <optional>
 
 #include "compiler/ddf_output.h"
@@ -10,7 +11,9 @@
 #include "zor/SharedDLGData.h"
 #include "ddf/HeaderMacros.h"
 #include "platform/convert.h"
+#include "platform/errors.h"
 #include "platform/exepath.h"
+#include "platform/filelock.h"
 #include "platform/files.h"
 #include "platform/ini.h"
 #include "platform/registry.h"
@@ -20,6 +23,8 @@ namespace compiler {
 
 const char* const kRegistryKeyPath = "Software\\ZOR Dialogue Tool";
 const char* const kConfigSection = "Global Config";
+const char* const kNotEnoughMemory =
+    "Not enough memory to finish the compile; the message file and the script were not replaced.";
 
 namespace {
 
@@ -51,6 +56,42 @@ const char* const kUsage[] = {
 
 std::string RemoveQuotes(const std::string& text) { return platform::ReplaceAll(text, "\"", ""); }
 
+// The switches the program knows, with what follows a switch that takes a value.
+struct TSwitch {
+  const char* name;
+  const char* value;  // nullptr: none
+};
+const TSwitch kSwitches[] = {
+    {"-writeref", nullptr},         {"-debug_nodes", nullptr}, {"-debug_local_vars", nullptr},
+    {"-debug_skillchecks", nullptr}, {"-int", nullptr},         {"-msgstep", "<n>"},
+    {"-template", "<name>"},
+};
+
+const TSwitch* FindSwitch(const std::string& arg) {
+  for (const TSwitch& s : kSwitches)
+    if (arg == s.name) return &s;
+  return nullptr;
+}
+
+// The first argument from the second on that is neither a switch nor the value of the switch
+// before it; empty when there is none.
+std::string UnknownSwitch(const std::vector<std::string>& Arguments) {
+  bool isValue = false;
+  for (size_t i = 1; i < Arguments.size(); ++i) {
+    const TSwitch* known = FindSwitch(Arguments[i]);
+    if (!known && !isValue) return Arguments[i];
+    isValue = known && known->value;
+  }
+  return "";
+}
+
+std::string SwitchList() {
+  std::string list;
+  for (const TSwitch& s : kSwitches)
+    list += std::string(list.empty() ? "" : ", ") + s.name + (s.value ? std::string(" ") + s.value : "");
+  return list;
+}
+
 }  // namespace
 
 void PrintBanner(std::ostream& Out) {
@@ -80,7 +121,13 @@ int TZormake::Run(const std::vector<std::string>& Arguments) {
     return kExitFailed;
   }
   DdfOutputSettings = TDdfOutputSettings{};
-  ApplySwitches(Arguments);
+  // A switch that is not taken as written would leave undone what it asks for, unseen.
+  if (const std::string unknown = UnknownSwitch(Arguments); !unknown.empty()) {
+    *err_ << "Unknown switch \"" << unknown << "\" (switches are written exactly so, in lower case): "
+          << "nothing was compiled. The switches are " << SwitchList() << "." << std::endl;
+    return kExitFailed;
+  }
+  if (!ApplySwitches(Arguments)) return kExitFailed;
   if (!Configure()) return kExitFailed;
   // The name check reads the macros of the headers at HeadersPath, or else the lists of their
   // names that ship in the install folder; a run without one finds them beside the program.
@@ -97,7 +144,7 @@ int TZormake::Run(const std::vector<std::string>& Arguments) {
   return CompileDdf(input);
 }
 
-void TZormake::ApplySwitches(const std::vector<std::string>& Arguments) {
+bool TZormake::ApplySwitches(const std::vector<std::string>& Arguments) {
   ddf::TDdfWriter& writer = DdfGrammar.Writer;
   for (size_t i = 1; i < Arguments.size(); ++i) {
     const std::string& arg = Arguments[i];
@@ -110,7 +157,12 @@ void TZormake::ApplySwitches(const std::vector<std::string>& Arguments) {
       PrintLine("Inserting msg references to script.");
     } else if (arg == "-msgstep") {
       PrintLine("Setting ID step to " + value);
-      DdfOutputSettings.MsgStep = platform::StrToInt(value);
+      try {
+        DdfOutputSettings.MsgStep = platform::StrToInt(value);
+      } catch (const platform::ConvertError& e) {
+        *err_ << "Bad value of -msgstep: " << e.what() << std::endl;
+        return false;
+      }
     } else if (arg == "-debug_nodes") {
       writer.DebugNodes = true;
       PrintLine("Inserting node name on each node.");
@@ -125,6 +177,7 @@ void TZormake::ApplySwitches(const std::vector<std::string>& Arguments) {
       PrintLine("Inserting local var debug info on dialogue start.");
     }
   }
+  return true;
 }
 
 bool TZormake::Configure() {
@@ -156,11 +209,22 @@ bool TZormake::Configure() {
     writer.HeadersPath = toolIni.ReadString(kConfigSection, "HeadersPath", "");
     if (writer.HeadersPath.empty()) {
       PrintLine("Header configuration invalid!");
+      if (const std::string problem = InstallFileProblem("zordlg.ini"); !problem.empty())
+        *err_ << "HeadersPath is read from zordlg.ini: " << problem << "." << std::endl;
       return false;
     }
     PrintLine("Headers configured at " + writer.HeadersPath);
   }
   return true;
+}
+
+std::string TZormake::InstallFileProblem(const std::string& File) const {
+  const std::string value = std::string("(registry key ") + kRegistryKeyPath + ", value installpath)";
+  if (InstallPath.empty()) return "no install folder is configured " + value;
+  if (!platform::DirectoryExists(InstallPath)) return "the install folder " + InstallPath + " " + value + " does not exist";
+  if (!platform::FileExists(InstallPath + kSep + File))
+    return "the install folder " + InstallPath + " " + value + " holds no " + File;
+  return "";
 }
 
 void TZormake::InitTemplates(const std::string& InstallFolder) {
@@ -181,12 +245,16 @@ void TZormake::InitTemplates(const std::string& InstallFolder) {
 
 bool TZormake::ReadZorInput(const std::string& Input) {
   // Conditions are built from the install folder's conditions.ini while the file is read; without
-  // it every condition would silently come out empty.
-  if (!zor::ConditionsIni || InstallPath.empty() || !platform::DirectoryExists(InstallPath)) {
-    *err_ << "Cannot read the ZOR dialogue " << Input << ": no install folder is configured "
-          << "(registry key " << kRegistryKeyPath << ", value installpath), so its conditions "
-          << "cannot be built." << std::endl;
-    return false;
+  // it every condition would silently come out empty. The output folders come from zordlg.ini:
+  // without it the files would go elsewhere unseen. A value that names a folder without them is
+  // told from a missing value.
+  for (const char* file : {"zordlg.ini", "conditions.ini"}) {
+    std::string problem = InstallFileProblem(file);
+    if (problem.empty() && !zor::ConditionsIni) problem = "conditions.ini is not open";
+    if (!problem.empty()) {
+      *err_ << "Cannot read the ZOR dialogue " << Input << ": " << problem << "." << std::endl;
+      return false;
+    }
   }
   // The converted text names the template; without one the run could only end at reading the
   // install folder as a template, which says nothing of the template's name.
@@ -227,6 +295,12 @@ bool TZormake::ReadZorInput(const std::string& Input) {
     PrintLine("ERROR?");
     return false;
   }
+  if (const ddf::TSymbolPosition& at = ZorReader->UnreadFrom; at.Line != 0) {
+    // The editor wrote the file: what was read is taken, but what follows must not go unseen.
+    PrintLine("Warning: " + ddf::TCocoRGrammar::SectionExpectedText(ZorReader->UnreadToken) + " at line " +
+              std::to_string(at.Line) + " column " + std::to_string(at.Col) + "; nothing was read from line " +
+              std::to_string(at.Line) + " on.");
+  }
   zor::CurrentDialog.FileName = zor::CountedText(Input);
   DdfFileName = ConvertDialogToDdf(zor::CurrentDialog, *out_);
   // From here on only the DDF text counts: the dialogue's records (each at the fixed size that
@@ -241,14 +315,12 @@ int TZormake::CompileDdf(const std::string& Input) {
   ddf::TDdfWriter& writer = DdfGrammar.Writer;
   std::string scriptPath;
   compiledToInt_ = false;
-  bool refused = false;
-  writer.CompileScript = [this, &scriptPath, &refused](const std::string& ScriptPath) {
+  writer.CompileScript = [this, &scriptPath](const std::string& ScriptPath) {
     scriptPath = ScriptPath;
     // A script written from a text with errors is not what the author meant: it must not replace
     // a working compiled script in the game.
     if (!DdfGrammar.Successful()) {
       PrintLine("No INT file made: " + ScriptPath + " was written from a text with errors.");
-      refused = true;
       return;
     }
     compiledToInt_ = compiler_->CompileIntoScriptsFolder(ScriptPath);
@@ -260,19 +332,42 @@ int TZormake::CompileDdf(const std::string& Input) {
   platform::WriteFileBytes(platform::ChangeFileExt(Input, ".lst"), DdfGrammar.ListStream.Bytes);
 
   int exitCode = DdfGrammar.Successful() ? kExitDone : kExitFailed;
-  if (writer.CompileToInt && !compiledToInt_ && !refused) {
-    // The bridge is silent on some failures (no preprocessor output, no compiler export).
+  if (writer.CompileToInt && !compiledToInt_ && DdfGrammar.Successful()) {
+    // The bridge is silent on some failures (no preprocessor output, no compiler export); a text
+    // with errors has said why already.
     *err_ << "The script " << scriptPath << " was not compiled to INT." << std::endl;
     exitCode = kExitFailed;
   }
   return exitCode;
 }
 
+namespace {
+
+// While a run lasts, a wait for a lock that another run holds is told on its console at once.
+class TLockWaitsOnConsole {
+ public:
+  explicit TLockWaitsOnConsole(std::ostream& Out)
+      : before_(platform::SetLockWaitNotice([&Out](const std::string& text) { Out << text << std::endl; })) {}
+  ~TLockWaitsOnConsole() { platform::SetLockWaitNotice(std::move(before_)); }
+  TLockWaitsOnConsole(const TLockWaitsOnConsole&) = delete;
+  TLockWaitsOnConsole& operator=(const TLockWaitsOnConsole&) = delete;
+
+ private:
+  platform::LockWaitNotice before_;
+};
+
+}  // namespace
+
 int RunZormake(const std::vector<std::string>& Arguments, std::ostream& Out, std::ostream& Err,
                ddf::TScriptCompiler& Compiler) {
+  const TLockWaitsOnConsole lockWaits(Out);
   try {
     TZormake program(Out, Err, Compiler);
     return program.Run(Arguments);
+  } catch (const std::bad_alloc&) {
+    // The outputs are replaced only once both are written, so none was.
+    Out.flush();
+    Err << kNotEnoughMemory << std::endl;
   } catch (const std::exception& e) {
     Out.flush();
     Err << e.what() << std::endl;

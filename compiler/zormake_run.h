@@ -4,7 +4,7 @@
 // input kind, the DDF compile reported on the console, and the listing beside the input.
 //
 // Exit code 0 only when the run did what was asked (also for the usage text); 1 when the input is
-// missing, "-int" cannot be served, the DDF text had errors, the compile to INT failed, or any
+// missing, a switch is unknown or has a bad value, "-int" cannot be served, the DDF text had errors, the compile to INT failed, or any
 // failure that no step handles (its message then goes to the error stream).
 #include <memory>
 #include <ostream>
@@ -23,6 +23,8 @@ constexpr int kExitFailed = 1;
 
 extern const char* const kRegistryKeyPath;  // "Software\ZOR Dialogue Tool"
 extern const char* const kConfigSection;    // "Global Config"
+// The message of a run that an allocation failed.
+extern const char* const kNotEnoughMemory;  // "Not enough memory ..."
 
 void PrintBanner(std::ostream& Out);
 void PrintUsage(std::ostream& Out);
@@ -53,14 +55,17 @@ class TZormake {
  private:
   void PrintLine(const std::string& line);
   // The switch table, for the arguments from the second on; a switch's value is examined as a
-  // switch in its own turn.
-  void ApplySwitches(const std::vector<std::string>& Arguments);
+  // switch in its own turn. False, with the message on the error stream, for a bad value.
+  bool ApplySwitches(const std::vector<std::string>& Arguments);
   // Registry, ini files and, with "-int", the compiler. False when the run must end here.
   bool Configure();
   // Runs the grammar on DdfFileName and saves the listing beside Input. The exit code.
   int CompileDdf(const std::string& Input);
   // Reads a ".zor" input and writes its DDF text; false when the run must end here.
   bool ReadZorInput(const std::string& Input);
+  // Why the install folder of the registry value cannot serve a run that needs File of it: no
+  // value, no such folder, or no such file in it; empty when the file is there.
+  std::string InstallFileProblem(const std::string& File) const;
 
   std::ostream* out_;
   std::ostream* err_;

@@ -2,6 +2,7 @@
 // system.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "compiler/zormake_process.h"
@@ -128,6 +129,58 @@ TEST_F(ZormakeTest, ZorInputWithoutInstallFolderIsRefusedBeforeReading) {
   EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"hello.zor"}));
 }
 
+// A configuration that is set but wrong is told from one that is missing: the message names the
+// folder and the file it lacks.
+TEST_F(ZormakeTest, InstallFolderErrorsTellMissingFromWrong) {
+  const std::string value = " (registry key Software\\ZOR Dialogue Tool, value installpath)";
+  const auto fresh = [this] {
+    Registry().Clear();
+    fs::remove_all(Install());
+    for (const char* dir : {"install/plugins", "install/ssltemplates"}) fs::create_directories(Path(dir));
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> setup;
+    std::string problem;
+  };
+  const Case cases[] = {
+      {"no value", [] {}, "no install folder is configured" + value},
+      {"no such folder", [this] { WriteRegistry(Path("nowhere")); },
+       "the install folder " + Path("nowhere") + value + " does not exist"},
+      {"a folder without zordlg.ini",
+       [this] {
+         ConfigureZor();
+         fs::remove(Install() + Sep() + "zordlg.ini");
+       },
+       "the install folder " + Install() + value + " holds no zordlg.ini"},
+      {"a folder without conditions.ini",
+       [this] {
+         ConfigureZor();
+         fs::remove(Install() + Sep() + "conditions.ini");
+       },
+       "the install folder " + Install() + value + " holds no conditions.ini"},
+  };
+  CopyFixture("hello.zor");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fresh();
+    c.setup();
+    TResult r = Run({"hello.zor"});
+    EXPECT_EQ(r.err, "Cannot read the ZOR dialogue hello.zor: " + c.problem + ".\n");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"hello.zor"}));
+  }
+  // "-int" reads the header folder from zordlg.ini.
+  fresh();
+  Configure();
+  fs::remove(Install() + Sep() + "zordlg.ini");
+  CopyHello();
+  TResult r = Run({"hello.ddf", "-int"});
+  EXPECT_NE(r.out.find("Header configuration invalid!\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "HeadersPath is read from zordlg.ini: the install folder " + Install() + value + " holds no zordlg.ini.\n");
+  EXPECT_EQ(r.code, 1);
+}
+
 TEST_F(ZormakeTest, ZorInputWithAnUnlistedTemplateNamesTemplateAndFile) {
   Configure();
   fs::copy_file(std::string(ZOR_SOURCE_DIR) + "/share/conditions.ini", Install() + Sep() + "conditions.ini");
@@ -194,9 +247,10 @@ TEST_F(ZormakeTest, DdfErrorsAreEchoedCountedAndListed) {
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(ReadFileBytes(Work("broken.lst")),
             ReadFileBytes(std::string(ZOR_SOURCE_DIR) + "/compiler/testdata/broken.lst"));
-  // The writer runs after a failed parse too.
-  EXPECT_TRUE(FileExists(Work("broken.msg")));
-  EXPECT_TRUE(FileExists(Work("broken.ssl")));
+  // The parse stopped at the "]" after the reaction, before the end of the text: what it read is
+  // not the whole dialogue, so nothing is written.
+  EXPECT_FALSE(FileExists(Work("broken.msg")));
+  EXPECT_FALSE(FileExists(Work("broken.ssl")));
 }
 
 TEST_F(ZormakeTest, WriterErrorShowsItsData) {
@@ -256,8 +310,6 @@ TEST_F(ZormakeTest, EachSwitchPrintsItsLineAndReachesTheWriter) {
       // The value is examined as a switch in its own turn.
       {{"-template", "-writeref"},
        {"Using script template \"-writeref\"", "Inserting msg references to script."}, true},
-      // Compared exactly; unknown arguments are ignored silently.
-      {{"-WRITEREF", "-Int", "writeref", "-foo"}, {}, false},
   };
   for (const Case& c : cases) {
     TResult r = RunHello(c.switches);
@@ -282,10 +334,42 @@ TEST_F(ZormakeTest, BadMsgstepValueEndsTheRunWithoutWriting) {
   for (const Case& c : cases) {
     TResult r = Run(c.args);
     EXPECT_EQ(r.out, kBanner + "Setting ID step to " + c.value + "\n");
-    EXPECT_NE(r.err.find("'" + c.value + "' is not a valid integer value"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err, "Bad value of -msgstep: '" + c.value + "' is not a valid integer value\n");
     EXPECT_EQ(r.code, 1);
   }
   EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"hello.ddf", "hello.tpl"}));
+}
+
+// Switches are compared exactly: one that is not taken as written (a typing mistake, another
+// case) would leave undone what it asks for, so it ends the run before anything is printed for
+// the switches or compiled. The value after "-msgstep" or "-template" is no switch of its own.
+TEST_F(ZormakeTest, SwitchesNotTakenEndTheRunBeforeAnythingIsCompiled) {
+  CopyHello();
+  const std::string list =
+      " (switches are written exactly so, in lower case): nothing was compiled. The switches are -writeref, "
+      "-debug_nodes, -debug_local_vars, -debug_skillchecks, -int, -msgstep <n>, -template <name>.\n";
+  struct Case {
+    std::vector<std::string> switches;
+    std::string unknown;
+  };
+  const Case cases[] = {
+      {{"-INT"}, "-INT"},
+      {{"-Int", "-writeref"}, "-Int"},
+      {{"-writeref", "-WRITEREF"}, "-WRITEREF"},
+      {{"writeref"}, "writeref"},
+      {{"-foo"}, "-foo"},
+      {{"-msgstep", "20", "-foo"}, "-foo"},
+      {{"-template", "Other", "Other"}, "Other"},
+      {{"-msgstep", "20", "30"}, "30"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.unknown);
+    TResult r = RunHello(c.switches);
+    EXPECT_EQ(r.out, kBanner);
+    EXPECT_EQ(r.err, "Unknown switch \"" + c.unknown + "\"" + list);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"hello.ddf", "hello.tpl"}));
+  }
 }
 
 TEST_F(ZormakeTest, RegistryConfiguresHeadersAndTemplate) {
@@ -552,7 +636,9 @@ TEST_F(ZormakeTest, CompilesSharingAFolderGiveWhatEachGivesAlone) {
     both[0] = compile("hello");
     second.join();
     for (int i = 0; i < 2; ++i) {
-      EXPECT_EQ(both[i].result.out, lone[i].result.out);
+      // A run that found the folder held says so, and otherwise prints what it prints alone.
+      EXPECT_EQ(platform::ReplaceAll(both[i].result.out, "waiting for temp_files.lock held by another run\n", ""),
+                lone[i].result.out);
       EXPECT_EQ(both[i].result.err, "");
       EXPECT_EQ(both[i].result.code, 0);
       EXPECT_EQ(both[i].msg, lone[i].msg);

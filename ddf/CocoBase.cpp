@@ -413,6 +413,40 @@ void TCocoRGrammar::StoreError(int32_t ErrorCode, const TSymbolPosition* positio
   if (OnError) OnError(this, Errors.back());
 }
 
+bool TCocoRGrammar::AtEndOfText() const {
+  if (ErrorLimitReached) return true;
+  if (CurrentInputSymbol != 0) return false;
+  // A string still open at the end reads as the end of the text from its quote on.
+  const TSymbolPosition& token = Scanner->NextSymbol;
+  return token.Pos < 0 || token.Pos >= Scanner->SourceStream.Size() ||
+         Scanner->SourceStream.Bytes()[static_cast<size_t>(token.Pos)] != '"';
+}
+
+bool TCocoRGrammar::ExpectEndOfText(int32_t n) {
+  if (AtEndOfText()) return true;
+  if (ErrorDistance >= 2) StoreError(n, &Scanner->NextSymbol, TokenShown(), 0);
+  ErrorDistance = 0;
+  return false;
+}
+
+std::string TCocoRGrammar::SectionExpectedText(const std::string& Data) {
+  return "end of text or a section expected" + (Data.empty() ? std::string() : ": " + Data);
+}
+
+std::string TCocoRGrammar::TokenShown() const {
+  const TSymbolPosition& token = Scanner->NextSymbol;
+  TSymbolPosition shown = token;
+  shown.Len = std::min<int32_t>(shown.Len, static_cast<int32_t>(kMaxTokenShown));
+  std::string text;
+  // A message is one line: the line ends and other control bytes a string may hold show as
+  // blanks, the 0 byte that ends a string left open not at all.
+  for (const char c : Scanner->SymbolText(shown))
+    if (c != 0) text += static_cast<uint8_t>(c) < 32 ? ' ' : c;
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  if (shown.Len < token.Len) text += kEchoCut;
+  return text;
+}
+
 std::string TCocoRGrammar::CurrentTokenText() const {
   return Scanner->SymbolText(Scanner->CurrentSymbol);
 }

@@ -391,6 +391,19 @@ class TCocoRGrammar {
   void StoreError(int32_t ErrorCode, const TSymbolPosition* position, const std::string& Data,
                   int32_t ErrorType);
   bool Successful() const { return Errors.empty(); }
+  // Whether the lookahead is the end of the text, where a goal production ends; also after the
+  // run stopped at the error limit. A 0 or Ctrl-Z byte ends the text as the editors of its time
+  // wrote it; a string still open at the end reads as the end of the text too, but is no end.
+  bool AtEndOfText() const;
+  // At the end of a goal production: unless AtEndOfText, the error n at the lookahead (by the
+  // error-distance rule), its Data what stands there (TokenShown). False when text is left.
+  bool ExpectEndOfText(int32_t n);
+  // The lookahead's text as an error names it: on one line, cut after kMaxTokenShown characters.
+  std::string TokenShown() const;
+  static constexpr size_t kMaxTokenShown = 40;
+  // "end of text or a section expected", then ": " and Data (what stands there) when given: the
+  // message of ExpectEndOfText's error in every grammar of the system.
+  static std::string SectionExpectedText(const std::string& Data);
   // The text of the token accepted last, in its case in the source.
   std::string CurrentTokenText() const;
   // The same text without a copy where the buffer holds it as it reads (no Ctrl-Z in it); else

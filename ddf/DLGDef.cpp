@@ -67,6 +67,7 @@ std::string TDLGDef::ErrorMessage(int32_t ErrorCode, const std::string& Data) {
   if (ErrorCode == erMessageNumberRange) return "message number out of range";
   if (ErrorCode == erFloatRange) return "float value out of range of the script's 32-bit floats";
   if (ErrorCode == erScriptIdText) return "script identifier of letters, digits and _ expected";
+  if (ErrorCode == erSectionExpected) return SectionExpectedText(Data);
   std::string writerText = TDdfWriter::ErrorText(ErrorCode, Data);
   if (!writerText.empty()) return writerText;
   if (OnCustomError) return OnCustomError(this, ErrorCode, Data);
@@ -76,7 +77,8 @@ std::string TDLGDef::ErrorMessage(int32_t ErrorCode, const std::string& Data) {
 }
 
 bool TDLGDef::MessageHoldsData(int32_t ErrorCode) const {
-  return ErrorCode == weNoTimedEvent || ErrorCode == weNoSkill || ErrorCode == weNoTarget;
+  return ErrorCode == weNoTimedEvent || ErrorCode == weNoSkill || ErrorCode == weNoTarget ||
+         ErrorCode == erSectionExpected;
 }
 
 void TDLGDef::NextToken() { ReadNextToken(DdfMaxToken); }
@@ -133,7 +135,8 @@ std::string TDLGDef::StringLines() {
   return code;
 }
 
-// DdfFile = Main { Main } .   The model is reset first; the writer runs last, in every case.
+// DdfFile = Main { Main } EOF .   The model is reset first; the writer runs last, unless text
+// was left unread.
 void TDLGDef::DdfFile() {
   Model.ResetDdfModel();
   Model.KeepMessageComments = Writer.WriteMsgRefs;
@@ -143,6 +146,9 @@ void TDLGDef::DdfFile() {
   OutputStream.Clear();
   Main();
   while (InSymbolSet(ssSectionStart, CurrentInputSymbol)) Main();
+  // A typing mistake in a section word would otherwise end the dialogue there without a word,
+  // and its files would replace good ones: what was read is not the whole dialogue.
+  if (!ExpectEndOfText(erSectionExpected)) return;
   WriteScriptAndMessages();
 }
 

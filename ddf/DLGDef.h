@@ -34,6 +34,8 @@ enum TDdfErrorCode : int32_t {
   erMessageNumberRange = 90,  // a message number beyond the 32 bits of a number
   erFloatRange = 91,          // a float value beyond what the script's 32-bit floats hold
   erScriptIdText = 92,        // a quoted script identifier that is no part of a script name
+  // Text after the last section that starts none; Data: what stands there. Nothing is written.
+  erSectionExpected = 99,
 };
 
 class TDLGDef : public TCocoRGrammar {

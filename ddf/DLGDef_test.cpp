@@ -88,7 +88,7 @@ TEST(DLGDefTest, SyntaxErrors) {
       {"empty start nodes", "StartNodes begin end", {"85@2:19"}},
       {"missing semicolon", Dialogue(Node("N", 1, "NPC: \"a\" end\r\nM: StartNum=2; begin NPC: \"b\";")),
        {"16@3:32"}},
-      {"text after the last section", Dialogue(Node("N", 1, "NPC: \"a\";")) + "end end", {}},
+      {"text after the last section", Dialogue(Node("N", 1, "NPC: \"a\";")) + "end end", {"99@5:2"}},
   };
   for (const Case& c : cases) {
     TParse p(kHeader + c.body);

@@ -21,6 +21,14 @@ const char* const kTempProcNamesFile = "temp_procnames.tmp";
 const char* const kTempCodeFile = "temp_code.tmp";
 const char* const kTempFilesLock = "temp_files.lock";
 
+platform::FileLocks LockRunFolders(const std::string& MsgPath, const std::string& ScriptPath) {
+  // An output folder that cannot take a lock file is one that no run can write its outputs to.
+  const auto folderLock = [](const std::string& output) {
+    return platform::LockRequest{platform::ExtractFilePath(output) + kTempFilesLock, false};
+  };
+  return platform::FileLocks({{kTempFilesLock, true}, folderLock(MsgPath), folderLock(ScriptPath)});
+}
+
 namespace {
 
 using platform::Format;
@@ -563,8 +571,8 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Source, const TWriterHo
   // refuses is named with its node's name as the text wrote it. It is checked now, before
   // anything is written, and made as it is saved.
   CheckMessageTexts(Source);
-  // Another run in this folder waits from here to the clean-up.
-  const platform::FileLock tempFilesLock(kTempFilesLock);
+  // Another run in this folder, or into the same outputs, waits from here to the clean-up.
+  const platform::FileLocks runLocks = LockRunFolders(Model.DdfMSGOutputName, Model.DdfSCROutputName);
   platform::WriteFileBytes(kTempProcNamesFile, NodeHeadersText(Model));
   // The largest text of the script: made straight into its file, never held whole.
   platform::WriteFiles({{kTempCodeFile, {}, [this, &Model](const platform::FileSink& sink) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ddf/DdfModel.h"
+#include "platform/filelock.h"
 #include "platform/files.h"
 #include "platform/strings.h"
 
@@ -46,6 +47,12 @@ extern const char* const kTempCodeFile;       // "temp_code.tmp"
 // Held (platform::FileLock) while a run uses the temporary files of the current folder, the
 // script compiler's included.
 extern const char* const kTempFilesLock;  // "temp_files.lock"
+// The locks that a run writing the message file at MsgPath and the script at ScriptPath holds
+// from its first temporary file to its clean-up: that of the current folder, whose fixed-name
+// files it uses, and that of each output's folder, so that runs started in other folders that
+// write the same outputs take turns with it too, and one run's message file never ends up
+// beside another's script.
+platform::FileLocks LockRunFolders(const std::string& MsgPath, const std::string& ScriptPath);
 
 // Pieces of the writer that the export plug-in's older writer uses as well.
 

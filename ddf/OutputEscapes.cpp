@@ -314,21 +314,37 @@ size_t MsgTextLength(std::string_view text) {
   return text.size() - static_cast<size_t>(std::count(text.begin(), text.end(), kLF));
 }
 
+bool IsControlByte(char c) { return static_cast<uint8_t>(c) < 32 && c != kCR && c != kLF; }
+
+// The first control byte other than a line end: the game's loader reads a text as a C string,
+// so a 0 byte cuts it short, and the others are no text either.
+std::string_view::const_iterator FindControlByte(std::string_view text) {
+  return std::find_if(text.begin(), text.end(), IsControlByte);
+}
+
 }  // namespace
 
 bool MsgTextFits(std::string_view text) {
-  return text.find('}') == std::string_view::npos && MsgTextLength(text) <= kMaxMsgTextLength;
+  return text.find('}') == std::string_view::npos && MsgTextLength(text) <= kMaxMsgTextLength &&
+         FindControlByte(text) == text.end();
 }
 
 void CheckMsgText(std::string_view text, std::string_view what) {
   if (MsgTextFits(text)) return;
   const size_t length = MsgTextLength(text);
   const bool brace = text.find('}') != std::string_view::npos;
+  const auto control = FindControlByte(text);
   std::string shown(text.substr(0, kShownMsgText));
+  // The report is a line of text itself: a control byte shows as "?".
+  std::replace_if(shown.begin(), shown.end(), IsControlByte, '?');
   if (text.size() > kShownMsgText) shown += "...";
-  const std::string why = brace ? " holds a \"}\", which the game's message file cannot carry"
-                                : " is " + std::to_string(length) + " characters long; the game's message file takes at most " +
-                                      std::to_string(kMaxMsgTextLength);
+  const std::string why =
+      brace ? " holds a \"}\", which the game's message file cannot carry"
+      : control != text.end()
+          ? " holds the control byte " + std::to_string(static_cast<uint8_t>(*control)) +
+                " (shown as \"?\"), which the game's message file cannot carry"
+          : " is " + std::to_string(length) + " characters long; the game's message file takes at most " +
+                std::to_string(kMaxMsgTextLength);
   throw platform::TextError(std::string(what) + why + ": \"" + shown + "\"");
 }
 

@@ -90,8 +90,8 @@ std::string EscapeMsgComment(std::string_view text);
 constexpr size_t kMaxMsgTextLength = 1023;
 
 // Whether the message file can carry the text: it holds no "}" (it would end the text early; the
-// loader has no escape) and is at most kMaxMsgTextLength long. Line feeds are not counted, since
-// the loader drops them.
+// loader has no escape), no control byte but CR and LF (the loader reads C strings) and is at
+// most kMaxMsgTextLength long. Line feeds are not counted, since the loader drops them.
 bool MsgTextFits(std::string_view text);
 // Raises platform::TextError, naming what and the text, for a text that does not fit.
 void CheckMsgText(std::string_view text, std::string_view what);

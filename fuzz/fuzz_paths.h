@@ -69,7 +69,11 @@ inline platform::FileWriteObserver WatchFileWrites() {
   return platform::SetFileWriteObserver([](const std::string& path) {
     if (detail::Inside(path)) return;
     const ddf::TDLGDef* grammar = detail::RunningGrammar();
-    if (grammar && (path == grammar->Model.DdfMSGOutputName || path == grammar->Model.DdfSCROutputName))
+    // An output the header names, or the lock file of its folder, which the writer takes first.
+    const auto named = [&path](const std::string& output) {
+      return path == output || path == platform::ExtractFilePath(output) + ddf::kTempFilesLock;
+    };
+    if (grammar && (named(grammar->Model.DdfMSGOutputName) || named(grammar->Model.DdfSCROutputName)))
       throw TNamedOutsidePath();
     detail::Fault(path);
   });

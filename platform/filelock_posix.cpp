@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <thread>
 
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -17,25 +19,40 @@ namespace platform::detail {
 
 namespace {
 
+// How often a held lock is tried again while it is waited for.
+constexpr std::chrono::milliseconds kRetry{20};
+
 [[noreturn]] void Fail(const char* verb, const std::string& path, int error) {
   throw FileError(std::string("Cannot ") + verb + " file \"" + path + "\". " + std::strerror(error));
 }
 
 }  // namespace
 
-intptr_t AcquireLockFile(const std::string& path) {
+intptr_t AcquireLockFile(const std::string& path, std::chrono::milliseconds limit,
+                         const std::function<void()>& onWait) {
   const std::string native = NativePath(path);
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  bool waiting = false;
   for (;;) {
     const int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd < 0) Fail("create", path, errno);
-    int locked;
-    do {
-      locked = ::flock(fd, LOCK_EX);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
+    if (fd < 0) {
       const int error = errno;
-      ::close(fd);
-      Fail("lock", path, error);
+      // A lock file that is there but not to be written is no lock to wait for.
+      struct stat st;
+      Fail(error == EACCES && ::stat(native.c_str(), &st) == 0 ? "write" : "create", path, error);
+    }
+    // Tried again and again rather than waited for in the system, so that the wait has its limit.
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      const int error = errno;
+      if (error == EINTR) continue;
+      if (error != EWOULDBLOCK || std::chrono::steady_clock::now() >= deadline) {
+        ::close(fd);
+        if (error != EWOULDBLOCK) Fail("lock", path, error);
+        FailWaitLimit(path, limit);
+      }
+      if (!waiting && onWait) onWait();
+      waiting = true;
+      std::this_thread::sleep_for(kRetry);
     }
     // The holder before removed the file on its release: a lock on that file holds nothing, and
     // the file now at the path (if any) is the one to wait for.
@@ -51,6 +68,14 @@ void ReleaseLockFile(const std::string& path, intptr_t lock) {
   // Removed while still locked, so that nobody locks the file that is going.
   ::unlink(NativePath(path).c_str());
   ::close(static_cast<int>(lock));
+}
+
+std::string LockKey(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path full = std::filesystem::absolute(NativePath(path), ec);
+  if (ec) return path;
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(full, ec);
+  return (ec ? full.lexically_normal() : resolved).string();
 }
 
 }  // namespace platform::detail

@@ -4,8 +4,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -33,6 +35,15 @@ bool AwaitText(const std::string& path, const std::string& text) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
+}
+
+// Starts the test program holding the lock file for ms milliseconds and waits until it holds it.
+void HoldInAnotherProcess(const std::string& program, const std::string& lockFile, const std::string& state,
+                          int ms) {
+  ProcessOptions background;
+  background.wait = false;
+  ASSERT_EQ(RunProcess(program, {"lock", lockFile, state, std::to_string(ms)}, background), 0);
+  ASSERT_TRUE(AwaitText(state, "held"));
 }
 
 TEST_F(LockTest, TheHolderMayTakeItAgainAndTheFileGoesWithTheLastHold) {
@@ -75,10 +86,7 @@ TEST_F(LockTest, AnotherThreadWaitsForTheRelease) {
 TEST_F(LockTest, AnotherProcessWaitsForTheRelease) {
   const std::string lockFile = In("work.lock");
   const std::string state = In("state.txt");
-  ProcessOptions background;
-  background.wait = false;
-  ASSERT_EQ(RunProcess(Program(), {"lock", lockFile, state, "300"}, background), 0);
-  ASSERT_TRUE(AwaitText(state, "held"));
+  HoldInAnotherProcess(Program(), lockFile, state, 300);
   {
     FileLock lock(lockFile);
     // The program writes "done" before it lets the lock go.
@@ -94,6 +102,76 @@ TEST_F(LockTest, ARunThatEndsWithoutReleasingLeavesNoLock) {
   EXPECT_EQ(ReadFileBytes(state), "held");
   FileLock lock(lockFile);  // would wait for ever for a lock left behind
   EXPECT_TRUE(FileExists(lockFile));
+}
+
+// Sets the limit of a lock's wait and records its notices while the object lives.
+class TShortWaits {
+ public:
+  explicit TShortWaits(std::chrono::milliseconds limit)
+      : limit_(SetLockWaitLimit(limit)),
+        notice_(SetLockWaitNotice([this](const std::string& text) {
+          notices.push_back(text);
+          noticedAt.push_back(std::chrono::steady_clock::now());
+        })) {}
+  ~TShortWaits() {
+    SetLockWaitLimit(limit_);
+    SetLockWaitNotice(std::move(notice_));
+  }
+  std::vector<std::string> notices;
+  std::vector<std::chrono::steady_clock::time_point> noticedAt;
+
+ private:
+  std::chrono::milliseconds limit_;
+  LockWaitNotice notice_;
+};
+
+TEST_F(LockTest, TheWaitIsToldAtOnceAndEndsAtItsLimit) {
+  EXPECT_EQ(kLockWaitLimit, std::chrono::seconds(60));
+  const std::string lockFile = In("work.lock");
+  const std::string state = In("state.txt");
+  HoldInAnotherProcess(Program(), lockFile, state, 4000);
+  {
+    TShortWaits waits(std::chrono::milliseconds(500));
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      FileLock lock(lockFile);
+      ADD_FAILURE() << "locked while another process holds it";
+    } catch (const FileError& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot lock file \"" + lockFile +
+                                           "\": another run has held it for more than 500 milliseconds, so this "
+                                           "run gives up.");
+    }
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(500));
+    EXPECT_LT(waited, std::chrono::milliseconds(3500));
+    ASSERT_EQ(waits.notices, std::vector<std::string>{"waiting for " + lockFile + " held by another run"});
+    // Told before the wait, not at its end.
+    EXPECT_LT(waits.noticedAt[0] - start, std::chrono::milliseconds(400));
+    EXPECT_EQ(ReadFileBytes(state), "held");
+  }
+  ASSERT_TRUE(AwaitText(state, "done"));
+  FileLock lock(lockFile);  // the failed wait holds nothing
+}
+
+TEST_F(LockTest, TwoNamesOfOneFileShareTheHold) {
+  // Were they two locks, the second would wait for the first until its limit.
+  TShortWaits waits(std::chrono::milliseconds(200));
+  ASSERT_TRUE(std::filesystem::create_directory(In("sub")));
+  FileLock lock(In("work.lock"));
+  FileLock same(In("sub") + kPathDelimiter + ".." + kPathDelimiter + "work.lock");
+  FileLocks all({{In("work.lock")}, {JoinPath(In("sub"), "..") + kPathDelimiter + "work.lock"}});
+  EXPECT_TRUE(waits.notices.empty());
+}
+
+TEST_F(LockTest, ALockThatIsNotRequiredIsLeftOutWhereItsFileCannotBeMade) {
+  const std::string missing = In("no such folder") + kPathDelimiter + "work.lock";
+  {
+    FileLocks locks({{In("work.lock"), true}, {missing, false}});
+    EXPECT_TRUE(FileExists(In("work.lock")));
+  }
+  EXPECT_FALSE(FileExists(In("work.lock")));
+  EXPECT_THROW(FileLocks({{In("work.lock"), false}, {missing, true}}), FileError);
+  EXPECT_FALSE(FileExists(In("work.lock")));  // what was taken before the failure is released
 }
 
 TEST_F(LockTest, ALockFileThatCannotBeMadeIsAFileError) {

@@ -10,6 +10,8 @@ namespace platform {
 // heap grows in large steps, keeps what it freed until the program ends, holds the large blocks
 // too, and asks the system for large pages where it offers them on request. Nothing changes
 // where the system has no such means; the program behaves the same either way, only faster.
+// Where a large step cannot be had (a limit on the process's memory), the heap grows by what it
+// needs, as without this call: the first allocation that fails so is tried again that way.
 void UseLargeHeapPages();
 
 }  // namespace platform

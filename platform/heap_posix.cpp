@@ -9,7 +9,32 @@
 #include <unistd.h>
 #endif
 
+#include <new>
+
 namespace platform {
+
+#if defined(__GLIBC__)
+namespace {
+
+// The allocator's own settings, for a heap that grows by what it needs: where a large step
+// cannot be had (a limit of the address space or of the data segment), asking for one would fail
+// allocations that the memory left could serve.
+void UseSmallSteps() {
+  constexpr int kDefault = 128 << 10;
+  ::mallopt(M_TOP_PAD, kDefault);
+  ::mallopt(M_MMAP_THRESHOLD, kDefault);
+  ::mallopt(M_TRIM_THRESHOLD, kDefault);
+}
+
+// The first allocation that fails takes the large steps back and is tried once more; one that
+// fails then fails (std::bad_alloc).
+void AfterFailedAllocation() {
+  UseSmallSteps();
+  std::set_new_handler(nullptr);
+}
+
+}  // namespace
+#endif
 
 void UseLargeHeapPages() {
 #if defined(__GLIBC__)
@@ -25,7 +50,11 @@ void UseLargeHeapPages() {
   // marked for large pages (the system merges the mark into later growth only where it can, so
   // later steps may keep small pages: a run that needs more than one step is still right).
   void* block = std::malloc(size_t{1} << 20);
-  if (block == nullptr) return;
+  if (block == nullptr) {
+    UseSmallSteps();
+    return;
+  }
+  std::set_new_handler(AfterFailedAllocation);
   const uintptr_t from = (reinterpret_cast<uintptr_t>(block) + kLargePage - 1) & ~uintptr_t{kLargePage - 1};
   const uintptr_t end = reinterpret_cast<uintptr_t>(::sbrk(0));
   if (end != static_cast<uintptr_t>(-1) && end > from)

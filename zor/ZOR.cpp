@@ -251,11 +251,17 @@ void TZOR::ZorFile() {
   if (CurrentInputSymbol == zkVars) VarsBlock();
   Main();
   while (InSymbolSet(kSectionStartSet, CurrentInputSymbol)) Main();
+  if (!AtEndOfText()) {
+    UnreadFrom = Scanner->NextSymbol;
+    UnreadToken = TokenShown();
+  }
   if (CheckDdfFit) StoreFinalFaults();
   CopyOutputToList();
 }
 
 void TZOR::ResetZorModel() {
+  UnreadFrom.Clear();
+  UnreadToken.clear();
   CurrentDialog.StartConditionCount = 0;
   CurrentDialog.CustomProcCount = 0;
   CurrentDialog.TimedEventCount = 0;

@@ -100,6 +100,11 @@ class TZOR : public TCocoRGrammar {
   // carry (zeSkillNumber ... zeDefaultEvent): the program converts what it reads into DDF text,
   // whose grammar would otherwise report it in a file the user never wrote.
   bool CheckDdfFit = false;
+  // Where the last parse stopped before the end of the text, at a token that starts no section
+  // (Line 0 when it read the whole text), and that token as an error would name it. An editor
+  // wrote the file, so the reader takes what it read; the caller warns of the rest.
+  TSymbolPosition UnreadFrom;
+  std::string UnreadToken;
 
   // Creates the TZORScanner and fills the symbol sets.
   TZOR();

@@ -318,6 +318,30 @@ TEST_F(ZorReader, FormatEdgeCases) {
   }
 }
 
+// What follows the last section is not read; the reader keeps where it begins and what stands
+// there, for the caller's warning. A text read to its end leaves no such place.
+TEST_F(ZorReader, KeepsWhereTheTextThatIsNotReadBegins) {
+  struct Case {
+    const char* name;
+    std::string after;  // after the header line
+    int32_t line, col;
+    std::string token;
+  };
+  const Case cases[] = {
+      {"read to the end", "", 0, 0, ""},
+      {"a stray character", "  ; ) garbage {", 2, 3, ";"},
+      {"a mistyped section word", "NOD \"n\" NOTES \"\" { NPCTEXT \"\" OPTIONS { } }", 2, 1, "NOD"},
+      {"a string open at the end", "\"open\nend", 2, 1, "\"open end"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Parse(kHeader + c.after), std::vector<Err>{});
+    EXPECT_EQ(reader_->UnreadFrom.Line, c.line);
+    EXPECT_EQ(reader_->UnreadFrom.Col, c.col);
+    EXPECT_EQ(reader_->UnreadToken, c.token);
+  }
+}
+
 // A comment or '#' line in a file with bare LF line ends ends at its LF; the nodes after it stay.
 TEST_F(ZorReader, CommentsInAFileWithBareLineFeedsEndAtTheLineEnd) {
   const std::string source =

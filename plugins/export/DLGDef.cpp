@@ -79,6 +79,7 @@ std::string TDLGDef::ErrorMessage(int32_t ErrorCode, const std::string& Data) {
     return kGrammarErrorTexts[ErrorCode - erInvalidPlayerOpt];
   if (ErrorCode >= erIntegerRange && ErrorCode <= erMessageNumberRange)
     return kLimitErrorTexts[ErrorCode - erIntegerRange];
+  if (ErrorCode == erSectionExpected) return SectionExpectedText(Data);
   if (OnCustomError) return OnCustomError(this, ErrorCode, Data);
   std::string text = "Error: " + std::to_string(ErrorCode);
   if (!platform::Trim(Data).empty()) text += " (" + Data + ")";
@@ -126,14 +127,16 @@ void TDLGDef::ResetDdfModel() {
   };
 }
 
-// DdfFile = Main { Main } .   The model is reset first; the writer runs last, in every case.
-// Text after the last section that begins none is ignored.
+// DdfFile = Main { Main } EOF .   The model is reset first; the writer runs last, unless text
+// was left unread: then what was read is not the whole dialogue, and its files must not replace
+// good ones.
 void TDLGDef::DdfFile() {
   ResetDdfModel();
   Main();
   while (CurrentInputSymbol == tkMsgOutputName || CurrentInputSymbol == tkDescProc ||
          CurrentInputSymbol == tkDialogue || CurrentInputSymbol == tkStartNodes)
     Main();
+  if (!ExpectEndOfText(erSectionExpected)) return;
   WriteScriptAndMessages();
 }
 

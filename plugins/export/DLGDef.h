@@ -39,6 +39,8 @@ enum TOldDdfErrorCode : int32_t {
   erTooManyOptions = 68,
   erTooManyStartNodes = 69,
   erMessageNumberRange = 70,  // a message number beyond the 32 bits of a number
+  // Text after the last section that starts none; Data: what stands there. Nothing is written.
+  erSectionExpected = 71,
 };
 
 // The file name under which the plug-in saves the listing of a failed compile.
@@ -65,6 +67,7 @@ class TDLGDef : public TCocoRGrammar {
   ~TDLGDef() override;
 
   std::string ErrorMessage(int32_t ErrorCode, const std::string& Data) override;
+  bool MessageHoldsData(int32_t ErrorCode) const override { return ErrorCode == erSectionExpected; }
   void NextToken() override;
   void Parse() override;
 

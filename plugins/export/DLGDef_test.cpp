@@ -10,6 +10,7 @@
 #include "platform/clock.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/strings.h"
 
 namespace osprey {
 namespace {
@@ -92,16 +93,62 @@ TEST(OldDLGDefTest, SyntaxErrors) {
        {"58@3:80"}},
       {"default entry then a case", "StartNodes begin DefaultNode: N Case x: N EndCase end", {"20@2:34"}},
       {"empty start nodes", "StartNodes begin end", {"63@2:19"}},
-      {"a section of the current dialect after the last is ignored", "variable a;", {}},
+      {"a section of the current dialect is text after the last section", "variable a;", {"71@2:2"}},
       {"braces are no tokens", "StartNodes { }", {"15@2:13"}},
       {"a CR inside a string", Dialogue(Node("N", 1, "NPC: \"a\rb\";")), {"59@3:28"}},
       {"skipped line", "# StartNodes\r\n" + Dialogue(Node("N", 1, "NPC: \"a\";")), {}},
-      {"text after the last section", Dialogue(Node("N", 1, "NPC: \"a\";")) + "end end", {}},
+      {"text after the last section", Dialogue(Node("N", 1, "NPC: \"a\";")) + "end end", {"71@5:2"}},
   };
   for (const Case& c : cases) {
     TParse p(kHeader + c.body);
     EXPECT_EQ(p.Errors(), c.errors) << c.name;
     EXPECT_FALSE(p.fileError) << c.name;
+  }
+}
+
+// A text whose parse stops before its end (a typing mistake in a section word, a stray
+// character, a letter that identifiers do not take) stores an error where it stops and writes
+// nothing; a message text with a control byte is refused before anything is written.
+TEST(OldDLGDefTest, BrokenTextsReplaceNoOutput) {
+  const std::string good = kHeader + Dialogue(Node("N", 1, "NPC: \"a\";"));
+  const auto edit = [&good](const std::string& from, const std::string& to) {
+    return platform::ReplaceAll(good, from, to);
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+    std::vector<std::string> errors;
+    std::string message;  // of the error, or of the refusal
+  };
+  const Case cases[] = {
+      {"typo in a section word", edit("dialogue:", "dialog:"), {"71@2:2"}, "end of text or a section expected: dialog"},
+      {"stray character", edit("dialogue:", "@ dialogue:"), {"71@2:2"}, "end of text or a section expected: @"},
+      {"letter above 127 in the script ID", edit("ScriptID = T", "ScriptID = T\xe9"), {"71@1:87"},
+       "end of text or a section expected: \xe9"},
+      {"control byte in a text", edit("\"a\"", "\"a\x01" "b\""), {},
+       "The text of message 1 of node N holds the control byte 1 (shown as \"?\"), which the game's message file "
+       "cannot carry: \"a?b\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTempFolder tmp;
+    TDdfModel model;
+    TDLGDef g{model};
+    platform::WriteFileBytes("t.tpl", "##NODEPROCS##");
+    platform::WriteFileBytes("t.msg", "earlier msg");
+    platform::WriteFileBytes("t.ssl", "earlier ssl");
+    g.Scanner->SourceStream.Assign(c.text);
+    std::string refused;
+    try {
+      g.Execute();
+    } catch (const platform::TextError& e) {
+      refused = e.what();
+    }
+    EXPECT_EQ(ddf::test::ErrorPositions(g), c.errors);
+    EXPECT_EQ(g.Errors.empty() ? refused : g.ErrorMessage(g.Errors[0].ErrorCode, g.Errors[0].Data), c.message);
+    EXPECT_EQ(platform::ReadFileBytes("t.msg"), "earlier msg");
+    EXPECT_EQ(platform::ReadFileBytes("t.ssl"), "earlier ssl");
+    EXPECT_FALSE(platform::FileExists(ddf::kTempCodeFile));
   }
 }
 
@@ -139,7 +186,9 @@ TEST(OldDLGDefTest, ErrorTexts) {
       {68, "", "too many player options in one node (at most 41)"},
       {69, "", "too many start nodes (at most 21)"},
       {70, "", "message number out of range"},
-      {71, "", "Error: 71"},
+      {71, "", "end of text or a section expected"},
+      {71, "x", "end of text or a section expected: x"},
+      {72, "", "Error: 72"},
       {99, " \t", "Error: 99"},
       {99, " x ", "Error: 99 ( x )"},
       {-1, "", "Error: -1"},

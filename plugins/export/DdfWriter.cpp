@@ -94,8 +94,9 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Model,
   // earlier files.
   TalkProcText = BuildTalkProcText(Model);
   const std::string messages = MessageFileText(Model);
-  // The same temporary files as the compiler's: a compile in this folder waits, and so does this.
-  const platform::FileLock tempFilesLock(ddf::kTempFilesLock);
+  // The same temporary files as the compiler's: a compile in this folder, or into the same
+  // outputs, waits, and so does this.
+  const platform::FileLocks runLocks = ddf::LockRunFolders(Model.DdfMSGOutputName, Model.DdfSCROutputName);
   platform::WriteFileBytes(ddf::kTempProcNamesFile, NodeHeadersText(Model));
   platform::WriteFileBytes(ddf::kTempCodeFile, NodeProcsText(Model));
 

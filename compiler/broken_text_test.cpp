@@ -1,0 +1,94 @@
+// Broken texts through the built program, as a modder makes them: a typing mistake in a section
+// word, a stray character, a letter that identifiers do not take, a control byte in a message.
+// A DDF text stops with an error at the token where its parse would end and replaces no output;
+// a ".zor" file, which the editor wrote, is taken as far as it was read, with a warning that names
+// the line from which nothing was read; a message text that the game cannot read is refused.
+#include <gtest/gtest.h>
+
+#include "compiler/zormake_process.h"
+#include "platform/strings.h"
+
+namespace compiler {
+namespace {
+
+using namespace process_test;
+
+class BrokenTextTest : public ZormakeTest {};
+
+struct TBrokenCase {
+  const char* name;
+  const char* input;  // a fixture: "hello.ddf" or "hello.zor"
+  std::string from, to;  // the fixture with this text replaced
+  std::string message;   // a line of stdout + stderr
+  int code;
+  bool outputsKept;  // the outputs of the good text before stay as they were
+};
+
+const std::string kList = " (shown as \"?\"), which the game's message file cannot carry";
+
+const std::vector<TBrokenCase>& Cases() {
+  static const std::vector<TBrokenCase> cases = {
+      {"DdfTypoInASectionWord", "hello.ddf", "DIALOGUE : BEGIN", "DIALOG : BEGIN",
+       "end of text or a section expected: DIALOG at line 9 column 1", 1, true},
+      {"DdfStrayCharacter", "hello.ddf", "\nSTARTNODES", "\n@ STARTNODES",
+       "end of text or a section expected: @ at line 18 column 1", 1, true},
+      {"DdfLetterAbove127InTheScriptId", "hello.ddf", "SCRIPTID = HELLO", "SCRIPTID = HEL\xe9LO",
+       "end of text or a section expected: \xe9 at line 4 column 15", 1, true},
+      {"DdfStringOpenAtTheEnd", "hello.ddf", "  Case (default): Node1 EndCase\nEND\n",
+       "  Case (default): Node1 EndCase\nEND\n\"rubbish\n", "end of text or a section expected: \"rubbish at line 21 column 1", 1,
+       true},
+      {"DdfControlByteInAText", "hello.ddf", "Hello there.", "Hello\x01there.",
+       "The text of message 200 of node Node1 holds the control byte 1" + kList + ": \"Hello?there.\"", 1, true},
+      {"DdfCtrlZInAText", "hello.ddf", "Hello there.", "Hello\x1athere.",
+       // The scanner reads a Ctrl-Z as the 0 byte, which the text then holds.
+       "The text of message 200 of node Node1 holds the control byte 0" + kList + ": \"Hello?there.\"", 1, true},
+      {"DdfZeroByteInAText", "hello.ddf", "Hello there.", std::string("Hello\0there.", 12),
+       "The text of message 200 of node Node1 holds the control byte 0" + kList + ": \"Hello?there.\"", 1, true},
+      {"ZorTypoInASectionWord", "hello.zor", "FLOATNODE", "FLOATNOD",
+       "Warning: end of text or a section expected: FLOATNOD at line 19 column 2; nothing was read from line 19 on.",
+       0, false},
+      {"ZorStrayCharacter", "hello.zor", "FLOATNODE", "@ FLOATNODE",
+       "Warning: end of text or a section expected: @ at line 19 column 2; nothing was read from line 19 on.", 0,
+       false},
+      {"ZorLetterAbove127InAKeyword", "hello.zor", "START_CONDITIONS", "START_C\xd3" "NDITIONS",
+       "Warning: end of text or a section expected: START_C at line 20 column 2; nothing was read from line 20 on.", 0,
+       false},
+      {"ZorControlByteInAText", "hello.zor", "NPCTEXT \"Bye.\"", "NPCTEXT \"By\x02" "e.\"",
+       "The text of message 220 of node Second holds the control byte 2" + kList + ": \"By?e.\"", 1, true},
+  };
+  return cases;
+}
+
+TEST_F(BrokenTextTest, EndsInAnErrorOrAWarningAndKeepsTheEarlierOutputsOnAnError) {
+  ConfigureZor();
+  CopyFixture("hello.tpl");
+  for (const TBrokenCase& c : Cases()) {
+    SCOPED_TRACE(c.name);
+    const std::string input = Work(c.input);
+    fs::remove(input);
+    CopyFixture(c.input);
+    // The good text first: its outputs are the earlier ones.
+    TResult good = Run({c.input});
+    ASSERT_EQ(good.code, 0) << good.out << good.err;
+    const std::string msg = ReadFileBytes(Work("hello.msg")), ssl = ReadFileBytes(Work("hello.ssl"));
+
+    const std::string text = ReadFileBytes(input);
+    ASSERT_NE(text.find(c.from), std::string::npos);
+    WriteFileBytes(input, platform::ReplaceAll(text, c.from, c.to));
+    TResult r = Run({c.input});
+    EXPECT_EQ(r.code, c.code) << r.out << r.err;
+    EXPECT_NE(("\n" + r.out + r.err).find(c.message + "\n"), std::string::npos) << r.out << r.err;
+    if (c.outputsKept) {
+      EXPECT_EQ(ReadFileBytes(Work("hello.msg")), msg);
+      EXPECT_EQ(ReadFileBytes(Work("hello.ssl")), ssl);
+    } else {
+      // Read up to the warning: the outputs hold less than the whole dialogue.
+      EXPECT_TRUE(ReadFileBytes(Work("hello.msg")) != msg || ReadFileBytes(Work("hello.ssl")) != ssl);
+    }
+    for (const char* temporary : {"temp_procnames.tmp", "temp_code.tmp", "temp_files.lock"})
+      EXPECT_FALSE(FileExists(Work(temporary))) << temporary;
+  }
+}
+
+}  // namespace
+}  // namespace compiler
