@@ -5,8 +5,12 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <linux/sockios.h>
+#endif
 
 #include <cerrno>
 #include <chrono>
@@ -84,12 +88,12 @@ void TcpConnection::SendAll(std::string_view bytes, int timeoutSeconds, const Id
     ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (n > 0) {
       bytes.remove_prefix(static_cast<size_t>(n));
+      handed_ += n;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!WaitReady(fd_, POLLOUT, timeoutSeconds, idle))
-        throw NetError("Sending failed: the peer took nothing for " + TimeoutText(timeoutSeconds));
+      if (!WaitReady(fd_, POLLOUT, timeoutSeconds, idle)) throw NetError(StalledSendText(timeoutSeconds));
       continue;
     }
     throw NetError(std::string("Sending failed: ") + std::strerror(errno));
@@ -111,6 +115,15 @@ size_t TcpConnection::Receive(char* buffer, size_t size, int timeoutSeconds, con
   }
 }
 
+int64_t TcpConnection::Unsent() const {
+#if defined(SIOCOUTQ)
+  // Linux counts what is queued and not yet acknowledged.
+  int queued = 0;
+  if (fd_ >= 0 && ::ioctl(static_cast<int>(fd_), SIOCOUTQ, &queued) == 0) return queued;
+#endif
+  return -1;
+}
+
 void TcpConnection::LimitSendBuffer(int bytes) {
   if (fd_ >= 0) ::setsockopt(static_cast<int>(fd_), SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
 }
@@ -122,6 +135,15 @@ void TcpConnection::ShutdownSending() {
 void TcpConnection::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  handed_ = 0;
+}
+
+void TcpConnection::Abort() {
+  if (fd_ >= 0) {
+    const linger reset{1, 0};
+    ::setsockopt(static_cast<int>(fd_), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+  }
+  Close();
 }
 
 std::string TcpConnection::PeerAddress() const {
