@@ -84,17 +84,20 @@ class ScriptedFtpServer {
                      size_t stallAfter = SIZE_MAX) {
       std::string chunk(piece, '\0');
       DataEnd end = DataEnd::Stopped;
+      // A connection that broke while its bytes waited unread was reset: the client's normal end
+      // comes after them. (Wine reports such a reset to the poll alone, and an end to the read.)
+      bool broke = false;
       while (!server_.stop_) {
         if (bytes.size() >= stallAfter) {
-          for (int waited = 0; waited < 20000 && !testing::HungUp(peer) && Pause(kSliceMs); waited += kSliceMs) {
-          }
+          for (int waited = 0; waited < 20000 && !broke && Pause(kSliceMs); waited += kSliceMs)
+            broke = testing::HungUp(peer);
           stallAfter = SIZE_MAX;
         }
         if (!testing::WaitReadable(peer, kSliceMs)) continue;
         const size_t want = std::min(chunk.size(), stallAfter - bytes.size());
         const auto n = ::recv(peer, chunk.data(), static_cast<int>(want), 0);
         if (n <= 0) {
-          end = n == 0 ? DataEnd::Closed : DataEnd::Reset;
+          end = n == 0 && !broke ? DataEnd::Closed : DataEnd::Reset;
           break;
         }
         bytes.append(chunk.data(), static_cast<size_t>(n));

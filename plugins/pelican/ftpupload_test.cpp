@@ -235,7 +235,7 @@ using Peer = platform::ScriptedFtpServer::Peer;
 // A file of size bytes that no shift of a piece of it matches.
 std::string Numbered(size_t size) {
   std::string bytes;
-  for (int i = 0; bytes.size() < size; ++i) bytes += std::to_string(i * 7919) + "\r\n";
+  for (int64_t i = 0; bytes.size() < size; ++i) bytes += std::to_string(i * 7919) + "\r\n";
   bytes.resize(size);
   return bytes;
 }
