@@ -241,6 +241,7 @@ bool FtpClient::ReadReply(Clock::time_point deadline, bool keepPreliminary, cons
   // sends a byte now and then, or one preliminary reply after another, must not hold the caller
   // for longer.
   bool preliminary = false;  // preliminary replies came, the final one not yet
+  bool stalled = false;      // the file's bytes waited and did not move at the last look
   try {
     for (;;) {
       FtpReply reply;
@@ -248,26 +249,29 @@ bool FtpClient::ReadReply(Clock::time_point deadline, bool keepPreliminary, cons
         const std::string late = preliminary ? "No final reply within " + TimeoutText(timeoutSeconds) +
                                                    " (the server sent only preliminary replies)"
                                              : "No complete reply within " + TimeoutText(timeoutSeconds);
-        auto left = std::chrono::ceil<std::chrono::seconds>(deadline - Clock::now()).count();
-        if (left <= 0 && dataFlow) {
-          // While the file is still on its way the time-out counts only time in which it did not
-          // move: the server has the whole time-out for its reply once it has arrived.
-          const DataFlow flow = dataFlow();
-          if (flow == DataFlow::Stalled) return FailShown(SendFailedText(StalledSendText(timeoutSeconds)));
-          if (flow == DataFlow::Moving) {
-            deadline = Deadline();
-            left = timeoutSeconds;
-          }
-        }
+        const auto left = std::chrono::ceil<std::chrono::seconds>(deadline - Clock::now()).count();
+        if (left <= 0 && stalled) return FailShown(SendFailedText(StalledSendText(timeoutSeconds)));
         if (left <= 0) throw NetError(late);
+        // While the file's bytes are on their way they are looked at every second.
+        const int slice = static_cast<int>(dataFlow ? std::min<decltype(left)>(left, 1) : left);
+        const Clock::time_point sliceEnd = Clock::now() + std::chrono::seconds(slice);
         char buffer[4096];
         size_t n = 0;
+        bool answered = true;
         try {
-          n = control_.Receive(buffer, sizeof buffer, static_cast<int>(left), events.idle);
+          n = control_.Receive(buffer, sizeof buffer, slice, events.idle);
         } catch (const NetError&) {
-          if (Clock::now() >= deadline) continue;
-          throw;
+          if (Clock::now() < sliceEnd) throw;
+          answered = false;  // the wait ran out
         }
+        if (dataFlow) {
+          // The time-out counts only time in which the bytes did not move: the server has all of
+          // it for its reply once they have arrived.
+          const DataFlow flow = dataFlow();
+          if (flow == DataFlow::Moving) deadline = Deadline();
+          stalled = flow == DataFlow::Stalled;
+        }
+        if (!answered) continue;
         if (n == 0) throw NetError("The server closed the connection");
         reader_.Feed(std::string_view(buffer, n));
         // A server that sends without a pause never lets the socket wait, where the idle event
@@ -395,7 +399,7 @@ bool FtpClient::OpenDataConnection(TcpConnection& data) {
   if (dataPort <= 0) return Fail("The server sent no data port: " + QuoteReplyText(line));
   try {
     data.Connect(control_.PeerAddress(), std::to_string(dataPort), timeoutSeconds, events.idle);
-    if (data.Unsent() < 0) data.LimitSendBuffer(kUncountedSendBuffer);
+    if (data.Queued().unsent < 0) data.LimitSendBuffer(kUncountedSendBuffer);
   } catch (const NetError& e) {
     return FailShown(std::string("Cannot open the data connection: ") + e.what());
   }
@@ -424,16 +428,21 @@ bool FtpClient::SendFile(TcpConnection& data, std::FILE* file) {
 }
 
 bool FtpClient::AwaitStored(TcpConnection& data) {
-  // The end of the file: the data connection stays open on the receiving side, so that its count
-  // of bytes not yet taken tells whether the file still moves while the reply is awaited.
+  // The end of the file: the data connection stays open on the receiving side, so that what the
+  // system tells of its queue (the bytes not yet acknowledged, the server's window opening as
+  // the server reads) tells whether the file still moves while the reply is awaited.
   data.ShutdownSending();
-  int64_t unsent = data.Unsent();
+  TcpConnection::SendQueue last = data.Queued();
+  int64_t widest = last.peerWindow;
   const auto flow = [&] {
-    const int64_t now = data.Unsent();
-    const int64_t before = unsent;
-    unsent = now;
-    if (now <= 0) return DataFlow::Arrived;
-    return now < before ? DataFlow::Moving : DataFlow::Stalled;
+    const TcpConnection::SendQueue now = data.Queued();
+    const bool moved = (now.unsent >= 0 && now.unsent < last.unsent) || now.peerWindow > last.peerWindow;
+    widest = std::max(widest, now.peerWindow);
+    last = now;
+    if (moved) return DataFlow::Moving;
+    // Bytes wait on this side, or unread on the server's (its window narrower than it was).
+    if (now.unsent > 0 || (now.peerWindow >= 0 && now.peerWindow < widest)) return DataFlow::Stalled;
+    return DataFlow::Arrived;
   };
   if (ReadReply(Deadline(), false, flow)) {
     data.Close();

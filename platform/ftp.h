@@ -138,8 +138,9 @@ class FtpClient {
     Stalled,  // some wait and the peer took none
   };
   // Reads replies up to the final one (the first one with keepPreliminary) before the deadline.
-  // With dataFlow, a deadline that passes while the bytes still move starts anew, and one that
-  // passes while they are stalled fails the call as a stalled send, the control connection kept.
+  // With dataFlow, looked at every second, the deadline starts anew whenever the bytes moved, and
+  // when it passes while they are stalled the call fails as a stalled send, the control
+  // connection kept.
   bool ReadReply(Clock::time_point deadline, bool keepPreliminary, const std::function<DataFlow()>& dataFlow = {});
   Clock::time_point Deadline() const { return Clock::now() + std::chrono::seconds(timeoutSeconds); }
   void Idle() const;

@@ -36,11 +36,15 @@ class TcpConnection {
   void SendAll(std::string_view bytes, int timeoutSeconds, const IdleHook& idle);
   // Reads what has arrived, up to size bytes, waiting for the first; 0 when the peer closed.
   size_t Receive(char* buffer, size_t size, int timeoutSeconds, const IdleHook& idle);
-  // Bytes handed to SendAll that the peer has not yet taken (acknowledged); -1 where the system
-  // cannot tell. A count that goes down means the bytes still move.
-  int64_t Unsent() const;
+  // What the system tells of the bytes SendAll handed over; each -1 where it cannot tell.
+  struct SendQueue {
+    int64_t unsent = -1;      // bytes the peer has not yet acknowledged
+    int64_t peerWindow = -1;  // the receive window the peer offered last: it opens as the peer's
+                              // program reads what the peer's system took in
+  };
+  SendQueue Queued() const;
   // Keeps at most about bytes queued for sending: for a sender that must know its last bytes are
-  // on their way where Unsent cannot tell.
+  // on their way where Queued cannot tell.
   void LimitSendBuffer(int bytes);
   // Tells the peer that nothing more will be sent, keeping the receiving side open.
   void ShutdownSending();

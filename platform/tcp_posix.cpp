@@ -10,9 +10,11 @@
 #include <unistd.h>
 #if defined(__linux__)
 #include <linux/sockios.h>
+#include <linux/tcp.h>
 #endif
 
 #include <cerrno>
+#include <cstddef>
 #include <chrono>
 #include <cstring>
 
@@ -115,13 +117,19 @@ size_t TcpConnection::Receive(char* buffer, size_t size, int timeoutSeconds, con
   }
 }
 
-int64_t TcpConnection::Unsent() const {
-#if defined(SIOCOUTQ)
-  // Linux counts what is queued and not yet acknowledged.
+TcpConnection::SendQueue TcpConnection::Queued() const {
+  SendQueue queue;
+#if defined(__linux__)
+  // Linux counts what is queued and not yet acknowledged, and keeps the peer's window.
   int queued = 0;
-  if (fd_ >= 0 && ::ioctl(static_cast<int>(fd_), SIOCOUTQ, &queued) == 0) return queued;
+  if (fd_ >= 0 && ::ioctl(static_cast<int>(fd_), SIOCOUTQ, &queued) == 0) queue.unsent = queued;
+  tcp_info info{};
+  socklen_t len = sizeof info;
+  if (fd_ >= 0 && ::getsockopt(static_cast<int>(fd_), IPPROTO_TCP, TCP_INFO, &info, &len) == 0 &&
+      len >= offsetof(tcp_info, tcpi_snd_wnd) + sizeof info.tcpi_snd_wnd)
+    queue.peerWindow = info.tcpi_snd_wnd;
 #endif
-  return -1;
+  return queue;
 }
 
 void TcpConnection::LimitSendBuffer(int bytes) {

@@ -1,5 +1,5 @@
 // The TCP_INFO counters are declared for Windows 10 1703 on; where the system is older (or wine
-// lacks them) the query fails at run time and Unsent says it cannot tell.
+// lacks them) the query fails at run time and Queued says it cannot tell.
 #if !defined(NTDDI_VERSION)
 #define NTDDI_VERSION 0x0A000003
 #endif
@@ -132,18 +132,20 @@ size_t TcpConnection::Receive(char* buffer, size_t size, int timeoutSeconds, con
   }
 }
 
-int64_t TcpConnection::Unsent() const {
-  if (fd_ < 0) return -1;
-  // What the peer has acknowledged is what went out less what is still in flight.
+TcpConnection::SendQueue TcpConnection::Queued() const {
+  SendQueue queue;
   DWORD version = 0;
   TCP_INFO_v0 info{};
   DWORD size = 0;
-  if (::WSAIoctl(Socket(fd_), SIO_TCP_INFO, &version, sizeof version, &info, sizeof info, &size, nullptr,
-                 nullptr) != 0 ||
+  if (fd_ < 0 ||
+      ::WSAIoctl(Socket(fd_), SIO_TCP_INFO, &version, sizeof version, &info, sizeof info, &size, nullptr, nullptr) != 0 ||
       size < sizeof info)
-    return -1;
+    return queue;
+  // What the peer has acknowledged is what went out less what is still in flight.
   const int64_t taken = static_cast<int64_t>(info.BytesOut) - static_cast<int64_t>(info.BytesInFlight);
-  return std::max<int64_t>(handed_ - taken, 0);
+  queue.unsent = std::max<int64_t>(handed_ - taken, 0);
+  queue.peerWindow = info.SndWnd;
+  return queue;
 }
 
 void TcpConnection::LimitSendBuffer(int bytes) {
