@@ -16,10 +16,14 @@ namespace {
 
 // The piece of the file read and sent at a time.
 constexpr size_t kChunkSize = 64 * 1024;
-// What the data connection may hold unsent: little, so that when the last piece is handed over
-// the file is nearly there, and the wait for the final reply of STOR does not begin while a large
-// buffer still drains slowly.
-constexpr int kDataSendBuffer = 32 * 1024;
+// What the data connection may hold unsent where the system cannot count its unsent bytes: the
+// wait for the final reply of STOR then cannot tell a draining buffer from a stalled one, and this
+// much drains within the time-out at about 17 KB/s (the system may double it). Where the system
+// counts them, its own buffer stays, as large as it likes.
+constexpr int kUncountedSendBuffer = 128 * 1024;
+
+// Why a transfer ended before the file was there.
+std::string SendFailedText(const std::string& why) { return "Sending the file failed: " + why; }
 
 // Shown in place of the password wherever the PASS command is echoed.
 constexpr const char* kMaskedPass = "PASS ********";
@@ -232,11 +236,12 @@ bool FtpClient::CheckArgument(const std::string& verb, const std::string& what,
   return FailShown("Refused to send " + verb + ": the " + what + " holds a CR, LF or NUL character");
 }
 
-bool FtpClient::ReadReply(Clock::time_point deadline, bool keepPreliminary) {
+bool FtpClient::ReadReply(Clock::time_point deadline, bool keepPreliminary, const std::function<DataFlow()>& dataFlow) {
   // The deadline bounds the wait for the final reply, not each read nor each reply: a server that
   // sends a byte now and then, or one preliminary reply after another, must not hold the caller
   // for longer.
   bool preliminary = false;  // preliminary replies came, the final one not yet
+  bool stalled = false;      // the file's bytes waited and did not move at the last look
   try {
     for (;;) {
       FtpReply reply;
@@ -245,15 +250,28 @@ bool FtpClient::ReadReply(Clock::time_point deadline, bool keepPreliminary) {
                                                    " (the server sent only preliminary replies)"
                                              : "No complete reply within " + TimeoutText(timeoutSeconds);
         const auto left = std::chrono::ceil<std::chrono::seconds>(deadline - Clock::now()).count();
+        if (left <= 0 && stalled) return FailShown(SendFailedText(StalledSendText(timeoutSeconds)));
         if (left <= 0) throw NetError(late);
+        // While the file's bytes are on their way they are looked at every second.
+        const int slice = static_cast<int>(dataFlow ? std::min<decltype(left)>(left, 1) : left);
+        const Clock::time_point sliceEnd = Clock::now() + std::chrono::seconds(slice);
         char buffer[4096];
         size_t n = 0;
+        bool answered = true;
         try {
-          n = control_.Receive(buffer, sizeof buffer, static_cast<int>(left), events.idle);
+          n = control_.Receive(buffer, sizeof buffer, slice, events.idle);
         } catch (const NetError&) {
-          if (Clock::now() >= deadline) throw NetError(late);
-          throw;
+          if (Clock::now() < sliceEnd) throw;
+          answered = false;  // the wait ran out
         }
+        if (dataFlow) {
+          // The time-out counts only time in which the bytes did not move: the server has all of
+          // it for its reply once they have arrived.
+          const DataFlow flow = dataFlow();
+          if (flow == DataFlow::Moving) deadline = Deadline();
+          stalled = flow == DataFlow::Stalled;
+        }
+        if (!answered) continue;
         if (n == 0) throw NetError("The server closed the connection");
         reader_.Feed(std::string_view(buffer, n));
         // A server that sends without a pause never lets the socket wait, where the idle event
@@ -381,7 +399,7 @@ bool FtpClient::OpenDataConnection(TcpConnection& data) {
   if (dataPort <= 0) return Fail("The server sent no data port: " + QuoteReplyText(line));
   try {
     data.Connect(control_.PeerAddress(), std::to_string(dataPort), timeoutSeconds, events.idle);
-    data.LimitSendBuffer(kDataSendBuffer);
+    if (data.Queued().unsent < 0) data.LimitSendBuffer(kUncountedSendBuffer);
   } catch (const NetError& e) {
     return FailShown(std::string("Cannot open the data connection: ") + e.what());
   }
@@ -403,10 +421,47 @@ bool FtpClient::SendFile(TcpConnection& data, std::FILE* file) {
       if (n < chunk.size()) break;
     }
   } catch (const NetError& e) {
-    return FailShown(std::string("Sending the file failed: ") + e.what());
+    return FailShown(SendFailedText(e.what()));
   }
   if (std::ferror(file)) return FailShown("Reading the local file \"" + localFileName + "\" failed");
   return true;
+}
+
+bool FtpClient::AwaitStored(TcpConnection& data) {
+  // The end of the file: the data connection stays open on the receiving side, so that what the
+  // system tells of its queue (the bytes not yet acknowledged, the server's window opening as
+  // the server reads) tells whether the file still moves while the reply is awaited.
+  data.ShutdownSending();
+  TcpConnection::SendQueue last = data.Queued();
+  int64_t widest = last.peerWindow;
+  const auto flow = [&] {
+    const TcpConnection::SendQueue now = data.Queued();
+    const bool moved = (now.unsent >= 0 && now.unsent < last.unsent) || now.peerWindow > last.peerWindow;
+    widest = std::max(widest, now.peerWindow);
+    last = now;
+    if (moved) return DataFlow::Moving;
+    // Bytes wait on this side, or unread on the server's (its window narrower than it was).
+    if (now.unsent > 0 || (now.peerWindow >= 0 && now.peerWindow < widest)) return DataFlow::Stalled;
+    return DataFlow::Arrived;
+  };
+  if (ReadReply(Deadline(), false, flow)) {
+    data.Close();
+    return Expect("STOR", 0);
+  }
+  return !control_.IsOpen() ? (data.Abort(), false) : GiveUpTransfer(data);
+}
+
+bool FtpClient::GiveUpTransfer(TcpConnection& data) {
+  data.Abort();
+  const std::string why = errorText_;
+  // The final reply comes also after a reset, and keeps the conversation in step.
+  if (control_.IsOpen() && ReadReply(Deadline(), false) && lastReply_.code >= 200 && lastReply_.code < 300) {
+    // Some servers take any end of the data connection for the end of the file.
+    if (Command("DELE", hostFileName)) Expect("DELE", 0);
+  }
+  // The reason the transfer ended stays the call's failure.
+  errorText_ = why;
+  return false;
 }
 
 bool FtpClient::Put() {
@@ -419,18 +474,12 @@ bool FtpClient::Put() {
   if (!file)
     return FailShown("Cannot open the local file \"" + localFileName + "\": " + std::strerror(errno));
   TcpConnection data;
-  bool ok = OpenDataConnection(data) && Command("STOR", hostFileName, true);
-  if (ok && lastReply_.code >= 200) {
-    ok = Expect("STOR", 150);  // a final reply at once: nothing is sent
-  } else if (ok) {
-    if (events.readyToTransmit) events.readyToTransmit();
-    ok = SendFile(data, file.get());
-    data.Close();  // the end of the data connection is the end of the file
-    // The final reply comes also after a failed send, and keeps the conversation in step. Its
-    // time-out starts now: the transfer, however long, had its own per wait.
-    if (control_.IsOpen()) ok = ReadReply(Deadline(), false) && Expect("STOR", 0) && ok;
-  }
-  return ok;
+  if (!OpenDataConnection(data) || !Command("STOR", hostFileName, true)) return false;
+  if (lastReply_.code >= 200) return Expect("STOR", 150);  // a final reply at once: nothing is sent
+  if (events.readyToTransmit) events.readyToTransmit();
+  // A transfer that fails, however far it got, ends with a reset: the normal end of the data
+  // connection is the end of the file to the server.
+  return SendFile(data, file.get()) ? AwaitStored(data) : GiveUpTransfer(data);
 }
 
 }  // namespace platform

@@ -103,7 +103,11 @@ class FtpClient {
   bool TypeSet();  // TYPE I (binary) or TYPE A
   bool Size();     // SizeResult := size of hostFileName, -1 when unknown
   bool Cwd();      // change to hostDirName
-  bool Put();      // STOR localFileName as hostFileName
+  // STOR localFileName as hostFileName, on the system's own send buffer. The wait for the final
+  // reply counts only time in which the file's last bytes did not move; a transfer given up
+  // (nothing taken for the time-out, a broken connection, a read error) ends with a reset and
+  // fails, and a part the server stored all the same is deleted.
+  bool Put();
   bool Dele();     // delete hostFileName
   bool Quit();     // ends the session and closes the connection
   // Closes the control connection without a word to the server.
@@ -127,8 +131,17 @@ class FtpClient {
   // keepPreliminary), all within one time-out; false when the connection failed, which also
   // closes it.
   bool Command(const std::string& verb, const std::string& argument, bool keepPreliminary = false);
+  // How the file's bytes on the data connection fare since the last look.
+  enum class DataFlow {
+    Moving,   // the peer took some
+    Arrived,  // the peer has all of them, or the system cannot tell
+    Stalled,  // some wait and the peer took none
+  };
   // Reads replies up to the final one (the first one with keepPreliminary) before the deadline.
-  bool ReadReply(Clock::time_point deadline, bool keepPreliminary);
+  // With dataFlow, looked at every second, the deadline starts anew whenever the bytes moved, and
+  // when it passes while they are stalled the call fails as a stalled send, the control
+  // connection kept.
+  bool ReadReply(Clock::time_point deadline, bool keepPreliminary, const std::function<DataFlow()>& dataFlow = {});
   Clock::time_point Deadline() const { return Clock::now() + std::chrono::seconds(timeoutSeconds); }
   void Idle() const;
   // True when the last reply has wantCode, or any 2xx code when wantCode is 0.
@@ -143,6 +156,12 @@ class FtpClient {
   void Display(const std::string& text);
   bool OpenDataConnection(TcpConnection& data);
   bool SendFile(TcpConnection& data, std::FILE* file);
+  // Waits for the final reply of STOR after the file's last bytes were handed over.
+  bool AwaitStored(TcpConnection& data);
+  // After a transfer that was given up: resets the data connection, so that the server cannot
+  // take the part it got for the whole file, and reads the final reply of STOR; a server that
+  // stored the part all the same has it removed. Always false, the call's failure kept.
+  bool GiveUpTransfer(TcpConnection& data);
 
   TcpConnection control_;
   FtpReplyReader reader_;

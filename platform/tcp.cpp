@@ -7,15 +7,24 @@ std::string TimeoutText(int seconds) {
   return std::to_string(seconds) + (seconds == 1 ? " second" : " seconds");
 }
 
+std::string StalledSendText(int seconds) {
+  return "Sending failed: the peer took nothing for " + TimeoutText(seconds);
+}
+
 TcpConnection::~TcpConnection() { Close(); }
 
-TcpConnection::TcpConnection(TcpConnection&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+TcpConnection::TcpConnection(TcpConnection&& other) noexcept : fd_(other.fd_), handed_(other.handed_) {
+  other.fd_ = -1;
+  other.handed_ = 0;
+}
 
 TcpConnection& TcpConnection::operator=(TcpConnection&& other) noexcept {
   if (this != &other) {
     Close();
     fd_ = other.fd_;
+    handed_ = other.handed_;
     other.fd_ = -1;
+    other.handed_ = 0;
   }
   return *this;
 }

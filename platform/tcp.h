@@ -15,6 +15,8 @@ using IdleHook = std::function<void()>;
 
 // "1 second", "15 seconds": a time-out as the error texts name it.
 std::string TimeoutText(int seconds);
+// Why sending ended: the peer took nothing for the time-out.
+std::string StalledSendText(int seconds);
 
 class TcpConnection {
  public:
@@ -34,12 +36,22 @@ class TcpConnection {
   void SendAll(std::string_view bytes, int timeoutSeconds, const IdleHook& idle);
   // Reads what has arrived, up to size bytes, waiting for the first; 0 when the peer closed.
   size_t Receive(char* buffer, size_t size, int timeoutSeconds, const IdleHook& idle);
-  // Keeps at most about bytes queued for sending, so that a sender that is done knows its last
-  // bytes are on their way rather than waiting in a large buffer.
+  // What the system tells of the bytes SendAll handed over; each -1 where it cannot tell.
+  struct SendQueue {
+    int64_t unsent = -1;      // bytes the peer has not yet acknowledged
+    int64_t peerWindow = -1;  // the receive window the peer offered last: it opens as the peer's
+                              // program reads what the peer's system took in
+  };
+  SendQueue Queued() const;
+  // Keeps at most about bytes queued for sending: for a sender that must know its last bytes are
+  // on their way where Queued cannot tell.
   void LimitSendBuffer(int bytes);
   // Tells the peer that nothing more will be sent, keeping the receiving side open.
   void ShutdownSending();
   void Close();
+  // Ends the connection with a reset rather than the normal end, dropping what is still queued,
+  // so that the peer cannot take what it received for the whole of it.
+  void Abort();
 
   // The numeric address of the peer ("127.0.0.1", "::1"); empty when not open.
   std::string PeerAddress() const;
@@ -47,6 +59,7 @@ class TcpConnection {
 
  private:
   std::intptr_t fd_ = -1;  // the socket; -1 when closed
+  int64_t handed_ = 0;     // bytes SendAll gave the system since the connection opened
 };
 
 }  // namespace platform

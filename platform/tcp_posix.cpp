@@ -5,10 +5,16 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#if defined(__linux__)
+#include <linux/sockios.h>
+#include <linux/tcp.h>
+#endif
 
 #include <cerrno>
+#include <cstddef>
 #include <chrono>
 #include <cstring>
 
@@ -84,12 +90,12 @@ void TcpConnection::SendAll(std::string_view bytes, int timeoutSeconds, const Id
     ssize_t n = ::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (n > 0) {
       bytes.remove_prefix(static_cast<size_t>(n));
+      handed_ += n;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!WaitReady(fd_, POLLOUT, timeoutSeconds, idle))
-        throw NetError("Sending failed: the peer took nothing for " + TimeoutText(timeoutSeconds));
+      if (!WaitReady(fd_, POLLOUT, timeoutSeconds, idle)) throw NetError(StalledSendText(timeoutSeconds));
       continue;
     }
     throw NetError(std::string("Sending failed: ") + std::strerror(errno));
@@ -111,6 +117,21 @@ size_t TcpConnection::Receive(char* buffer, size_t size, int timeoutSeconds, con
   }
 }
 
+TcpConnection::SendQueue TcpConnection::Queued() const {
+  SendQueue queue;
+#if defined(__linux__)
+  // Linux counts what is queued and not yet acknowledged, and keeps the peer's window.
+  int queued = 0;
+  if (fd_ >= 0 && ::ioctl(static_cast<int>(fd_), SIOCOUTQ, &queued) == 0) queue.unsent = queued;
+  tcp_info info{};
+  socklen_t len = sizeof info;
+  if (fd_ >= 0 && ::getsockopt(static_cast<int>(fd_), IPPROTO_TCP, TCP_INFO, &info, &len) == 0 &&
+      len >= offsetof(tcp_info, tcpi_snd_wnd) + sizeof info.tcpi_snd_wnd)
+    queue.peerWindow = info.tcpi_snd_wnd;
+#endif
+  return queue;
+}
+
 void TcpConnection::LimitSendBuffer(int bytes) {
   if (fd_ >= 0) ::setsockopt(static_cast<int>(fd_), SOL_SOCKET, SO_SNDBUF, &bytes, sizeof bytes);
 }
@@ -122,6 +143,15 @@ void TcpConnection::ShutdownSending() {
 void TcpConnection::Close() {
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
+  handed_ = 0;
+}
+
+void TcpConnection::Abort() {
+  if (fd_ >= 0) {
+    const linger reset{1, 0};
+    ::setsockopt(static_cast<int>(fd_), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+  }
+  Close();
 }
 
 std::string TcpConnection::PeerAddress() const {

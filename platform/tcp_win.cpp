@@ -1,7 +1,13 @@
+// The TCP_INFO counters are declared for Windows 10 1703 on; where the system is older (or wine
+// lacks them) the query fails at run time and Queued says it cannot tell.
+#if !defined(NTDDI_VERSION)
+#define NTDDI_VERSION 0x0A000003
+#endif
 #include "platform/tcp.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>
+#include <mstcpip.h>
 
 #include <algorithm>
 #include <chrono>
@@ -101,11 +107,11 @@ void TcpConnection::SendAll(std::string_view bytes, int timeoutSeconds, const Id
     int n = ::send(Socket(fd_), bytes.data(), chunk, 0);
     if (n > 0) {
       bytes.remove_prefix(static_cast<size_t>(n));
+      handed_ += n;
       continue;
     }
     if (n < 0 && WouldBlock()) {
-      if (!WaitReady(Socket(fd_), POLLWRNORM, timeoutSeconds, idle))
-        throw NetError("Sending failed: the peer took nothing for " + TimeoutText(timeoutSeconds));
+      if (!WaitReady(Socket(fd_), POLLWRNORM, timeoutSeconds, idle)) throw NetError(StalledSendText(timeoutSeconds));
       continue;
     }
     throw NetError("Sending failed: " + LastError());
@@ -126,6 +132,22 @@ size_t TcpConnection::Receive(char* buffer, size_t size, int timeoutSeconds, con
   }
 }
 
+TcpConnection::SendQueue TcpConnection::Queued() const {
+  SendQueue queue;
+  DWORD version = 0;
+  TCP_INFO_v0 info{};
+  DWORD size = 0;
+  if (fd_ < 0 ||
+      ::WSAIoctl(Socket(fd_), SIO_TCP_INFO, &version, sizeof version, &info, sizeof info, &size, nullptr, nullptr) != 0 ||
+      size < sizeof info)
+    return queue;
+  // What the peer has acknowledged is what went out less what is still in flight.
+  const int64_t taken = static_cast<int64_t>(info.BytesOut) - static_cast<int64_t>(info.BytesInFlight);
+  queue.unsent = std::max<int64_t>(handed_ - taken, 0);
+  queue.peerWindow = info.SndWnd;
+  return queue;
+}
+
 void TcpConnection::LimitSendBuffer(int bytes) {
   if (fd_ >= 0) ::setsockopt(Socket(fd_), SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&bytes), sizeof bytes);
 }
@@ -137,6 +159,15 @@ void TcpConnection::ShutdownSending() {
 void TcpConnection::Close() {
   if (fd_ >= 0) ::closesocket(Socket(fd_));
   fd_ = -1;
+  handed_ = 0;
+}
+
+void TcpConnection::Abort() {
+  if (fd_ >= 0) {
+    const linger reset{1, 0};
+    ::setsockopt(Socket(fd_), SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&reset), sizeof reset);
+  }
+  Close();
 }
 
 std::string TcpConnection::PeerAddress() const {

@@ -33,6 +33,11 @@ inline bool WaitWritable(Socket s, int ms) {
   pollfd p{s, POLLOUT, 0};
   return ::poll(&p, 1, ms) > 0;
 }
+// True once the peer has reset the connection (or it broke), unread bytes or not.
+inline bool HungUp(Socket s) {
+  pollfd p{s, 0, 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & (POLLERR | POLLHUP)) != 0;
+}
 
 // What the system says when nobody listens at a port.
 inline std::string ConnectionRefusedReason() { return "Connection refused"; }

@@ -43,6 +43,11 @@ inline bool WaitWritable(Socket s, int ms) {
   WSAPOLLFD p{s, POLLWRNORM, 0};
   return ::WSAPoll(&p, 1, ms) > 0;
 }
+// True once the peer has reset the connection (or it broke), unread bytes or not.
+inline bool HungUp(Socket s) {
+  WSAPOLLFD p{s, POLLRDNORM, 0};
+  return ::WSAPoll(&p, 1, 0) > 0 && (p.revents & (POLLERR | POLLHUP)) != 0;
+}
 
 // What the system says when nobody listens at a port.
 inline std::string ConnectionRefusedReason() { return WindowsErrorText(WSAECONNREFUSED); }

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstdint>
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <memory>
@@ -60,34 +61,57 @@ class ScriptedFtpServer {
       return Send("227 Entering Passive Mode (127,0,0,1," + std::to_string(port / 256) + "," +
                   std::to_string(port % 256) + ")\r\n");
     }
-    // Takes the data connection and reads what comes on it, at most piece bytes at a time with a
-    // pause of pauseMs after each, until the client ends it; false when it never came or the
-    // server stops. A small piece also keeps the receive buffer small, so that the client's
-    // sending waits for this reader and does not end long before it.
-    bool ReceiveData(std::string& bytes, size_t piece = 64 * 1024, int pauseMs = 0) {
-      bytes.clear();
-      if (!data_) return false;
+    // Takes the data connection of the last OpenPassive, its receive buffer about piece bytes: a
+    // small one keeps the client's sending waiting for this reader. kNoSocket when it never came
+    // or the server stops.
+    testing::Socket TakeData(size_t piece = 64 * 1024) {
+      if (!data_) return testing::kNoSocket;
       testing::Socket peer = testing::kNoSocket;
       for (int waited = 0; peer == testing::kNoSocket && waited < 20000 && !server_.stop_; waited += kSliceMs)
         peer = data_->Accept(kSliceMs);
       data_.reset();
-      if (peer == testing::kNoSocket) return false;
+      if (peer == testing::kNoSocket) return peer;
       const int buffer = static_cast<int>(piece);
       ::setsockopt(peer, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&buffer), sizeof buffer);
+      return peer;
+    }
+    // How the client ended a data connection.
+    enum class DataEnd { Closed, Reset, Stopped };
+    // Reads what comes on a data connection, at most piece bytes at a time with a pause of
+    // pauseMs after each, until the client ends it, then closes it. After stallAfter bytes it
+    // reads nothing more until the client resets the connection (or 20 seconds pass).
+    DataEnd ReadData(testing::Socket peer, std::string& bytes, size_t piece = 64 * 1024, int pauseMs = 0,
+                     size_t stallAfter = SIZE_MAX) {
       std::string chunk(piece, '\0');
-      bool ended = false;
+      DataEnd end = DataEnd::Stopped;
+      // A connection that broke while its bytes waited unread was reset: the client's normal end
+      // comes after them. (Wine reports such a reset to the poll alone, and an end to the read.)
+      bool broke = false;
       while (!server_.stop_) {
+        if (bytes.size() >= stallAfter) {
+          for (int waited = 0; waited < 20000 && !broke && Pause(kSliceMs); waited += kSliceMs)
+            broke = testing::HungUp(peer);
+          stallAfter = SIZE_MAX;
+        }
         if (!testing::WaitReadable(peer, kSliceMs)) continue;
-        const auto n = ::recv(peer, chunk.data(), static_cast<int>(chunk.size()), 0);
+        const size_t want = std::min(chunk.size(), stallAfter - bytes.size());
+        const auto n = ::recv(peer, chunk.data(), static_cast<int>(want), 0);
         if (n <= 0) {
-          ended = n == 0;
+          end = n == 0 && !broke ? DataEnd::Closed : DataEnd::Reset;
           break;
         }
         bytes.append(chunk.data(), static_cast<size_t>(n));
         if (pauseMs > 0 && !Pause(pauseMs)) break;
       }
       testing::CloseSocket(peer);
-      return ended;
+      return end;
+    }
+    // TakeData and ReadData: the bytes of a data connection that the client ended the normal way;
+    // false when it never came, was reset, or the server stops.
+    bool ReceiveData(std::string& bytes, size_t piece = 64 * 1024, int pauseMs = 0) {
+      bytes.clear();
+      const testing::Socket peer = TakeData(piece);
+      return peer != testing::kNoSocket && ReadData(peer, bytes, piece, pauseMs) == DataEnd::Closed;
     }
 
    private:

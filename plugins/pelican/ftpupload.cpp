@@ -83,19 +83,25 @@ void FtpUploader::SetFolder(const std::string& folder) {
 }
 
 void FtpUploader::ShowStatus(const std::string& text) {
-  lastStatus_ = text;
+  lastText_ = text;
+  if (!failure_.empty()) return status_.SendDebug(text);
   status_.ShowStatus(text);
 }
 
-bool FtpUploader::Step(bool ok, std::string& failure) const {
-  if (!ok && failure.empty()) failure = lastStatus_;
-  return ok;
+void FtpUploader::ShowError(const std::string& text) {
+  if (text != lastText_) ShowStatus(text);
+  if (failureCounts_ && failure_.empty()) failure_ = text;
 }
 
-void FtpUploader::EndSession(const std::string& failure) {
-  client_.Quit();
-  // The closing reply would otherwise be the last word, and a refused step read like a success.
-  if (!failure.empty()) ShowStatus(failure);
+void FtpUploader::BeginSession() {
+  failure_.clear();
+  lastText_.clear();
+}
+
+bool FtpUploader::Step(bool ok) {
+  // Without the client's error texts the refusal it displayed last says why.
+  if (!ok && failure_.empty()) failure_ = lastText_;
+  return ok;
 }
 
 void FtpUploader::ReadyToTransmit() {
@@ -112,34 +118,37 @@ bool FtpUploader::Connect() {
 
 void FtpUploader::Upload() {
   RunningFlag running(running_);
-  if (!running.Entered()) return ShowStatus("A transfer is already running");
-  client_.events.error = [this](const std::string& text) { ShowStatus(text); };
+  if (!running.Entered()) return status_.ShowStatus("A transfer is already running");
+  BeginSession();
+  client_.events.error = [this](const std::string& text) { ShowError(text); };
   if (!Connect()) return;
-  // Each step's failure is on the status line at once; the session still ends with QUIT. Only
-  // a refused folder change skips the transfer, which would otherwise land in the wrong folder.
-  std::string failure;
-  Step(client_.Pwd(), failure);
+  // Each step's failure is on the status line at once and stays there; the session still ends
+  // with QUIT. Only a refused folder change skips the transfer, which would otherwise land in the
+  // wrong folder.
+  Step(client_.Pwd());
   client_.binary = true;
-  Step(client_.TypeSet(), failure);
+  Step(client_.TypeSet());
   client_.localFileName = fileName_;
+  failureCounts_ = false;
   client_.Size();  // a file not uploaded before has no size: no failure
-  if (Step(client_.Cwd(), failure)) Step(client_.Put(), failure);
-  EndSession(failure);
+  failureCounts_ = true;
+  if (Step(client_.Cwd())) Step(client_.Put());
+  client_.Quit();
 }
 
 void FtpUploader::Remove() {
   RunningFlag running(running_);
-  if (!running.Entered()) return ShowStatus("A transfer is already running");
+  if (!running.Entered()) return status_.ShowStatus("A transfer is already running");
+  BeginSession();
   if (!Connect()) return;
-  std::string failure;
-  Step(client_.Pwd(), failure);
+  Step(client_.Pwd());
   client_.binary = true;
-  Step(client_.TypeSet(), failure);
+  Step(client_.TypeSet());
   client_.localFileName = fileName_;
   // A refused folder change skips the delete, which would otherwise hit a file of the same name
   // in the login folder.
-  if (Step(client_.Cwd(), failure)) Step(client_.Dele(), failure);
-  EndSession(failure);
+  if (Step(client_.Cwd())) Step(client_.Dele());
+  client_.Quit();
 }
 
 }  // namespace pelican

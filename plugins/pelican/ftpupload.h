@@ -79,21 +79,28 @@ class FtpUploader {
 
  private:
   void SetFolder(const std::string& folder);
+  // A text of the session: on the status line until a step has failed, then in the debug log, so
+  // that the failure stays the last status and is shown once.
   void ShowStatus(const std::string& text);
+  // An error text of the client: shown as above unless it is the text just shown (the client
+  // shows most failures as display texts too); during a step that counts it is the failure.
+  void ShowError(const std::string& text);
   void ReadyToTransmit();
+  // Starts a session with no failure yet.
+  void BeginSession();
   // Connects; false when the control connection is closed afterwards.
   bool Connect();
   // Passes ok on; the first failed step of a session keeps the status text it left in failure.
-  bool Step(bool ok, std::string& failure) const;
-  // QUIT; then the failure, when there was one, is shown once more as the last status.
-  void EndSession(const std::string& failure);
+  bool Step(bool ok);
 
   PelicanSettings settings_;
   UploadStatus& status_;
   platform::FtpClient client_;
   std::string fileName_;  // the dialogue's file as the snapshot names it
   std::string uploadUrl_;
-  std::string lastStatus_;  // the status line's text
+  std::string lastText_;  // the session's last text, on the status line or in the debug log
+  std::string failure_;   // the session's first failure, on the status line; empty while none
+  bool failureCounts_ = true;  // false during a step whose failure is none (SIZE)
   bool running_ = false;
 };
 

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <filesystem>
 
 #include "platform/files.h"
 #include "platform/testftpserver.h"
@@ -110,17 +112,21 @@ TEST_F(FtpUploaderTest, ErrorTextsReachTheStatusLineOnlyAfterTheFirstUpload) {
   uploader.Remove();  // nothing there to remove
   EXPECT_TRUE(status.Shown("< 550 ")) << status.All();
   EXPECT_FALSE(status.Shown("The server refused DELE")) << status.All();
-  // The refusal, not the closing reply, stays on the status line.
-  EXPECT_TRUE(status.Shown("< 221 Goodbye."));
+  // The refusal, not the closing reply, stays on the status line; the session still ends, the
+  // rest of it in the debug log.
+  EXPECT_TRUE(status.Logged("< 221 Goodbye."));
+  EXPECT_FALSE(status.Shown("< 221 Goodbye."));
   EXPECT_EQ(status.statuses.back().rfind("< 550 ", 0), 0u) << status.All();
 
   uploader.Upload();
   EXPECT_EQ(status.statuses.back(), "< 221 Goodbye.");  // the new file's SIZE failing is no failure
   uploader.Remove();
   EXPECT_EQ(status.statuses.back(), "< 221 Goodbye.");
+  status.statuses.clear();
   uploader.Remove();
   EXPECT_TRUE(status.Shown("The server refused DELE: 550 ")) << status.All();
   EXPECT_EQ(status.statuses.back().rfind("The server refused DELE: 550 ", 0), 0u) << status.All();
+  EXPECT_EQ(status.Repeated(), "");
   EXPECT_FALSE(FileExists(Remote("dialogue/npcs/bob.zor")));
 }
 
@@ -129,8 +135,9 @@ TEST_F(FtpUploaderTest, AMissingFolderTouchesNoFileAndEndsTheSession) {
   WriteFileBytes(Remote("bob.zor"), "login folder");
   uploader.OpenDialogue(Local("bob.zor", "bob"), "nowhere");
   uploader.Upload();
-  EXPECT_TRUE(status.Shown("< 221 Goodbye.")) << status.All();
+  EXPECT_TRUE(status.Logged("< 221 Goodbye.")) << status.All();
   EXPECT_EQ(status.statuses.back().rfind("The server refused CWD: 550 ", 0), 0u) << status.All();
+  EXPECT_EQ(status.Repeated(), "");
   uploader.Remove();
   EXPECT_EQ(status.statuses.back().rfind("The server refused CWD: 550 ", 0), 0u) << status.All();
   EXPECT_FALSE(status.Shown("> STOR"));
@@ -165,6 +172,7 @@ TEST_F(FtpUploaderTest, AMissingLocalFileLeavesTheRemoteFileAlone) {
   uploader.OpenDialogue(server.LocalFolder() + "/bob.zor", "npcs");
   uploader.Upload();
   EXPECT_EQ(status.statuses.back().rfind("Cannot open the local file ", 0), 0u) << status.All();
+  EXPECT_EQ(status.Repeated(), "");
   EXPECT_EQ(ReadFileBytes(Remote("dialogue/npcs/bob.zor")), "remote");
   EXPECT_TRUE(status.maxima.empty());
 }
@@ -220,6 +228,106 @@ TEST(FtpUploaderRudeServer, EndlessPreliminaryRepliesEndWithinTheTimeOut) {
   // The window was served all along: the client's waits run in slices of 50 ms.
   EXPECT_GT(status.idles, 100);
   EXPECT_FALSE(uploader.Client().Connected());
+}
+
+using Peer = platform::ScriptedFtpServer::Peer;
+
+// A file of size bytes that no shift of a piece of it matches.
+std::string Numbered(size_t size) {
+  std::string bytes;
+  for (int64_t i = 0; bytes.size() < size; ++i) bytes += std::to_string(i * 7919) + "\r\n";
+  bytes.resize(size);
+  return bytes;
+}
+
+TEST(FtpUploaderBigFile, TwentyMegabytesArriveWholeAndTheSendBufferIsTheSystems) {
+  // The server lets the file wait before it reads: what the client has handed over meanwhile is
+  // what the connection holds, far more than a send buffer held at a few dozen KB would.
+  const std::string bytes = Numbered(20 << 20);
+  std::atomic<bool> reading{false};
+  platform::ScriptedFtpServer* self = nullptr;
+  platform::ScriptedFtpServer::Script script;
+  script.answers["STOR"] = [&](Peer& p, const std::string&) {
+    std::string got;
+    if (!p.Send("150 send it\r\n")) return false;
+    const auto data = p.TakeData(16 * 1024);
+    if (!p.Pause(500)) return false;
+    reading = true;
+    const bool whole = p.ReadData(data, got) == Peer::DataEnd::Closed;
+    self->Store(std::move(got));
+    return p.Send(whole ? "226 stored\r\n" : "426 aborted\r\n");
+  };
+  platform::ScriptedFtpServer server(std::move(script));
+  self = &server;
+  const std::string local = (std::filesystem::temp_directory_path() / "zorftp-big-test.zor").string();
+  WriteFileBytes(local, bytes);
+  RecordingStatus status;
+  int64_t handedBeforeReading = 0;
+  status.onProgress = [&](int64_t count) {
+    if (!reading) handedBeforeReading = count;
+  };
+  FtpUploader uploader(Settings(server.Port(), "pw"), status);
+  uploader.OpenDialogue(local, "npcs");
+  uploader.Upload();
+  std::filesystem::remove(local);
+  EXPECT_TRUE(server.Stored() == bytes) << status.All();
+  EXPECT_EQ(status.statuses.back(), "< 221 bye");
+  EXPECT_EQ(status.positions.back(), static_cast<int64_t>(bytes.size()));
+  EXPECT_GT(handedBeforeReading, 192 * 1024) << status.All();
+}
+
+TEST(FtpUploaderRudeServer, AStalledUploadEndsWithAResetAndItsFailure) {
+  // The server takes 64 KB and then nothing: the client gives up after its time-out and resets the
+  // data connection, which no server takes for the end of the file; one that does all the same
+  // (and says "226") has the part removed.
+  struct Case {
+    const char* what;
+    bool takesAnyEnd;  // the server stores what came however the connection ended
+  };
+  for (const Case c : {Case{"a server that marks the part aborted", false},
+                       Case{"a server that takes any end for the end of the file", true}}) {
+    SCOPED_TRACE(c.what);
+    std::atomic<int> ends[3] = {0, 0, 0};
+    platform::ScriptedFtpServer* self = nullptr;
+    platform::ScriptedFtpServer::Script script;
+    script.answers["STOR"] = [&](Peer& p, const std::string&) {
+      std::string got;
+      if (!p.Send("150 send it\r\n")) return false;
+      const Peer::DataEnd end = p.ReadData(p.TakeData(), got, 64 * 1024, 0, 64 * 1024);
+      ++ends[static_cast<int>(end)];
+      if (end == Peer::DataEnd::Closed || c.takesAnyEnd) {
+        self->Store(std::move(got));
+        return p.Send("226 Transfer complete\r\n");
+      }
+      return p.Send("426 Connection reset; transfer aborted\r\n");
+    };
+    script.answers["DELE"] = [&](Peer& p, const std::string& name) {
+      if (name == "bob.zor") self->Store("");
+      return p.Send("250 deleted\r\n");
+    };
+    platform::ScriptedFtpServer server(std::move(script));
+    self = &server;
+    const std::string local = (std::filesystem::temp_directory_path() / "bob.zor").string();
+    WriteFileBytes(local, Numbered(3 << 20));
+    RecordingStatus status;
+    FtpUploader uploader(Settings(server.Port(), "pw"), status);
+    uploader.Client().timeoutSeconds = 1;
+    uploader.OpenDialogue(local, "npcs");
+    const auto start = std::chrono::steady_clock::now();
+    uploader.Upload();
+    const auto took = std::chrono::steady_clock::now() - start;
+    std::filesystem::remove(local);
+    EXPECT_LT(took, std::chrono::seconds(8));
+    EXPECT_EQ(ends[static_cast<int>(Peer::DataEnd::Reset)], 1) << status.All();
+    EXPECT_EQ(ends[static_cast<int>(Peer::DataEnd::Closed)], 0);
+    EXPECT_EQ(server.Stored(), "") << status.All();
+    EXPECT_EQ(status.statuses.back(), "Sending the file failed: Sending failed: the peer took nothing for 1 second")
+        << status.All();
+    EXPECT_FALSE(status.Shown("226"));
+    EXPECT_EQ(status.Repeated(), "") << status.All();
+    EXPECT_EQ(status.Logged("> DELE bob.zor"), c.takesAnyEnd) << status.All();
+    EXPECT_TRUE(status.Logged("< 221 bye"));
+  }
 }
 
 TEST(FtpUploaderRudeServer, AHugeRefusalLeavesAShortStatus) {

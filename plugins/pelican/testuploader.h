@@ -4,6 +4,8 @@
 // "dialogue/quests" exist.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -23,7 +25,10 @@ class RecordingStatus : public UploadStatus {
     maxima.push_back(max);
     if (onProgressMax) onProgressMax();
   }
-  void SetProgressPosition(int64_t position) override { positions.push_back(position); }
+  void SetProgressPosition(int64_t position) override {
+    positions.push_back(position);
+    if (onProgress) onProgress(position);
+  }
   void SendDebug(const std::string& msg) override { debug.push_back(msg); }
   void Idle() override { ++idles; }
 
@@ -31,6 +36,16 @@ class RecordingStatus : public UploadStatus {
     for (const std::string& s : statuses)
       if (s.find(text) != std::string::npos) return true;
     return false;
+  }
+  bool Logged(const std::string& text) const {
+    return std::find(debug.begin(), debug.end(), text) != debug.end();
+  }
+  // A status line shown more than once; empty when each was shown once.
+  std::string Repeated() const {
+    for (size_t i = 0; i < statuses.size(); ++i)
+      if (std::find(statuses.begin() + static_cast<std::ptrdiff_t>(i) + 1, statuses.end(), statuses[i]) != statuses.end())
+        return statuses[i];
+    return "";
   }
   std::string All() const {
     std::string all;
@@ -43,6 +58,7 @@ class RecordingStatus : public UploadStatus {
   std::vector<int64_t> maxima, positions;
   int idles = 0;  // calls while the client waited
   std::function<void()> onProgressMax;
+  std::function<void(int64_t)> onProgress;
 };
 
 inline PelicanSettings Settings(const std::string& port, const std::string& password) {

@@ -1,9 +1,12 @@
 // DEV_Tessel as the editor loads it: its entry points, and its dialog driven by the user.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "plugins/tessel/plgwind.h"
 
 #include "platform/files.h"
+#include "platform/strings.h"
 #include "plugins/common/testhost.h"
 
 namespace tessel {
@@ -20,7 +23,19 @@ class DevTesselTest : public plugins::test::PluginTest {
     shippedTemplate_ = platform::ReadFileBytes(ZOR_SOURCE_DIR "/share/plugins/Plugintemplate.txt");
   }
   void InstallTemplate(const std::string& text) { WriteFile("plugins/Plugintemplate.txt", text); }
-  std::string Output(const char* name) const { return basepath_ + "/out/" + name; }
+  std::string Output(const std::string& name) const { return basepath_ + "/out/" + name; }
+
+  // Types file as the output name and clicks OK; answers the box that follows and cancels the
+  // dialog, which must still be open then.
+  void RunRefusedOk(const std::string& file) {
+    TestHost plugin(ZOR_PLUGIN_FILE_dev_tessel);
+    user_.Type("output", Output(file))
+        .Click("Button1")
+        .Answer(MsgResult::Ok)
+        .Inspect([](ui::Form& f) { EXPECT_TRUE(f.Visible()); })
+        .Click("Button2");
+    plugin.RunPlugin(basepath_);
+  }
 
   std::string shippedTemplate_;
 };
@@ -109,14 +124,65 @@ TEST_F(DevTesselTest, OkFillsTheShippedTemplateAndSavesTheProject) {
   EXPECT_EQ(user_.Log, (Strings{"show plgwnd", "hide plgwnd"}));
 }
 
+// Each output name gives a project under that very name whose library line names an identifier,
+// and the typed texts stand in it as typed, placeholders and all.
+TEST_F(DevTesselTest, EveryOutputNameGivesALibraryIdentifierAndTheTextsAsTyped) {
+  InstallTemplate(shippedTemplate_);
+  WriteFile("out/.keep", "");
+  const struct {
+    std::string file;
+    std::string library;
+  } cases[] = {
+      {"My Plugin.dpr", "My_Plugin"},
+      {"my-plugin.dpr", "my_plugin"},
+      {"1plug.dpr", "_1plug"},
+      {"begin.dpr", "_begin"},
+      {"it's.dpr", "it_s"},
+      {"Pl\xfcgin.dpr", "Pl_gin"},
+      {"SysUtils.dpr", "_SysUtils"},
+      {"X; procedure Injected; begin end; {.dpr", "X_procedure_Injected_begin_end_"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    TestHost plugin(ZOR_PLUGIN_FILE_dev_tessel);
+    user_.Type("plgName", "Name <author> <insert_pluginconfig>")
+        .Type("plgdesc", "desc <libname> ends in \\")
+        .Type("appdesc", "nApp <pluginappdesc>")
+        .Type("auth", "Ann")
+        .Click("CheckBox5")
+        .Type("output", Output(c.file))
+        .Click("Button1");
+    plugin.RunPlugin(basepath_);
+    ASSERT_TRUE(platform::FileExists(Output(c.file)));
+    const auto lines = platform::SplitLines(platform::ReadFileBytes(Output(c.file)));
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0], "library " + c.library + ";");
+    const auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
+    EXPECT_TRUE(has("  Result := 'Name <author> <insert_pluginconfig>';"));
+    EXPECT_TRUE(has("  Result := 'nApp <pluginappdesc>';"));
+    EXPECT_TRUE(has("  desc <libname> ends in \\"));
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "procedure PluginConfig (basepath: shortstring); stdcall;"), 1);
+  }
+  EXPECT_TRUE(user_.Boxes.empty());
+}
+
+TEST_F(DevTesselTest, AnOutputNameWithoutALibraryNameWarnsAndWritesNothing) {
+  InstallTemplate(shippedTemplate_);
+  WriteFile("out/.keep", "");
+  for (const std::string file : {".dpr", "---.dpr"}) {
+    SCOPED_TRACE(file);
+    user_.Boxes.clear();
+    RunRefusedOk(file);
+    ASSERT_EQ(user_.Boxes.size(), 1u);
+    EXPECT_EQ(user_.Boxes[0].text, "Can't make a library name from the output filename \"" + file +
+                                       "\": it needs a letter or a digit, and a name that is not a word of the language!");
+    EXPECT_EQ(user_.Boxes[0].icon, platform::MsgIcon::Warning);
+    EXPECT_FALSE(platform::FileExists(Output(file)));
+  }
+}
+
 TEST_F(DevTesselTest, UnreadableTemplateIsShownInTheErrorBoxAndNothingIsSaved) {
-  TestHost plugin(ZOR_PLUGIN_FILE_dev_tessel);
-  user_.Type("output", Output("MyPlug.dpr"))
-      .Click("Button1")
-      .Answer(MsgResult::Ok)
-      .Inspect([](ui::Form& f) { EXPECT_TRUE(f.Visible()); })
-      .Click("Button2");
-  plugin.RunPlugin(basepath_);
+  RunRefusedOk("MyPlug.dpr");
   ASSERT_EQ(user_.Boxes.size(), 1u);
   EXPECT_NE(user_.Boxes[0].text.find("Plugintemplate.txt"), std::string::npos) << user_.Boxes[0].text;
   EXPECT_EQ(user_.Boxes[0].icon, platform::MsgIcon::Error);

@@ -1,5 +1,11 @@
 #include "plugins/tessel/plgwind.h"
 
+#include <cctype>
+#include <set>
+#include <string_view>
+#include <utility>
+#include <vector>
+
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/strings.h"
@@ -46,139 +52,216 @@ const Snippet kDebugIntercept{
     "procedure DebugIntercept (msg: pchar); stdcall;\\nbegin\\nend;",
     "<debugintercept>", "DebugIntercept,"};
 
-// One replacement step: every occurrence, then the text split into lines and joined anew.
-void Replace(std::string& text, std::string_view placeholder, std::string_view with) {
-  text = platform::JoinLines(platform::SplitLines(platform::ReplaceAll(text, placeholder, with)));
-}
-
 // Where a placeholder stands in the project source, by the Pascal text around it.
 enum class PascalContext { Code, Literal, BraceComment, StarComment, LineComment };
 
-// A user's text inside a Pascal string literal: a quote is doubled, and a line break (typed, or
-// the two characters backslash and n, which would become one later) leaves the literal for the
-// character codes and reopens it, so that the literal stays on its line.
-std::string PascalLiteralText(std::string_view value) {
-  std::string out;
-  for (size_t i = 0; i < value.size(); ++i) {
-    const char c = value[i];
-    if (c == '\'') {
-      out += "''";
-    } else if ((c == '\r' && i + 1 < value.size() && value[i + 1] == '\n') ||
-               (c == '\\' && i + 1 < value.size() && value[i + 1] == 'n')) {
-      out += "'#13#10'";
-      ++i;
-    } else if (c == '\r' || c == '\n') {
-      out += c == '\r' ? "'#13'" : "'#10'";
-    } else {
-      out += c;
-    }
-  }
-  return out;
+// A line break of the filled text: CR LF, CR, LF, or the two characters backslash and n.
+size_t LineBreakAt(std::string_view text, size_t i) {
+  if (i >= text.size()) return 0;
+  if (text[i] == '\r') return i + 1 < text.size() && text[i + 1] == '\n' ? 2 : 1;
+  if (text[i] == '\n') return 1;
+  return text.compare(i, 2, "\\n") == 0 ? 2 : 0;
 }
 
-// A user's text inside a comment of the template, so that it cannot end the comment and turn
-// the rest into code: in a { } comment a '}' becomes ')'; in a (* *) comment a '*' that a ')'
-// follows (in the text, or in the template right after it) gets a blank after it; in a line
-// comment every line break (typed, or backslash and n, which becomes one later) goes on with
-// "//" on the next line. A text without these stands as typed.
-std::string PascalCommentText(std::string_view value, PascalContext at, char after) {
+// Moves past the template's character at i (two where they belong together: a doubled quote in
+// a literal, the "*)" that ends a comment, a line break of two) and follows the Pascal context;
+// the number of characters passed.
+size_t PassTemplateText(std::string_view text, size_t i, PascalContext& at) {
+  const char c = text[i];
+  const char next = i + 1 < text.size() ? text[i + 1] : '\0';
+  if (const size_t lineBreak = LineBreakAt(text, i)) {
+    if (at == PascalContext::Literal || at == PascalContext::LineComment) at = PascalContext::Code;
+    return lineBreak;
+  }
+  switch (at) {
+    case PascalContext::Code:
+      if (c == '\'') at = PascalContext::Literal;
+      else if (c == '{') at = PascalContext::BraceComment;
+      else if (c == '(' && next == '*') return at = PascalContext::StarComment, 2;
+      else if (c == '/' && next == '/') return at = PascalContext::LineComment, 2;
+      break;
+    case PascalContext::Literal:
+      if (c == '\'' && next == '\'') return 2;
+      if (c == '\'') at = PascalContext::Code;
+      break;
+    case PascalContext::BraceComment:
+      if (c == '}') at = PascalContext::Code;
+      break;
+    case PascalContext::StarComment:
+      if (c == '*' && next == ')') return at = PascalContext::Code, 2;
+      break;
+    case PascalContext::LineComment:
+      break;
+  }
+  return 1;
+}
+
+// A text the user typed, as it stands at its place in the template, so that it can end neither
+// its literal nor its comment: in a string literal a quote is doubled and a line break leaves the
+// literal for the character codes and reopens it; in a { } comment a '}' becomes ')'; in a (* *)
+// comment a '*' that a ')' follows (in the text, or in the template right after it) gets a blank
+// after it; in a line comment every line break goes on with "//" on the next line. Elsewhere every
+// line break the user typed (a real one, or backslash and n) is one CR LF. A text without these
+// characters stands as typed.
+std::string TypedText(std::string_view value, PascalContext at, char after) {
   std::string out;
-  for (size_t i = 0; i < value.size(); ++i) {
+  for (size_t i = 0; i < value.size();) {
     const char c = value[i];
     const char next = i + 1 < value.size() ? value[i + 1] : after;
-    if (at == PascalContext::BraceComment && c == '}') {
-      out += ')';
-    } else if (at == PascalContext::StarComment && c == '*' && next == ')') {
-      out += "* ";
-    } else if (at == PascalContext::LineComment && (c == '\r' || c == '\n' || (c == '\\' && next == 'n'))) {
-      if ((c == '\r' && next == '\n') || c == '\\') ++i;
-      out += c == '\\' ? "\\n//" : "\r\n//";
-    } else {
-      out += c;
+    if (const size_t lineBreak = LineBreakAt(value, i)) {
+      if (at == PascalContext::Literal)
+        out += value[i] == '\r' && lineBreak == 1 ? "'#13'" : value[i] == '\n' ? "'#10'" : "'#13#10'";
+      else
+        out += at == PascalContext::LineComment ? "\r\n//" : "\r\n";
+      i += lineBreak;
+      continue;
     }
+    if (at == PascalContext::Literal && c == '\'') out += "''";
+    else if (at == PascalContext::BraceComment && c == '}') out += ')';
+    else if (at == PascalContext::StarComment && c == '*' && next == ')') out += "* ";
+    else out += c;
+    ++i;
   }
   return out;
 }
 
-// A replacement step for a text the user typed: inside a string literal of the template it is
-// written as PascalLiteralText, inside a comment as PascalCommentText, in code as it stands.
-void ReplaceUserText(std::string& text, std::string_view placeholder, std::string_view value) {
-  const std::string literal = PascalLiteralText(value);
-  std::string out;
-  PascalContext at = PascalContext::Code;
-  for (size_t i = 0; i < text.size();) {
-    if (text.compare(i, placeholder.size(), placeholder) == 0) {
-      i += placeholder.size();
-      if (at == PascalContext::Literal)
-        out += literal;
-      else if (at == PascalContext::Code)
-        out += value;
-      else
-        out += PascalCommentText(value, at, i < text.size() ? text[i] : '\0');
-      continue;
-    }
-    const char c = text[i];
-    const char next = i + 1 < text.size() ? text[i + 1] : '\0';
-    switch (at) {
-      case PascalContext::Code:
-        if (c == '\'') at = PascalContext::Literal;
-        else if (c == '{') at = PascalContext::BraceComment;
-        else if (c == '(' && next == '*') at = PascalContext::StarComment;
-        else if (c == '/' && next == '/') at = PascalContext::LineComment;
-        break;
-      case PascalContext::Literal:
-        if (c == '\'' && next == '\'') {
-          out += c;
-          ++i;
-        } else if (c == '\'' || c == '\r' || c == '\n') {
-          at = PascalContext::Code;
-        }
-        break;
-      case PascalContext::BraceComment:
-        if (c == '}') at = PascalContext::Code;
-        break;
-      case PascalContext::StarComment:
-        if (c == '*' && next == ')') {
-          out += c;
-          ++i;
-          at = PascalContext::Code;
-        }
-        break;
-      case PascalContext::LineComment:
-        if (c == '\r' || c == '\n') at = PascalContext::Code;
-        break;
-    }
-    out += text[i++];
+// What one placeholder becomes: a text the user typed, or a text of the generator whose
+// backslash-n pairs are its line breaks.
+struct Fill {
+  std::string_view placeholder;
+  std::string_view value;
+  bool typed;
+};
+
+std::vector<Fill> Fills(const TemplateValues& v) {
+  std::vector<Fill> fills = {
+      {"<shortcut>", v.ShortCut, true},    {"<pluginname>", v.PluginName, true},
+      {"<author>", v.Author, true},        {"<plugindesc>", v.PluginDesc, true},
+      {"<pluginappdesc>", v.AppDesc, true}, {"<libname>", v.LibName, true},
+  };
+  const std::pair<const Snippet*, bool> snippets[] = {
+      {&kPluginConfig, v.PluginConfig}, {&kPluginClose, v.PluginClose},
+      {&kPluginUpdate, v.PluginUpdate}, {&kDebugIntercept, v.DebugIntercept}};
+  for (const auto& [snippet, ticked] : snippets) {
+    fills.push_back({snippet->insertPlaceholder, ticked ? snippet->insertText : "", false});
+    fills.push_back({snippet->listPlaceholder, ticked ? snippet->listText : "", false});
   }
-  text = platform::JoinLines(platform::SplitLines(out));
+  fills.push_back({"<addtomenu>", v.AddToMenu ? "True" : "False", false});
+  return fills;
 }
 
-void ReplaceSnippet(std::string& text, const Snippet& snippet, bool ticked) {
-  Replace(text, snippet.insertPlaceholder, ticked ? snippet.insertText : "");
-  Replace(text, snippet.listPlaceholder, ticked ? snippet.listText : "");
+const Fill* FillAt(const std::vector<Fill>& fills, std::string_view text, size_t i) {
+  for (const Fill& f : fills)
+    if (text.compare(i, f.placeholder.size(), f.placeholder) == 0) return &f;
+  return nullptr;
+}
+
+// Walks the template once: each placeholder handed to onFill with the Pascal context it stands
+// in, the template's own text to onText with the context it leaves.
+template <typename OnFill, typename OnText>
+void WalkTemplate(std::string_view text, const std::vector<Fill>& fills, OnFill onFill, OnText onText) {
+  PascalContext at = PascalContext::Code;
+  for (size_t i = 0; i < text.size();) {
+    if (const Fill* f = FillAt(fills, text, i)) {
+      i += f->placeholder.size();
+      onFill(*f, at, i < text.size() ? text[i] : '\0');
+      continue;
+    }
+    const PascalContext before = at;
+    const size_t n = PassTemplateText(text, i, at);
+    onText(text.substr(i, n), before);
+    i += n;
+  }
+}
+
+// The words a library cannot be named: Free Pascal's and Delphi's reserved words, lower case.
+const std::set<std::string, std::less<>>& ReservedWords() {
+  static const std::set<std::string, std::less<>> words = {
+      "absolute", "and", "array", "as", "asm", "begin", "bitpacked", "case", "class", "const", "constref",
+      "constructor", "destructor", "dispinterface", "dispose", "div", "do", "downto", "else", "end", "except",
+      "exit", "exports", "false", "file", "finalization", "finally", "for", "function", "goto", "if",
+      "implementation", "in", "inherited", "initialization", "inline", "interface", "is", "label", "library",
+      "mod", "new", "nil", "not", "object", "of", "on", "operator", "or", "otherwise", "out", "packed",
+      "procedure", "program", "property", "raise", "record", "reintroduce", "repeat", "resourcestring",
+      "self", "set", "shl", "shr", "string", "then", "threadvar", "to", "true", "try", "type", "unit",
+      "until", "uses", "var", "while", "with", "xor"};
+  return words;
+}
+
+bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsIdentifierChar(char c) { return IsLetter(c) || IsDigit(c) || c == '_'; }
+
+std::string Lower(std::string_view text) {
+  std::string lower(text);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return lower;
+}
+
+// The identifiers of a Pascal text's code (outside comments, literals and the placeholders), lower
+// case as the language compares them; a number's letters ($FF, 1E5, #13) are no identifier.
+void AddCodeIdentifiers(std::string_view text, std::set<std::string, std::less<>>& names) {
+  std::string word;
+  bool inNumber = false;
+  const auto end = [&] {
+    if (!word.empty() && !inNumber) names.insert(Lower(word));
+    word.clear();
+    inNumber = false;
+  };
+  WalkTemplate(text, Fills(TemplateValues()), [](const Fill&, PascalContext, char) {},
+               [&](std::string_view piece, PascalContext at) {
+                 if (at != PascalContext::Code || piece.size() != 1 || !IsIdentifierChar(piece[0])) {
+                   end();
+                   inNumber = at == PascalContext::Code && piece.size() == 1 && (piece[0] == '$' || piece[0] == '#');
+                   if (inNumber) word = piece;
+                   return;
+                 }
+                 if (word.empty()) inNumber = IsDigit(piece[0]);
+                 word += piece;
+               });
+  end();
 }
 
 }  // namespace
 
 std::string FillPluginTemplate(const std::string& templateText, const TemplateValues& values) {
-  std::string text = platform::JoinLines(platform::SplitLines(templateText));
-  ReplaceUserText(text, "<shortcut>", values.ShortCut);
-  ReplaceUserText(text, "<pluginname>", values.PluginName);
-  ReplaceUserText(text, "<author>", values.Author);
-  ReplaceUserText(text, "<plugindesc>", values.PluginDesc);
-  ReplaceUserText(text, "<pluginappdesc>", values.AppDesc);
-  ReplaceUserText(text, "<libname>", values.LibName);
-  ReplaceSnippet(text, kPluginConfig, values.PluginConfig);
-  ReplaceSnippet(text, kPluginClose, values.PluginClose);
-  ReplaceSnippet(text, kPluginUpdate, values.PluginUpdate);
-  ReplaceSnippet(text, kDebugIntercept, values.DebugIntercept);
-  Replace(text, "\\n", "\r\n");
-  Replace(text, "<addtomenu>", values.AddToMenu ? "True" : "False");
-  return text;
+  // One pass: what a placeholder becomes is never searched for placeholders again, and a
+  // backslash-n pair is a line break only within one text (the template's, a snippet's, a typed
+  // one), never one made of the end of one and the start of the next.
+  std::string out;
+  WalkTemplate(
+      templateText, Fills(values),
+      [&](const Fill& f, PascalContext at, char after) {
+        out += f.typed ? TypedText(f.value, at, after) : platform::ReplaceAll(f.value, "\\n", "\r\n");
+      },
+      [&](std::string_view piece, PascalContext) { out += piece == "\\n" ? "\r\n" : std::string(piece); });
+  return platform::JoinLines(platform::SplitLines(out));
 }
 
-std::string LibraryName(const std::string& outputFile) {
-  return platform::ChangeFileExt(platform::ExtractFileName(outputFile), "");
+std::string LibraryName(const std::string& outputFile, const std::string& templateText) {
+  // The file name's letters, digits and "_", each run of other characters one "_" (a letter of
+  // another alphabet too: Pascal's identifiers are ASCII).
+  std::string name;
+  bool any = false;
+  for (char c : platform::ChangeFileExt(platform::ExtractFileName(outputFile), "")) {
+    if (IsIdentifierChar(c)) {
+      name += c;
+      any = any || c != '_';
+    } else if (name.empty() || name.back() != '_') {
+      name += '_';
+    }
+  }
+  if (!any) return "";
+  name = name.substr(0, kMaxLibraryName - 1);
+  // A name that the template's code or a snippet uses would be taken for the library there, and
+  // a reserved word or a leading digit is no name at all.
+  std::set<std::string, std::less<>> taken = ReservedWords();
+  AddCodeIdentifiers(templateText, taken);
+  for (const Snippet* s : {&kPluginConfig, &kPluginClose, &kPluginUpdate, &kDebugIntercept})
+    AddCodeIdentifiers(platform::ReplaceAll(s->insertText, "\\n", "\r\n"), taken);
+  if (IsDigit(name.front())) name.insert(0, "_");
+  while (taken.count(Lower(name)) && name.size() < kMaxLibraryName) name.insert(0, "_");
+  return taken.count(Lower(name)) ? "" : name;
 }
 
 Tplgwnd::Tplgwnd() : Form("plgwnd", "Plugin helper") {
@@ -222,7 +305,7 @@ Tplgwnd::Tplgwnd() : Form("plgwnd", "Plugin helper") {
   });
 }
 
-TemplateValues Tplgwnd::Values() {
+TemplateValues Tplgwnd::Values(const std::string& templateText) {
   Tplgwnd& f = *this;
   TemplateValues v;
   v.ShortCut = f["JvHotKey1"].Text;
@@ -230,7 +313,7 @@ TemplateValues Tplgwnd::Values() {
   v.Author = f["auth"].Text;
   v.PluginDesc = f["plgdesc"].Text;
   v.AppDesc = f["appdesc"].Text;
-  v.LibName = LibraryName(f["output"].Text);
+  v.LibName = LibraryName(f["output"].Text, templateText);
   v.PluginUpdate = f["CheckBox2"].Checked;
   v.PluginClose = f["CheckBox3"].Checked;
   v.DebugIntercept = f["CheckBox4"].Checked;
@@ -241,14 +324,20 @@ TemplateValues Tplgwnd::Values() {
 
 void Tplgwnd::Button1Click() {
   const std::string outputFile = (*this)["output"].Text;
-  if (outputFile.empty()) {
-    platform::ShowMessageBox("Can't save plugin project if you have not specified an output filename!", Caption,
-                             platform::MsgIcon::Warning, platform::MsgButtons::Ok);
-    return;
-  }
+  const auto warn = [this](const std::string& text) {
+    platform::ShowMessageBox(text, Caption, platform::MsgIcon::Warning, platform::MsgButtons::Ok);
+  };
+  if (outputFile.empty())
+    return warn("Can't save plugin project if you have not specified an output filename!");
   const std::string templateText =
       platform::ReadFileBytes(pluginfunc::PluginFile(PluginBasePath, "Plugintemplate.txt"));
-  platform::WriteFileBytes(outputFile, FillPluginTemplate(templateText, Values()));
+  const TemplateValues values = Values(templateText);
+  // The file keeps the name the user chose; the library inside needs a Pascal name.
+  if (values.LibName.empty())
+    return warn("Can't make a library name from the output filename \"" +
+                platform::ExtractFileName(outputFile) +
+                "\": it needs a letter or a digit, and a name that is not a word of the language!");
+  platform::WriteFileBytes(outputFile, FillPluginTemplate(templateText, values));
   ModalResult = ui::Result::Ok;
 }
 

@@ -22,6 +22,12 @@ TemplateValues Ticked() {
   return v;
 }
 
+// The configuration entry point's code as its box writes it.
+std::string ConfigSnippet() {
+  return "// This procedure defines the code for launching a configuration dialog box\r\n"
+         "procedure PluginConfig (basepath: shortstring); stdcall;\r\nbegin\r\nend;\r\n";
+}
+
 TEST(FillPluginTemplateTest, Cases) {
   TemplateValues named;
   named.PluginName = "My <author> plugin";
@@ -30,6 +36,13 @@ TEST(FillPluginTemplateTest, Cases) {
   TemplateValues described;
   described.PluginDesc = "one\\ntwo";
   described.AppDesc = "line\r\nbreak";
+  TemplateValues typedSnippet;
+  typedSnippet.PluginDesc = "see <insert_pluginconfig> and <pluginappdesc>";
+  typedSnippet.AppDesc = "app";
+  typedSnippet.PluginConfig = true;
+  TemplateValues split;
+  split.PluginName = "a\\";
+  split.Author = "nb";
   TemplateValues keyed;
   keyed.ShortCut = "Ctrl+Alt+T";
   keyed.AddToMenu = true;
@@ -40,8 +53,12 @@ TEST(FillPluginTemplateTest, Cases) {
     std::string expected;
   } cases[] = {
       {"libname twice", "library <libname>;\nuses <libname>;", named, "library MyPlug;\r\nuses MyPlug;\r\n"},
-      {"author inside the name is replaced later", "<pluginname> by <author>", named,
-       "My Ann plugin by Ann\r\n"},
+      {"a placeholder typed into a text stays as typed", "<pluginname> by <author>", named,
+       "My <author> plugin by Ann\r\n"},
+      {"a snippet's placeholder typed with its box ticked stays as typed", "{ <plugindesc> }\n<insert_pluginconfig>",
+       typedSnippet, "{ see <insert_pluginconfig> and <pluginappdesc> }\r\n" + ConfigSnippet()},
+      {"a backslash ending one text and an n starting the next are no line break", "<pluginname><author>|x\\<author>",
+       split, "a\\nb|x\\nb\r\n"},
       {"nothing ticked leaves the lines around", kOptionalPlaceholders, {},
        "a\r\n\r\n\r\n\r\n\r\nexports x\r\nb\r\n"},
       {"typed backslash n and line breaks", "<plugindesc>|<pluginappdesc>", described, "one\r\ntwo|line\r\nbreak\r\n"},
@@ -89,9 +106,9 @@ TEST(FillPluginTemplateTest, TypedTextsStayInsideTheirLiterals) {
             "Result := 'x''it''s me';\r\n"
             "Result := 'one'#13#10'two'#13#10'three'#10'four';\r\n"
             "(* 'it's me *) x := 'it''s me';\r\n");
-  // A name holding a placeholder gets its text in the literal's form as well.
-  v.PluginName = "<author>";
-  EXPECT_EQ(FillPluginTemplate("'<pluginname>'", v), "'it''s me'\r\n");
+  // A name holding a placeholder keeps it, in the literal's form as well.
+  v.PluginName = "<author>'s";
+  EXPECT_EQ(FillPluginTemplate("'<pluginname>'", v), "'<author>''s'\r\n");
 }
 
 // Inside a comment of the template a typed text cannot end the comment: a '}' in a { } comment
@@ -186,10 +203,51 @@ TEST(FillPluginTemplateTest, DebugInterceptSnippetEndsWithoutLineBreak) {
             "// host application\r\n//\r\nprocedure DebugIntercept (msg: pchar); stdcall;\r\nbegin\r\nend;after\r\n");
 }
 
-TEST(LibraryNameTest, NameWithoutFolderAndExtension) {
-  EXPECT_EQ(LibraryName("C:\\work\\MyPlug.dpr"), "MyPlug");
-  EXPECT_EQ(LibraryName("/work/My.Plug.dpr"), "My.Plug");
-  EXPECT_EQ(LibraryName("MyPlug"), "MyPlug");
+TEST(LibraryNameTest, APascalIdentifierMadeOfTheFileName) {
+  const struct {
+    std::string outputFile;
+    std::string library;  // empty: none can be made
+  } cases[] = {
+      {"C:\\work\\MyPlug.dpr", "MyPlug"},
+      {"/work/MyPlug", "MyPlug"},
+      {"/work/My.Plug.dpr", "My_Plug"},
+      {"My Plugin.dpr", "My_Plugin"},
+      {"my-plugin.dpr", "my_plugin"},
+      {"my  --plugin_2.dpr", "my_plugin_2"},
+      {"1plug.dpr", "_1plug"},
+      {"begin.dpr", "_begin"},
+      {"LIBRARY.dpr", "_LIBRARY"},
+      {"inline.dpr", "_inline"},
+      {"it's.dpr", "it_s"},
+      {"Pl\xc3\xbcgin.dpr", "Pl_gin"},  // UTF-8
+      {"Pl\xfcgin.dpr", "Pl_gin"},      // Latin-1
+      {"__init__.dpr", "__init__"},
+      {"X; procedure Injected; begin end; {.dpr", "X_procedure_Injected_begin_end_"},
+      {std::string(200, 'A') + ".dpr", std::string(kMaxLibraryName - 1, 'A')},
+      {".dpr", ""},
+      {"---.dpr", ""},
+      {"_.dpr", ""},
+      {"C:\\work\\", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LibraryName(c.outputFile), c.library) << c.outputFile;
+}
+
+TEST(LibraryNameTest, ANameTheCodeUsesGetsAnUnderscore) {
+  const std::string tpl = "library <libname>;\nuses Foo, Bar_2; { Comment } // Line\nconst X = $FF + #13; S = 'Quoted';";
+  const struct {
+    const char* outputFile;
+    const char* library;
+  } cases[] = {
+      {"Foo.dpr", "_Foo"},     {"bar_2.dpr", "_bar_2"},   {"X.dpr", "_X"},
+      {"Comment.dpr", "Comment"}, {"Line.dpr", "Line"},   {"Quoted.dpr", "Quoted"},
+      {"FF.dpr", "FF"},        {"libname.dpr", "libname"},
+      {"shortstring.dpr", "_shortstring"},  // in a snippet's code
+      {"PluginConfig.dpr", "_PluginConfig"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LibraryName(c.outputFile, tpl), c.library) << c.outputFile;
+  const std::string shipped = platform::ReadFileBytes(ZOR_SOURCE_DIR "/share/plugins/Plugintemplate.txt");
+  EXPECT_EQ(LibraryName("SysUtils.dpr", shipped), "_SysUtils");
+  EXPECT_EQ(LibraryName("Forms.dpr", shipped), "_Forms");
 }
 
 }  // namespace
