@@ -325,8 +325,19 @@ std::string_view::const_iterator FindControlByte(std::string_view text) {
 }  // namespace
 
 bool MsgTextFits(std::string_view text) {
-  return text.find('}') == std::string_view::npos && MsgTextLength(text) <= kMaxMsgTextLength &&
-         FindControlByte(text) == text.end();
+  // One pass over the text, as every message of a large dialogue goes through it: most bytes are
+  // neither a brace nor below 32.
+  size_t lineFeeds = 0;
+  for (const char c : text) {
+    const uint8_t b = static_cast<uint8_t>(c);
+    if (b >= 32 && b != '}') continue;
+    if (c == kLF) {
+      ++lineFeeds;
+      continue;
+    }
+    if (c != kCR) return false;
+  }
+  return text.size() - lineFeeds <= kMaxMsgTextLength;
 }
 
 void CheckMsgText(std::string_view text, std::string_view what) {
