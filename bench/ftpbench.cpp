@@ -5,9 +5,11 @@
 // longer.
 //
 //   ftpbench [megabytes [runs]]             default 20 MB, 7 runs
-//   ftpbench --server host port user password [megabytes]
+//   ftpbench --server host port user [megabytes]
 //                                           one upload to that server, timed (against the time
-//                                           of another client such as curl -T)
+//                                           of another client such as curl -T); the password
+//                                           comes from FTPBENCH_PASSWORD, since a command line
+//                                           is open to every user of the machine
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -81,7 +83,8 @@ int AgainstServer(char** argv, size_t megabytes) {
   client.hostName = argv[2];
   client.port = argv[3];
   client.userName = argv[4];
-  client.password = argv[5];
+  const char* password = std::getenv("FTPBENCH_PASSWORD");
+  client.password = password ? password : "";
   client.events.error = [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); };
   const auto start = Clock::now();
   const double took = Upload(client, local);
@@ -96,8 +99,8 @@ int AgainstServer(char** argv, size_t megabytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 6 && std::string(argv[1]) == "--server")
-    return AgainstServer(argv, argc >= 7 ? static_cast<size_t>(std::atoi(argv[6])) : 50);
+  if (argc >= 5 && std::string(argv[1]) == "--server")
+    return AgainstServer(argv, argc >= 6 ? static_cast<size_t>(std::atoi(argv[5])) : 50);
   const size_t megabytes = argc >= 2 ? static_cast<size_t>(std::atoi(argv[1])) : 20;
   const int runs = argc >= 3 ? std::max(1, std::atoi(argv[2])) : 7;
   const std::string bytes = Bytes(megabytes << 20);
