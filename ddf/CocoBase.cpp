@@ -1,6 +1,7 @@
 #include "ddf/CocoBase.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <utility>
 
@@ -123,6 +124,13 @@ TRunChars RunCharsWhere(bool (*test)(uint8_t)) {
     run.plain[static_cast<size_t>(b)] = continues(plain);
     run.upper[static_cast<size_t>(b)] = continues(upper);
   }
+  if (run.plain != run.upper) return run;
+  std::vector<uint8_t> stops;
+  for (int b = 0; b < 256; ++b)
+    if (!run.plain[static_cast<size_t>(b)]) stops.push_back(static_cast<uint8_t>(b));
+  if (stops.empty() || stops.size() > run.stops.size()) return run;
+  for (size_t k = 0; k < run.stops.size(); ++k) run.stops[k] = stops[std::min(k, stops.size() - 1)];
+  run.stopCount = static_cast<uint8_t>(stops.size());
   return run;
 }
 
@@ -339,6 +347,21 @@ int32_t TCocoRScanner::StepOverRun(const TRunChars& keep) {
   const int32_t limit = std::min(BufferLength, SourceStream.Size());
   const char* bytes = SourceStream.Bytes().data();
   int32_t pos = BufferPos + 1;
+  if (keep.stopCount > 0) {
+    // Whole words without a stop byte are passed at once (the strings of a large dialogue make up
+    // most of its text); the word that holds one is gone through byte by byte below.
+    constexpr uint64_t kOnes = 0x0101010101010101ull;
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    const uint64_t s0 = kOnes * keep.stops[0], s1 = kOnes * keep.stops[1];
+    const uint64_t s2 = kOnes * keep.stops[2], s3 = kOnes * keep.stops[3];
+    const auto zeroByte = [](uint64_t x) { return (x - kOnes) & ~x; };
+    while (pos + 8 <= limit) {
+      uint64_t word;
+      std::memcpy(&word, bytes + pos, sizeof word);
+      if ((zeroByte(word ^ s0) | zeroByte(word ^ s1) | zeroByte(word ^ s2) | zeroByte(word ^ s3)) & kHighs) break;
+      pos += 8;
+    }
+  }
   while (pos < limit && run[static_cast<uint8_t>(bytes[pos])]) ++pos;
   const int32_t steps = pos - (BufferPos + 1);
   if (steps == 0) return 0;
