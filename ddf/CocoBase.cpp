@@ -1,9 +1,13 @@
 #include "ddf/CocoBase.h"
 
 #include <algorithm>
-#include <cstring>
+#include <bit>
 #include <stdexcept>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/files.h"
 #include "platform/strings.h"
@@ -347,21 +351,27 @@ int32_t TCocoRScanner::StepOverRun(const TRunChars& keep) {
   const int32_t limit = std::min(BufferLength, SourceStream.Size());
   const char* bytes = SourceStream.Bytes().data();
   int32_t pos = BufferPos + 1;
+#if defined(__SSE2__)
   if (keep.stopCount > 0) {
-    // Whole words without a stop byte are passed at once (the strings of a large dialogue make up
-    // most of its text); the word that holds one is gone through byte by byte below.
-    constexpr uint64_t kOnes = 0x0101010101010101ull;
-    constexpr uint64_t kHighs = 0x8080808080808080ull;
-    const uint64_t s0 = kOnes * keep.stops[0], s1 = kOnes * keep.stops[1];
-    const uint64_t s2 = kOnes * keep.stops[2], s3 = kOnes * keep.stops[3];
-    const auto zeroByte = [](uint64_t x) { return (x - kOnes) & ~x; };
-    while (pos + 8 <= limit) {
-      uint64_t word;
-      std::memcpy(&word, bytes + pos, sizeof word);
-      if ((zeroByte(word ^ s0) | zeroByte(word ^ s1) | zeroByte(word ^ s2) | zeroByte(word ^ s3)) & kHighs) break;
-      pos += 8;
+    // Sixteen bytes without a stop byte are passed at once (the strings of a large dialogue make
+    // up most of its text); in the block that holds one, the run ends at the first.
+    const __m128i s0 = _mm_set1_epi8(static_cast<char>(keep.stops[0]));
+    const __m128i s1 = _mm_set1_epi8(static_cast<char>(keep.stops[1]));
+    const __m128i s2 = _mm_set1_epi8(static_cast<char>(keep.stops[2]));
+    const __m128i s3 = _mm_set1_epi8(static_cast<char>(keep.stops[3]));
+    while (pos + 16 <= limit) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + pos));
+      const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, s0), _mm_cmpeq_epi8(block, s1)),
+                                        _mm_or_si128(_mm_cmpeq_epi8(block, s2), _mm_cmpeq_epi8(block, s3)));
+      const int mask = _mm_movemask_epi8(hits);
+      if (mask != 0) {
+        pos += std::countr_zero(static_cast<unsigned>(mask));
+        break;
+      }
+      pos += 16;
     }
   }
+#endif
   while (pos < limit && run[static_cast<uint8_t>(bytes[pos])]) ++pos;
   const int32_t steps = pos - (BufferPos + 1);
   if (steps == 0) return 0;
