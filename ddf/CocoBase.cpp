@@ -1,8 +1,13 @@
 #include "ddf/CocoBase.h"
 
 #include <algorithm>
+#include <bit>
 #include <stdexcept>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/files.h"
 #include "platform/strings.h"
@@ -123,6 +128,13 @@ TRunChars RunCharsWhere(bool (*test)(uint8_t)) {
     run.plain[static_cast<size_t>(b)] = continues(plain);
     run.upper[static_cast<size_t>(b)] = continues(upper);
   }
+  if (run.plain != run.upper) return run;
+  std::vector<uint8_t> stops;
+  for (int b = 0; b < 256; ++b)
+    if (!run.plain[static_cast<size_t>(b)]) stops.push_back(static_cast<uint8_t>(b));
+  if (stops.empty() || stops.size() > run.stops.size()) return run;
+  for (size_t k = 0; k < run.stops.size(); ++k) run.stops[k] = stops[std::min(k, stops.size() - 1)];
+  run.stopCount = static_cast<uint8_t>(stops.size());
   return run;
 }
 
@@ -339,6 +351,27 @@ int32_t TCocoRScanner::StepOverRun(const TRunChars& keep) {
   const int32_t limit = std::min(BufferLength, SourceStream.Size());
   const char* bytes = SourceStream.Bytes().data();
   int32_t pos = BufferPos + 1;
+#if defined(__SSE2__)
+  if (keep.stopCount > 0) {
+    // Sixteen bytes without a stop byte are passed at once (the strings of a large dialogue make
+    // up most of its text); in the block that holds one, the run ends at the first.
+    const __m128i s0 = _mm_set1_epi8(static_cast<char>(keep.stops[0]));
+    const __m128i s1 = _mm_set1_epi8(static_cast<char>(keep.stops[1]));
+    const __m128i s2 = _mm_set1_epi8(static_cast<char>(keep.stops[2]));
+    const __m128i s3 = _mm_set1_epi8(static_cast<char>(keep.stops[3]));
+    while (pos + 16 <= limit) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + pos));
+      const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, s0), _mm_cmpeq_epi8(block, s1)),
+                                        _mm_or_si128(_mm_cmpeq_epi8(block, s2), _mm_cmpeq_epi8(block, s3)));
+      const int mask = _mm_movemask_epi8(hits);
+      if (mask != 0) {
+        pos += std::countr_zero(static_cast<unsigned>(mask));
+        break;
+      }
+      pos += 16;
+    }
+  }
+#endif
   while (pos < limit && run[static_cast<uint8_t>(bytes[pos])]) ++pos;
   const int32_t steps = pos - (BufferPos + 1);
   if (steps == 0) return 0;

@@ -146,6 +146,11 @@ inline bool IsStringChar(uint8_t c) { return c != 13 && c != '"' && c != '\\'; }
 struct TRunChars {
   std::array<bool, 256> plain{};
   std::array<bool, 256> upper{};
+  // When both tables keep every byte but at most four (the same for both readers), those bytes,
+  // repeated to fill the four: a run is then looked over sixteen bytes at a time where the
+  // processor can. Otherwise stopCount is 0.
+  std::array<uint8_t, 4> stops{};
+  uint8_t stopCount = 0;
 };
 TRunChars RunCharsWhere(bool (*test)(uint8_t));
 extern const TRunChars kLetterOrDigitChars;

@@ -103,7 +103,8 @@ TSourcePos TDLGDef::CurrentPos() const {
 
 int32_t TDLGDef::IntegerValue(bool wasInteger) {
   int32_t value = 0;
-  if (platform::TryStrToInt(CurrentTokenText(), value)) return value;
+  std::string scratch;
+  if (platform::TryStrToInt(CurrentTokenView(scratch), value)) return value;
   // An integer token too long for 32 bits is an error of its own; any other text here follows
   // a syntax error that is already stored, and reads as 0.
   if (wasInteger) {
@@ -488,8 +489,11 @@ void TDLGDef::Conds() {
 // The term is written in parentheses of its own, without blanks.
 void TDLGDef::Data() {
   std::string& cond = Model.CurrentCondition;
+  // The tokens go into the condition from the buffer, without a string each.
+  std::string scratch;
   Expect(tkIdentifier);
-  cond += "(" + CurrentTokenText();
+  cond += "(";
+  cond += CurrentTokenView(scratch);
   if (CurrentInputSymbol == tkLParen) {
     Accept();
     cond += "(";
@@ -504,13 +508,13 @@ void TDLGDef::Data() {
   }
   if (InSymbolSet(ssComparison, CurrentInputSymbol)) {
     Accept();
-    cond += CurrentTokenText();
+    cond += CurrentTokenView(scratch);
     if (CurrentInputSymbol == tkIdentifier || CurrentInputSymbol == tkInteger ||
         CurrentInputSymbol == tkString)
       Accept();
     else
       SyntaxError(erInvalidData);
-    cond += CurrentTokenText();
+    cond += CurrentTokenView(scratch);
   }
   cond += ")";
 }
@@ -519,10 +523,12 @@ void TDLGDef::Data() {
 void TDLGDef::condsdata() {
   switch (CurrentInputSymbol) {
     case tkIdentifier:
-    case tkInteger:
+    case tkInteger: {
       Accept();
-      Model.CurrentCondition += CurrentTokenText();
+      std::string scratch;
+      Model.CurrentCondition += CurrentTokenView(scratch);
       break;
+    }
     case tkString:
       Accept();
       Model.CurrentCondition += StringText();

@@ -315,6 +315,19 @@ TEST(DLGDefScanner, RunsOfCharactersScanAsOneByOne) {
     TOneByOneScanner slow;
     EXPECT_EQ(ScanStates(fast, text), ScanStates(slow, text)) << text;
   }
+  // Strings are passed sixteen bytes at a time: what ends or breaks the run stands at every
+  // place of such a block, and the text ends at every place too.
+  for (const char stop : {'"', '\\', '\r', '\n', '\x1a', '\0', 'q'}) {
+    for (size_t at = 0; at < 36; ++at) {
+      std::string text = "\"" + std::string(40, 'p') + "\" tail";
+      text[1 + at] = stop;
+      for (const std::string& variant : {text, text.substr(0, 2 + at)}) {
+        TDLGDefScanner fast;
+        TOneByOneScanner slow;
+        EXPECT_EQ(ScanStates(fast, variant), ScanStates(slow, variant)) << variant;
+      }
+    }
+  }
 }
 
 }  // namespace

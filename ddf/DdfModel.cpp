@@ -1,5 +1,6 @@
 #include "ddf/DdfModel.h"
 
+#include <charconv>
 #include <functional>
 #include <utility>
 
@@ -20,6 +21,13 @@ const char* const kSkillFieldWords[] = {
 };
 
 std::string Dec(int64_t n) { return platform::IntToStr(n); }
+
+// Appends n in decimal, as Dec writes it, without a string of its own: every string of a
+// dialogue's texts adds its number to the expression.
+void AppendDec(std::string& to, int64_t n) {
+  char digits[24];
+  to.append(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, n).ptr - digits));
+}
 
 }  // namespace
 
@@ -148,17 +156,23 @@ void TDdfModel::StringdataString(std::string_view Text) {
   if (PlusCount == 0) {
     FirstItemMessage = n;
     FirstItemIsString_ = true;
-    CurrentMessageExpr = Dec(n);
+    CurrentMessageExpr.clear();
+    AppendDec(CurrentMessageExpr, n);
   } else {
-    CurrentMessageExpr += "mstr(" + Dec(n) + ")";
+    CurrentMessageExpr += "mstr(";
+    AppendDec(CurrentMessageExpr, n);
+    CurrentMessageExpr += ')';
   }
 }
 
 void TDdfModel::StringdataPlus() {
-  if (PlusCount == 0 && FirstItemIsString_)
-    CurrentMessageExpr = "mstr(" + Dec(FirstItemMessage) + ")+";
-  else
+  if (PlusCount == 0 && FirstItemIsString_) {
+    CurrentMessageExpr = "mstr(";
+    AppendDec(CurrentMessageExpr, FirstItemMessage);
+    CurrentMessageExpr += ")+";
+  } else {
     CurrentMessageExpr += "+";
+  }
   ++PlusCount;
 }
 

@@ -1,5 +1,6 @@
 #include "ddf/DdfWriter.h"
 
+#include <charconv>
 #include <cstdio>
 #include <optional>
 #include <string_view>
@@ -304,8 +305,10 @@ void WriteMessageFile(const platform::FileSink& sink, const std::string& ScriptP
       out.Add("");
       out.Add("# ", EscapeMsgComment(m.Comment));
     }
-    const int n = std::snprintf(number, sizeof number, "%d", static_cast<int>(m.Number));
-    out.Add("{", std::string_view(number, static_cast<size_t>(n)), "}{}{", m.Text, "}");
+    // In decimal as "%d" writes it, without the formatting machinery, which cost a tenth of
+    // the run for the largest dialogues.
+    const char* end = std::to_chars(number, number + sizeof number, static_cast<int>(m.Number)).ptr;
+    out.Add("{", std::string_view(number, static_cast<size_t>(end - number)), "}{}{", m.Text, "}");
   }
   out.Flush();
 }

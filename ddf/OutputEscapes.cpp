@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "ddf/ScriptNames.h"
@@ -327,8 +329,24 @@ std::string_view::const_iterator FindControlByte(std::string_view text) {
 bool MsgTextFits(std::string_view text) {
   // One pass over the text, as every message of a large dialogue goes through it: most bytes are
   // neither a brace nor below 32.
+  // Eight bytes at a time are told apart from such bytes with a few word operations; where the
+  // word may hold one, its first byte is looked at alone and the next word starts after it.
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighs = 0x8080808080808080ull;
+  constexpr uint64_t kBraces = kOnes * static_cast<uint8_t>('}');
   size_t lineFeeds = 0;
-  for (const char c : text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (i + 8 <= text.size()) {
+      uint64_t word;
+      std::memcpy(&word, text.data() + i, sizeof word);
+      // High bit of each byte that is below 32 or a brace (bytes of 128 and above never are).
+      const uint64_t braces = word ^ kBraces;
+      if ((((word - kOnes * 32) | (braces - kOnes)) & ~word & kHighs) == 0) {
+        i += 7;
+        continue;
+      }
+    }
+    const char c = text[i];
     const uint8_t b = static_cast<uint8_t>(c);
     if (b >= 32 && b != '}') continue;
     if (c == kLF) {

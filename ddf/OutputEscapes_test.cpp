@@ -267,5 +267,28 @@ TEST(CheckMsgText, RefusesWhatTheGameCannotLoad) {
   }
 }
 
+// The text is looked over in words of eight bytes: a byte the game cannot read is found wherever
+// it stands, and bytes next to those it looks for (31, 33, "|", "~", 128 and above) pass.
+TEST(MsgTextFits, FindsEachRefusedByteAtEveryPlace) {
+  const std::string plain = "Hello, traveller: 31 caps";
+  for (size_t at = 0; at < plain.size(); ++at) {
+    for (const char bad : {'}', '\x01', '\x1f', '\t', '\0'}) {
+      std::string text = plain;
+      text[at] = bad;
+      EXPECT_FALSE(MsgTextFits(text)) << at << " " << int(bad);
+    }
+    for (const char good : {'~', '|', ' ', '!', '\x80', '\xfd', '\xff', '\n', '\r'}) {
+      std::string text = plain;
+      text[at] = good;
+      EXPECT_TRUE(MsgTextFits(text)) << at << " " << int(good);
+    }
+  }
+  // Line feeds count against nothing, wherever they stand in a word.
+  std::string feeds(kMaxMsgTextLength, 'x');
+  for (size_t at = 0; at < 40; at += 3) feeds.insert(at, "\n");
+  EXPECT_TRUE(MsgTextFits(feeds));
+  EXPECT_FALSE(MsgTextFits(feeds + "\r"));
+}
+
 }  // namespace
 }  // namespace ddf

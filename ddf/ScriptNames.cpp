@@ -193,7 +193,18 @@ std::string ScriptIdentifier(std::string_view name) {
   return out;
 }
 
-std::string ScriptNameKey(std::string_view name) { return platform::LowerCase(ScriptIdentifier(name)); }
+std::string ScriptNameKey(std::string_view name) {
+  // ScriptIdentifier and then small letters, in one pass: every name and call of a dialogue is
+  // looked up by its key.
+  std::string key(name);
+  for (char& c : key) {
+    if (!IsIdentifierChar(c))
+      c = '_';
+    else if (c >= 'A' && c <= 'Z')
+      c = static_cast<char>(c - 'A' + 'a');
+  }
+  return key;
+}
 
 bool CodeUsesName(std::string_view code, std::string_view key) {
   for (size_t i = 0; i < code.size();) {
@@ -353,8 +364,10 @@ const TScriptNames::TOwner* TScriptNames::Find(std::string_view scriptName) cons
 }
 
 bool TScriptNames::IsProcedure(std::string_view scriptName) const {
+  static const std::string kDoneKey = ScriptNameKey(kDoneProcedure);
+  static const std::string kCombatKey = ScriptNameKey(kCombatProcedure);
   const std::string key = ScriptNameKey(scriptName);
-  if (key == ScriptNameKey(kDoneProcedure) || key == ScriptNameKey(kCombatProcedure)) return true;
+  if (key == kDoneKey || key == kCombatKey) return true;
   const auto name = names_.find(key);
   if (name == names_.end()) return false;
   const std::string& what = name->second.What;
