@@ -525,8 +525,10 @@ TEST(FtpClientRudeServer, ARefusalWithinTheBoundsIsQuotedShort) {
 
 TEST(FtpClientRudeServer, ASlowButMovingUploadFinishes) {
   // The server takes 16 KB every 40 ms: the file takes longer than the time-out, each wait less.
+  // The time-out leaves room for a loaded machine (the Windows suite runs under wine, many test
+  // programs at once), where a reader's pause can stretch well past its 40 ms.
   std::string bytes;
-  for (int i = 0; bytes.size() < 1000000; ++i) bytes += std::to_string(i * 7919) + "\r\n";
+  for (int i = 0; bytes.size() < 2000000; ++i) bytes += std::to_string(i * 7919) + "\r\n";
   ScriptedFtpServer::Script script;
   script.answers["STOR"] = [](Peer& p, const std::string&) {
     std::string got;
@@ -536,6 +538,7 @@ TEST(FtpClientRudeServer, ASlowButMovingUploadFinishes) {
   };
   ScriptedFtpServer server(std::move(script));
   RudeClient rude(server);
+  rude.client.timeoutSeconds = 2;
   rude.client.hostFileName = "bob.zor";
   rude.client.localFileName = (std::filesystem::temp_directory_path() / "zorftp-slow-test.zor").string();
   WriteFileBytes(rude.client.localFileName, bytes);
@@ -543,7 +546,7 @@ TEST(FtpClientRudeServer, ASlowButMovingUploadFinishes) {
   const auto start = Clock::now();
   EXPECT_TRUE(rude.client.Put()) << rude.recorder.All();
   const auto took = Clock::now() - start;
-  EXPECT_GT(took, std::chrono::milliseconds(1500));
+  EXPECT_GT(took, std::chrono::milliseconds(3000));
   EXPECT_EQ(rude.client.LastReply().Text(), "226 stored " + std::to_string(bytes.size()) + " bytes");
   EXPECT_GT(rude.recorder.progress.size(), 4u);
   EXPECT_EQ(rude.recorder.progress.back(), static_cast<int64_t>(bytes.size()));
