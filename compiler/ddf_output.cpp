@@ -147,7 +147,8 @@ class TDdfConverter {
   const zor::dialog& dlg_;
   std::ostream& console_;
   std::string text_;  // the DDF text, line by line, each ended by CR LF
-  std::unordered_set<std::string> localKeys_;  // the local variables' names, by their script key
+  // The dialogue's variables' names, all and the local ones, by their script key.
+  std::unordered_set<std::string> variableKeys_, localKeys_;
   // Counted in 64 bits and checked where it is written: a step as large as -msgstep allows must
   // not wrap the numbers of later nodes.
   int64_t startNumber_ = 200;
@@ -165,8 +166,11 @@ std::string TDdfConverter::Convert() {
   int64_t options = 0;
   for (int32_t i = 0; i < dlg_.NodeCount; ++i) options += dlg_.Nodes[i]->OptionCount;
   text_.reserve(static_cast<size_t>(4096 + 160 * options));
-  for (int32_t i = 0; i < dlg_.VariableCount; ++i)
-    if (dlg_.Variables[i]->Kind == ddf::vkLocal) localKeys_.insert(ddf::ScriptNameKey(dlg_.Variables[i]->Name.View()));
+  for (int32_t i = 0; i < dlg_.VariableCount; ++i) {
+    std::string key = ddf::ScriptNameKey(dlg_.Variables[i]->Name.View());
+    if (dlg_.Variables[i]->Kind == ddf::vkLocal) localKeys_.insert(key);
+    variableKeys_.insert(std::move(key));
+  }
   CommentBlock();
   Header();
   DescProc();
@@ -250,18 +254,14 @@ void TDdfConverter::CheckTargets(const ddf::TScriptNames& names) const {
 // a variable or macro of the template or the headers, or a built-in of the script language that
 // takes no argument.
 void TDdfConverter::CheckTextVariables(const ddf::TScriptNames& names) const {
-  std::unordered_set<std::string> variables;  // by key
-  for (int32_t i = 0; i < dlg_.VariableCount; ++i) variables.insert(ddf::ScriptNameKey(dlg_.Variables[i]->Name.View()));
   const auto check = [&](std::string_view text, const std::function<std::string()>& item) {
-    // As the DDF text reads them: each "${" up to the next "}", and on after it.
-    for (size_t at = text.find("${"), close; at != std::string_view::npos; at = text.find("${", close + 1)) {
-      close = text.find('}', at + 2);
-      if (close == std::string_view::npos) return;
-      // Blanks around the name stay text, as the DDF text writes them.
-      std::string_view name = text.substr(at + 2, close - at - 2);
-      while (!name.empty() && (name.front() == ' ' || name.front() == '\t')) name.remove_prefix(1);
-      while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
-      if (variables.count(ddf::ScriptNameKey(name)) || names.IsValue(ddf::ScriptIdentifier(name))) continue;
+    // As the DDF text reads them.
+    for (size_t at = text.find("${"); at != std::string_view::npos;) {
+      const std::optional<ddf::TTextVariable> v = ddf::TextVariableAt(text, at);
+      if (!v) return;  // no "}" closes it, nor any later one
+      at = text.find("${", v->End);
+      const std::string_view name = v->Name;
+      if (variableKeys_.count(ddf::ScriptNameKey(name)) || names.IsValue(ddf::ScriptIdentifier(name))) continue;
       throw platform::TextError(item() + " names ${" + std::string(name) +
                                 "}, which is no variable of the dialogue, name of the template or the headers, "
                                 "or built-in of the script language that takes no argument.");
@@ -282,8 +282,6 @@ void TDdfConverter::CheckTextVariables(const ddf::TScriptNames& names) const {
 // variable, nothing can define the name as written (the script takes no such letters), and the
 // condition would name what the script does not have: it is refused.
 void TDdfConverter::CheckConditionVariables() const {
-  std::unordered_set<std::string> variables;  // by key
-  for (int32_t i = 0; i < dlg_.VariableCount; ++i) variables.insert(ddf::ScriptNameKey(dlg_.Variables[i]->Name.View()));
   for (int32_t n = 0; n < dlg_.NodeCount; ++n) {
     const zor::dlgnode& node = *dlg_.Nodes[n];
     for (int32_t o = 0; o < node.OptionCount; ++o) {
@@ -296,7 +294,7 @@ void TDdfConverter::CheckConditionVariables() const {
         std::string_view name = written;
         if (cond.CheckType == 5 && name.starts_with("LVAR_")) name.remove_prefix(5);
         const bool declared = cond.CheckType == 5 ? localKeys_.count(ddf::ScriptNameKey(name)) > 0
-                                                  : variables.count(ddf::ScriptNameKey(name)) > 0;
+                                                  : variableKeys_.count(ddf::ScriptNameKey(name)) > 0;
         if (declared) continue;
         throw platform::TextError("Condition " + platform::IntToStr(k + 1) + " of option " + platform::IntToStr(o + 1) +
                                   " of node \"" + node.Name.Str() + "\" names the " +

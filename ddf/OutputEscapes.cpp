@@ -87,6 +87,17 @@ bool IsDdfIdentifier(std::string_view name, const TDdfLexis& lexis) {
   return !name.empty() && !IsDigit(static_cast<uint8_t>(name[0])) && !IsKeyword(name, lexis);
 }
 
+std::optional<TTextVariable> TextVariableAt(std::string_view text, size_t at) {
+  if (text.compare(at, 2, "${") != 0) return std::nullopt;
+  const size_t close = text.find('}', at + 2);
+  if (close == std::string_view::npos) return std::nullopt;
+  const std::string_view inside = text.substr(at + 2, close - at - 2);
+  size_t first = 0, last = inside.size();
+  while (first < last && IsBlank(inside[first])) ++first;
+  while (last > first && IsBlank(inside[last - 1])) --last;
+  return TTextVariable{inside.substr(0, first), inside.substr(first, last - first), inside.substr(last), close + 1};
+}
+
 std::string EscapeDdfSpeech(std::string_view text, bool joinPipes, bool playerName, std::string_view what,
                             const TDdfLexis& lexis, int32_t* strings) {
   std::string out;
@@ -99,19 +110,11 @@ std::string EscapeDdfSpeech(std::string_view text, bool joinPipes, bool playerNa
     ++joins;
   };
   for (size_t i = 0; i < text.size();) {
-    if (text.compare(i, 2, "${") == 0) {
-      const size_t close = text.find('}', i + 2);
-      if (close != std::string_view::npos) {
-        std::string_view name = text.substr(i + 2, close - i - 2);
-        size_t first = 0, last = name.size();
-        while (first < last && IsBlank(name[first])) ++first;
-        while (last > first && IsBlank(name[last - 1])) --last;
-        join("\"+" + std::string(name.substr(0, first)) +
-             DdfIdentifier(name.substr(first, last - first), "Variable name in a text", lexis) +
-             std::string(name.substr(last)) + "+\"");
-        i = close + 1;
-        continue;
-      }
+    if (const std::optional<TTextVariable> v = TextVariableAt(text, i)) {
+      join("\"+" + std::string(v->Lead) + DdfIdentifier(v->Name, "Variable name in a text", lexis) +
+           std::string(v->Trail) + "+\"");
+      i = v->End;
+      continue;
     } else if (playerName && text.compare(i, 4, "<PC>") == 0) {
       join("\"+dude_name+\"");
       i += 4;

@@ -3,6 +3,7 @@
 // people, so a text written into DDF or into a script may hold anything; each routine here keeps
 // a text within its slot for one target format, and every writer of that format uses it. A text
 // without the format's special characters comes out unchanged.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -26,6 +27,14 @@ std::string DdfIdentifier(std::string_view name, std::string_view what, const TD
 // Whether the DDF grammar of lexis reads name, made only of ASCII letters, digits and '_', as an
 // identifier: not empty, no digit first, no keyword.
 bool IsDdfIdentifier(std::string_view name, const TDdfLexis& lexis = DdfLexis);
+
+// A "${name}" of the editor's speech that starts at position at: the name, the blanks before and
+// after it, and the position after its "}"; nullopt when no "${" starts there or no "}" closes it.
+struct TTextVariable {
+  std::string_view Lead, Name, Trail;
+  size_t End;
+};
+std::optional<TTextVariable> TextVariableAt(std::string_view text, size_t at);
 
 // Speech of the editor between the quotes of a DDF string: "${name}" closes the text, joins the
 // script variable name (an identifier) and reopens the text; with playerName "<PC>" does the same
