@@ -216,7 +216,6 @@ void TDLGDef::DescProc() {
     // repeats another text (an empty description, a known text equal to the unknown one).
     std::string comment, scratch;
     Model.AddMessageAt(Model.MessageCounter, StringView(scratch), comment);
-    Model.MessageExisted = false;
   }
   Expect(tkEnd);
   Expect(tkSemicolon);

@@ -102,9 +102,10 @@ void TDdfModel::AppendMessageComment(std::string& Comment, int32_t Number, std::
 }
 
 void TDdfModel::AddMessageAt(int32_t Number, std::string_view Text, std::string& Comment) {
-  bool existed = false;
+  // The message stands at Number in every case: its number is taken, as that of a new text.
+  MessageExisted = false;
   if (!MessageTextExists(Text)) {
-    RegisterMessage(Number, Text, Comment, existed);
+    RegisterMessage(Number, Text, Comment, MessageExisted);
     return;
   }
   // The text stands under another number already: a second entry, which the index leaves out.
@@ -146,12 +147,10 @@ void TDdfModel::StringdataVariable(const std::string& Name) {
 
 void TDdfModel::StringdataString(std::string_view Text) {
   int32_t n = MessageCounter;
-  if (EveryStringNew) {
+  if (EveryStringNew)
     AddMessageAt(n, Text, CurrentMessageComment);
-    MessageExisted = false;
-  } else {
-    n = RegisterMessage(MessageCounter, Text, CurrentMessageComment, MessageExisted);
-  }
+  else
+    n = RegisterMessage(n, Text, CurrentMessageComment, MessageExisted);
   if (!MessageExisted) AdvanceMessageCounter();
   if (PlusCount == 0) {
     FirstItemMessage = n;

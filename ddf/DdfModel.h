@@ -165,7 +165,9 @@ class TDdfModel : public TMessageCounter {
   std::string CurrentCondition;       // condition being built by Conds
   std::string CurrentMessageExpr;     // message expression of the last Stringdata
   std::string CurrentMessageComment;  // comment text of the last Stringdata
-  bool MessageExisted = false;        // the last RegisterMessage found its text already there
+  // The last RegisterMessage found its text already there; false after AddMessageAt, whose
+  // message takes its number as a new one does.
+  bool MessageExisted = false;
   int32_t FirstItemMessage = 0;       // number of the first item of a Stringdata, when a string
   int32_t StringdataMark = 0;         // message count when the last Stringdata began
   int32_t PlusCount = 0;              // "+" read in the current Stringdata
