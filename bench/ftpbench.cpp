@@ -38,14 +38,6 @@ double Median(std::vector<double> v) {
   return v[v.size() / 2];
 }
 
-// The bytes of the file: numbered lines, so that no piece matches another.
-std::string Bytes(size_t size) {
-  std::string bytes;
-  for (int64_t i = 0; bytes.size() < size; ++i) bytes += std::to_string(i * 7919) + "\r\n";
-  bytes.resize(size);
-  return bytes;
-}
-
 // One upload of localFile by the client; the seconds it took, or -1 when it failed.
 double Upload(platform::FtpClient& client, const std::string& localFile) {
   client.localFileName = localFile;
@@ -78,7 +70,7 @@ void SendPlain(const std::string& port, std::string_view bytes) {
 
 int AgainstServer(char** argv, size_t megabytes) {
   const std::string local = (std::filesystem::temp_directory_path() / "zor-ftpbench.bin").string();
-  platform::WriteFileBytes(local, Bytes(megabytes << 20));
+  platform::WriteFileBytes(local, platform::NumberedBytes(megabytes << 20));
   platform::FtpClient client;
   client.hostName = argv[2];
   client.port = argv[3];
@@ -103,7 +95,7 @@ int main(int argc, char** argv) {
     return AgainstServer(argv, argc >= 6 ? static_cast<size_t>(std::atoi(argv[5])) : 50);
   const size_t megabytes = argc >= 2 ? static_cast<size_t>(std::atoi(argv[1])) : 20;
   const int runs = argc >= 3 ? std::max(1, std::atoi(argv[2])) : 7;
-  const std::string bytes = Bytes(megabytes << 20);
+  const std::string bytes = platform::NumberedBytes(megabytes << 20);
   const std::string local = (std::filesystem::temp_directory_path() / "zor-ftpbench.bin").string();
   platform::WriteFileBytes(local, bytes);
 

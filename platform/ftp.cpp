@@ -448,7 +448,7 @@ bool FtpClient::AwaitStored(TcpConnection& data) {
     data.Close();
     return Expect("STOR", 0);
   }
-  return !control_.IsOpen() ? (data.Abort(), false) : GiveUpTransfer(data);
+  return GiveUpTransfer(data);
 }
 
 bool FtpClient::GiveUpTransfer(TcpConnection& data) {

@@ -230,4 +230,12 @@ class ScriptedFtpServer {
   std::thread thread_;
 };
 
+// A file's bytes of the given size: numbered lines, so that no shift of a piece of it matches.
+inline std::string NumberedBytes(size_t size) {
+  std::string bytes;
+  for (int64_t i = 0; bytes.size() < size; ++i) bytes += std::to_string(i * 7919) + "\r\n";
+  bytes.resize(size);
+  return bytes;
+}
+
 }  // namespace platform

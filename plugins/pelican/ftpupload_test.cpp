@@ -232,18 +232,10 @@ TEST(FtpUploaderRudeServer, EndlessPreliminaryRepliesEndWithinTheTimeOut) {
 
 using Peer = platform::ScriptedFtpServer::Peer;
 
-// A file of size bytes that no shift of a piece of it matches.
-std::string Numbered(size_t size) {
-  std::string bytes;
-  for (int64_t i = 0; bytes.size() < size; ++i) bytes += std::to_string(i * 7919) + "\r\n";
-  bytes.resize(size);
-  return bytes;
-}
-
 TEST(FtpUploaderBigFile, TwentyMegabytesArriveWholeAndTheSendBufferIsTheSystems) {
   // The server lets the file wait before it reads: what the client has handed over meanwhile is
   // what the connection holds, far more than a send buffer held at a few dozen KB would.
-  const std::string bytes = Numbered(20 << 20);
+  const std::string bytes = platform::NumberedBytes(20 << 20);
   std::atomic<bool> reading{false};
   platform::ScriptedFtpServer* self = nullptr;
   platform::ScriptedFtpServer::Script script;
@@ -308,7 +300,7 @@ TEST(FtpUploaderRudeServer, AStalledUploadEndsWithAResetAndItsFailure) {
     platform::ScriptedFtpServer server(std::move(script));
     self = &server;
     const std::string local = (std::filesystem::temp_directory_path() / "bob.zor").string();
-    WriteFileBytes(local, Numbered(3 << 20));
+    WriteFileBytes(local, platform::NumberedBytes(3 << 20));
     RecordingStatus status;
     FtpUploader uploader(Settings(server.Port(), "pw"), status);
     uploader.Client().timeoutSeconds = 1;

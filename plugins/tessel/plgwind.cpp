@@ -1,6 +1,5 @@
 #include "plugins/tessel/plgwind.h"
 
-#include <cctype>
 #include <set>
 #include <string_view>
 #include <utility>
@@ -192,19 +191,13 @@ bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsIdentifierChar(char c) { return IsLetter(c) || IsDigit(c) || c == '_'; }
 
-std::string Lower(std::string_view text) {
-  std::string lower(text);
-  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return lower;
-}
-
 // The identifiers of a Pascal text's code (outside comments, literals and the placeholders), lower
 // case as the language compares them; a number's letters ($FF, 1E5, #13) are no identifier.
 void AddCodeIdentifiers(std::string_view text, std::set<std::string, std::less<>>& names) {
   std::string word;
   bool inNumber = false;
   const auto end = [&] {
-    if (!word.empty() && !inNumber) names.insert(Lower(word));
+    if (!word.empty() && !inNumber) names.insert(platform::LowerCase(word));
     word.clear();
     inNumber = false;
   };
@@ -260,8 +253,8 @@ std::string LibraryName(const std::string& outputFile, const std::string& templa
   for (const Snippet* s : {&kPluginConfig, &kPluginClose, &kPluginUpdate, &kDebugIntercept})
     AddCodeIdentifiers(platform::ReplaceAll(s->insertText, "\\n", "\r\n"), taken);
   if (IsDigit(name.front())) name.insert(0, "_");
-  while (taken.count(Lower(name)) && name.size() < kMaxLibraryName) name.insert(0, "_");
-  return taken.count(Lower(name)) ? "" : name;
+  while (taken.count(platform::LowerCase(name)) && name.size() < kMaxLibraryName) name.insert(0, "_");
+  return taken.count(platform::LowerCase(name)) ? "" : name;
 }
 
 Tplgwnd::Tplgwnd() : Form("plgwnd", "Plugin helper") {
