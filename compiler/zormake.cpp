@@ -6,10 +6,12 @@
 
 #include "compiler/zormake_run.h"
 #include "ddf/ScriptCompilerIntf.h"
+#include "platform/files.h"
 #include "platform/heap.h"
 
 int main(int argc, char** argv) {
   platform::UseLargeHeapPages();
+  platform::MapLargeInputFiles();
   std::vector<std::string> arguments(argv + 1, argv + argc);
   return compiler::RunZormake(arguments, std::cout, std::cerr, ddf::ScriptCompiler());
 }

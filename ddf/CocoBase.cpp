@@ -98,14 +98,14 @@ std::string UnquoteString(std::string_view text, TStringEscape escape) {
 
 // ---- source buffer ----
 
-void TSourceBuffer::Assign(std::string text) { Assign(std::make_shared<const std::string>(std::move(text))); }
+void TSourceBuffer::Assign(std::string text) { Assign(platform::ShareText(std::move(text))); }
 
-void TSourceBuffer::Assign(std::shared_ptr<const std::string> text) {
+void TSourceBuffer::Assign(platform::SharedText text) {
   text_ = std::move(text);
   bytes_ = text_ ? std::string_view(*text_) : std::string_view();
 }
 
-void TSourceBuffer::Clear() { Assign(std::shared_ptr<const std::string>()); }
+void TSourceBuffer::Clear() { Assign(platform::SharedText()); }
 
 void TSourceBuffer::AppendZero() {
   // A text whose terminator is read already gets a copy that holds that 0 byte as its own; a text
@@ -634,7 +634,7 @@ void TCocoRGrammar::Execute() {
   LineEndAdjust = 1;
   if (!platform::Trim(SourceFileName).empty()) {
     Scanner->SourceStream.Clear();
-    Scanner->SourceStream.Assign(platform::ReadFileBytes(SourceFileName));
+    Scanner->SourceStream.Assign(platform::ReadFileShared(SourceFileName));
   }
   Scanner->OnStoreError = [this](int32_t code, const TSymbolPosition* position,
                                  const std::string& data, int32_t type) {

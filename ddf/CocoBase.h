@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace ddf {
 
 class TCocoRGrammar;
@@ -42,9 +44,10 @@ struct TMemoryStream {
 // byte of the buffer.
 class TSourceBuffer {
  public:
-  // The buffer holds text from now on, without the 0 byte that the scanner's Reset appends.
+  // The buffer holds text from now on, without the 0 byte that the scanner's Reset appends; a
+  // shared text is one that ShareText or ReadFileShared made, whose next byte reads 0.
   void Assign(std::string text);
-  void Assign(std::shared_ptr<const std::string> text);
+  void Assign(platform::SharedText text);
   // Lets go of the text; its memory goes when no other holder keeps it.
   void Clear();
   // Appends the 0 byte that ends the text.
@@ -53,10 +56,10 @@ class TSourceBuffer {
   std::string_view Bytes() const { return bytes_; }
   int32_t Size() const { return static_cast<int32_t>(bytes_.size()); }
   // The text itself, for a holder of views into it; nullptr when the buffer holds none.
-  const std::shared_ptr<const std::string>& Text() const { return text_; }
+  const platform::SharedText& Text() const { return text_; }
 
  private:
-  std::shared_ptr<const std::string> text_;
+  platform::SharedText text_;
   std::string_view bytes_;  // *text_, and its terminator once the 0 byte is appended
 };
 

@@ -455,7 +455,7 @@ TEST(Execute, SourceStreamClearedOrKeptWithItsZeroByte) {
 TEST(Reset, AppendsItsZeroByteWithoutChangingTheTextOthersHold) {
   // Every Reset appends one 0 byte; the text shared with the buffer stays as it was read.
   TDLGDefScanner scanner;
-  const auto text = std::make_shared<const std::string>("ab");
+  const platform::SharedText text = platform::ShareText("ab");
   scanner.SourceStream.Assign(text);
   scanner.Reset();
   EXPECT_EQ(scanner.SourceStream.Bytes(), std::string("ab\0", 3));

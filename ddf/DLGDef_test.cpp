@@ -402,7 +402,7 @@ TEST(DLGDefTest, MessageTextsLiveInTheTextTheScannerReadAfterTheRun) {
   auto model = std::make_unique<TDdfModel>();
   {
     TDLGDef g;
-    auto text = std::make_shared<const std::string>(
+    const platform::SharedText text = platform::ShareText(
         kHeader + Dialogue(Node("N", 1, "NPC: \"hi\"; player [int=1] [reaction=good]: \"a\\nb\", goto=>N;")));
     g.Scanner->SourceStream.Assign(text);
     g.Execute();

@@ -206,7 +206,7 @@ class TDdfModel : public TMessageCounter {
 
   // The text being parsed, shared with the scanner that reads it: message texts that stand in it
   // as they are take no copy, and the model keeps the text for them.
-  void UseSource(std::shared_ptr<const std::string> Source) { Texts_.UseSource(std::move(Source)); }
+  void UseSource(platform::SharedText Source) { Texts_.UseSource(std::move(Source)); }
 
   static int32_t SkillFieldToNumber(const std::string& Word);
   // The other way: the word of skill field 1 to 18; "" for any other number.

@@ -22,10 +22,10 @@ bool Within(std::string_view part, std::string_view whole) {
 
 bool TTextStore::InSource(std::string_view text) const { return Within(text, source_); }
 
-void TTextStore::UseSource(std::shared_ptr<const std::string> source) {
+void TTextStore::UseSource(platform::SharedText source) {
   source_ = source ? std::string_view(*source) : std::string_view();
   if (!source) return;
-  std::vector<std::shared_ptr<const std::string>>& sources = state_->Sources;
+  std::vector<platform::SharedText>& sources = state_->Sources;
   if (std::find(sources.begin(), sources.end(), source) == sources.end()) sources.push_back(std::move(source));
 }
 

@@ -9,13 +9,15 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace ddf {
 
 class TTextStore {
  public:
   // Texts inside source are kept without a copy from now on. The store and its copies share the
   // source, so that those texts live as long as they do.
-  void UseSource(std::shared_ptr<const std::string> source);
+  void UseSource(platform::SharedText source);
 
   // A view of text that lives as long as the store or a copy of it.
   std::string_view Keep(std::string_view text);
@@ -23,7 +25,7 @@ class TTextStore {
  private:
   struct TState {
     // Every source the store has used: views into each may be kept.
-    std::vector<std::shared_ptr<const std::string>> Sources;
+    std::vector<platform::SharedText> Sources;
     std::vector<std::unique_ptr<char[]>> Blocks;
     size_t BlockSize = 0;  // size of the last block
     size_t Used = 0;       // bytes of the last block given out

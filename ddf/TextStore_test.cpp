@@ -9,16 +9,16 @@
 namespace ddf {
 namespace {
 
-bool Inside(std::string_view part, const std::string& whole) {
+bool Inside(std::string_view part, std::string_view whole) {
   return part.data() >= whole.data() && part.data() + part.size() <= whole.data() + whole.size();
 }
 
 TEST(TextStoreTest, TextsOfTheSourceAreNotCopiedAndOthersOutliveTheirOrigin) {
-  const auto shared = std::make_shared<const std::string>("\"plain text\" \"with \\\"escape\\\"\"");
-  const std::string& source = *shared;
+  const platform::SharedText shared = platform::ShareText("\"plain text\" \"with \\\"escape\\\"\"");
+  const std::string_view source = *shared;
   TTextStore store;
   store.UseSource(shared);
-  const std::string_view plain = store.Keep(std::string_view(source).substr(1, 10));
+  const std::string_view plain = store.Keep(source.substr(1, 10));
   EXPECT_EQ(plain, "plain text");
   EXPECT_EQ(plain.data(), source.data() + 1);
 
@@ -37,7 +37,7 @@ TEST(TextStoreTest, SharedSourceKeepsItsTextsForTheStoreAndItsCopies) {
   for (const std::string& text : {std::string("\"short\""), "\"" + std::string(5000, 'x') + "\""}) {
     SCOPED_TRACE(text.size());
     std::optional<TTextStore> store(std::in_place);
-    auto source = std::make_shared<const std::string>(text);
+    platform::SharedText source = platform::ShareText(text);
     store->UseSource(source);
     const std::string_view kept = store->Keep(std::string_view(*source).substr(1, text.size() - 2));
     EXPECT_EQ(kept.data(), source->data() + 1);
@@ -48,7 +48,7 @@ TEST(TextStoreTest, SharedSourceKeepsItsTextsForTheStoreAndItsCopies) {
       others.emplace_back(store->Keep(other), other);
     }
     // A second source: the texts of the first stay with the store.
-    store->UseSource(std::make_shared<const std::string>("\"second\""));
+    store->UseSource(platform::ShareText("\"second\""));
     source.reset();
     const TTextStore copy = *store;
     store.reset();

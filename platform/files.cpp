@@ -61,6 +61,17 @@ std::string ReadFileBytes(const std::string& path) {
   return data;
 }
 
+SharedText ShareText(std::string text) {
+  struct THeld {
+    std::string Bytes;
+    std::string_view View;
+  };
+  auto held = std::make_shared<THeld>();
+  held->Bytes = std::move(text);
+  held->View = held->Bytes;
+  return SharedText(held, &held->View);
+}
+
 FileWriteObserver SetFileWriteObserver(FileWriteObserver observer) {
   return std::exchange(Observer(), std::move(observer));
 }

@@ -3,6 +3,7 @@
 // use '\' as separator; NativePath turns them into a path this system can open.
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,24 @@ std::string ReadFileBytes(const std::string& path);
 // size, when given, is told the file's size before the first piece.
 void ReadFilePieces(const std::string& path, const FileSink& sink,
                     const std::function<void(size_t bytes)>& size = nullptr);
+
+// A text held once and shared by everyone who keeps views into it: its bytes stay while one
+// holder does. The byte after the view reads 0, so that a scanner can take it as the text's end.
+using SharedText = std::shared_ptr<const std::string_view>;
+SharedText ShareText(std::string text);
+// The file's bytes as ReadFileBytes reads them, with the same errors. Once a program has called
+// MapLargeInputFiles, a large file is mapped rather than copied where the system allows it: its
+// pages are the system's file cache, which a compile of a large dialogue then need not fill and
+// copy into memory of its own.
+SharedText ReadFileShared(const std::string& path);
+// Called once at the start of a program (never from a plug-in, whose host may handle the signal
+// this installs): lets ReadFileShared map large files. A mapped file that another program cuts
+// short while it is held reads as 0 bytes from there on instead of ending the process; such a
+// file, or one changed in any other way while it is held, makes every later WriteFiles fail,
+// since what was read is then no longer the file.
+void MapLargeInputFiles();
+// The path of a mapped file that was changed while it is held; empty when none was.
+std::string ChangedInputFile();
 
 // One file of a set that WriteFiles writes: its path and its complete new content, given whole
 // (bytes) or, for a large file that is made as it is written rather than held first, by produce,
@@ -45,6 +64,8 @@ struct FileContent {
 //   the target (never the temporary): "Cannot create file "T". <reason>" when the temporary
 //   cannot be made, "Cannot write file "T". <reason>" otherwise. A rename that fails after
 //   earlier ones succeeded leaves those earlier targets new.
+// - Nothing is replaced once a file read through ReadFileShared changed while it is held
+//   (ChangedInputFile): "Cannot write file "T". The file "F" changed while it was read."
 void WriteFiles(const std::vector<FileContent>& files);
 
 // One file through WriteFiles.

@@ -1,16 +1,21 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <stdio.h>  // renameat2
+#include <sys/mman.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <mutex>
+#include <algorithm>
 
 #include "platform/errors.h"
 
@@ -58,6 +63,160 @@ void ReadFilePieces(const std::string& path, const FileSink& sink,
     throw;
   }
   ::close(fd);
+}
+
+namespace {
+
+// ---- mapped input files ----
+
+// Files smaller than this are read: their copy costs less than setting up a mapping.
+constexpr off_t kSmallestMappedFile = 64 << 10;
+
+std::atomic<bool> g_mapLargeFiles{false};
+
+// A mapped file, in a fixed table that the bus-error handler reads without locking.
+struct TMappedSlot {
+  std::atomic<uintptr_t> Begin{0};  // 0: free
+  std::atomic<uintptr_t> End{0};    // the mapping's end, whole pages
+  std::atomic<bool> Lost{false};    // the file was cut short under the mapping
+};
+std::array<TMappedSlot, 64> g_mapped;
+struct sigaction g_busBefore;
+
+// A read of a mapped page whose part of the file is gone: the whole mapping becomes zero pages,
+// which the scanners read as the end of the text, and the loss is noted. A fault elsewhere takes
+// the action that was installed before, from now on.
+void OnBusError(int sig, siginfo_t* info, void* context) {
+  const uintptr_t at = reinterpret_cast<uintptr_t>(info->si_addr);
+  for (TMappedSlot& slot : g_mapped) {
+    const uintptr_t begin = slot.Begin.load();
+    const uintptr_t end = slot.End.load();
+    if (begin == 0 || at < begin || at >= end) continue;
+    ::mmap(reinterpret_cast<void*>(begin), end - begin, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0);
+    slot.Lost.store(true);
+    return;
+  }
+  ::sigaction(SIGBUS, &g_busBefore, nullptr);
+  if (info->si_code <= 0) {
+    ::raise(sig);  // sent, not a fault: the access is not repeated
+  } else if (!(g_busBefore.sa_flags & SA_SIGINFO) && g_busBefore.sa_handler != SIG_DFL &&
+             g_busBefore.sa_handler != SIG_IGN) {
+    g_busBefore.sa_handler(sig);
+  } else if (g_busBefore.sa_flags & SA_SIGINFO) {
+    g_busBefore.sa_sigaction(sig, info, context);
+  }
+}
+
+// A held mapping: the file stays open, so that a change of it can be seen when outputs are about
+// to be replaced.
+struct TMappedFile {
+  std::string Path;
+  int Fd = -1;
+  struct stat Seen {};
+  TMappedSlot* Slot = nullptr;
+  std::string_view View;
+  ~TMappedFile() {
+    const uintptr_t begin = Slot->Begin.load();
+    ::munmap(reinterpret_cast<void*>(begin), Slot->End.load() - begin);
+    ::close(Fd);
+    Slot->Lost.store(false);
+    Slot->End.store(0);
+    Slot->Begin.store(0);
+  }
+};
+
+std::mutex g_heldMutex;
+std::vector<TMappedFile*> g_held;  // every mapping that is held now
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+  // Size and time of the last write: what a change of the content moves. Not the status time,
+  // which also moves when an output replaces the file's name.
+  return a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// The file mapped, or nullptr where it is not to be or cannot be: then it is read.
+SharedText MapFile(const std::string& path) {
+  if (!g_mapLargeFiles.load()) return nullptr;
+  const int fd = ::open(NativePath(path).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  const off_t page = static_cast<off_t>(::sysconf(_SC_PAGESIZE));
+  // The 0 byte after the text is the rest of its last page, which the system fills with zeros;
+  // a file that fills its last page has none.
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < kSmallestMappedFile || page <= 0 ||
+      st.st_size % page == 0 || static_cast<uint64_t>(st.st_size) > SIZE_MAX / 2) {
+    ::close(fd);
+    return nullptr;
+  }
+  TMappedSlot* slot = nullptr;
+  for (TMappedSlot& s : g_mapped) {
+    uintptr_t expected = 0;
+    // Taken with a placeholder address until the mapping exists.
+    if (s.Begin.compare_exchange_strong(expected, 1)) {
+      slot = &s;
+      break;
+    }
+  }
+  if (!slot) {
+    ::close(fd);
+    return nullptr;
+  }
+  const size_t size = static_cast<size_t>(st.st_size);
+  const size_t whole = (size + static_cast<size_t>(page) - 1) / static_cast<size_t>(page) * static_cast<size_t>(page);
+  void* at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+  if (at == MAP_FAILED) {
+    slot->Begin.store(0);
+    ::close(fd);
+    return nullptr;
+  }
+  slot->End.store(reinterpret_cast<uintptr_t>(at) + whole);
+  slot->Begin.store(reinterpret_cast<uintptr_t>(at));
+  std::shared_ptr<TMappedFile> held(new TMappedFile, [](TMappedFile* f) {
+    {
+      std::lock_guard<std::mutex> lock(g_heldMutex);
+      g_held.erase(std::find(g_held.begin(), g_held.end(), f));
+    }
+    delete f;
+  });
+  held->Path = path;
+  held->Fd = fd;
+  held->Seen = st;
+  held->Slot = slot;
+  held->View = std::string_view(static_cast<const char*>(at), size);
+  {
+    std::lock_guard<std::mutex> lock(g_heldMutex);
+    g_held.push_back(held.get());
+  }
+  return SharedText(held, &held->View);
+}
+
+}  // namespace
+
+void MapLargeInputFiles() {
+  struct sigaction now {};
+  if (::sigaction(SIGBUS, nullptr, &now) != 0) return;
+  if (!((now.sa_flags & SA_SIGINFO) && now.sa_sigaction == OnBusError)) {
+    struct sigaction action {};
+    action.sa_sigaction = OnBusError;
+    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    if (::sigaction(SIGBUS, &action, &g_busBefore) != 0) return;
+  }
+  g_mapLargeFiles.store(true);
+}
+
+std::string ChangedInputFile() {
+  std::lock_guard<std::mutex> lock(g_heldMutex);
+  for (const TMappedFile* f : g_held) {
+    struct stat now;
+    if (f->Slot->Lost.load() || ::fstat(f->Fd, &now) != 0 || !SameFile(now, f->Seen)) return f->Path;
+  }
+  return std::string();
+}
+
+SharedText ReadFileShared(const std::string& path) {
+  if (SharedText mapped = MapFile(path)) return mapped;
+  return ShareText(ReadFileBytes(path));
 }
 
 namespace {
@@ -161,6 +320,23 @@ void WriteAll(int fd, const FileContent& file, const std::string& target) {
   if (::close(fd) != 0) Fail("write", target, Reason());
 }
 
+// The temporary takes the target's name. Over an existing file the two names are swapped, in
+// one step so that the target is never missing, and the old file, now under the temporary's name,
+// is removed. A plain rename over a file makes ext4 start writing the new file out inside the
+// rename, and a compile repeated soon after then waits for those blocks to be freed (and, with
+// online discard, discarded) when it replaces the file in turn; after the swap the new file is
+// written out in the system's own time, as any file written in place is.
+void PutInPlace(const PendingFile& p) {
+#if defined(RENAME_EXCHANGE)
+  if (::renameat2(AT_FDCWD, p.temporary.c_str(), AT_FDCWD, p.native.c_str(), RENAME_EXCHANGE) == 0) {
+    ::unlink(p.temporary.c_str());
+    return;
+  }
+  // Nothing there to swap with, or a file system without the swap: the plain rename.
+#endif
+  if (::rename(p.temporary.c_str(), p.native.c_str()) != 0) Fail("write", p.target, Reason());
+}
+
 }  // namespace
 
 void WriteFiles(const std::vector<FileContent>& files) {
@@ -182,8 +358,11 @@ void WriteFiles(const std::vector<FileContent>& files) {
     }
     WriteAll(fd, file, p.target);
   }
+  // What was read changed under the compile: its outputs would be made from no whole file.
+  if (const std::string changed = ChangedInputFile(); !changed.empty() && !pending.Files().empty())
+    Fail("write", pending.Files().front().target, "The file \"" + changed + "\" changed while it was read.");
   for (PendingFile& p : pending.Files()) {
-    if (::rename(p.temporary.c_str(), p.native.c_str()) != 0) Fail("write", p.target, Reason());
+    PutInPlace(p);
     p.temporary.clear();
   }
 }

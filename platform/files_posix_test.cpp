@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -173,6 +176,131 @@ TEST(WriteFiles, FileSizeLimitMidWriteKeepsTheEarlierFile) {
   EXPECT_EQ(message, "Cannot write file \"" + dir / "a.msg" + "\". File too large");
   EXPECT_EQ(ReadFileBytes(dir / "a.msg"), "old a");
   EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.msg"});
+}
+
+
+// ---- large inputs, mapped ----
+
+// A file of n bytes, none of them 0, written long ago: a later change gets a new time.
+void WriteOldFile(const std::string& path, size_t n) {
+  std::string bytes(n, 'x');
+  for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>('a' + i % 26);
+  std::ofstream(path, std::ios::binary) << bytes;
+  const struct timespec times[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// Small files are read, large ones mapped, one that fills its last page read again; each gives the
+// file's bytes and a 0 byte after them.
+TEST(ReadFileShared, GivesTheFileAndAZeroByteAfterIt) {
+  MapLargeInputFiles();
+  TempDir dir;
+  const size_t page = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+  for (const size_t n : {size_t{0}, size_t{10}, size_t{65535}, size_t{65537}, 40 * page, 40 * page + 1, size_t{5000000}}) {
+    SCOPED_TRACE(n);
+    WriteOldFile(dir / "in.ddf", n);
+    const SharedText text = ReadFileShared(dir / "in.ddf");
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, ReadFileBytes(dir / "in.ddf"));
+    EXPECT_EQ(text->data()[n], '\0');
+    EXPECT_EQ(ChangedInputFile(), "");
+  }
+  EXPECT_THROW(ReadFileShared(dir / "none.ddf"), FileError);
+}
+
+// While a large input is held, a change of it by another program stops every output from
+// replacing its file, with the reason; a file cut short reads as 0 bytes instead of ending the
+// process. Once the text is let go, writing works again.
+TEST(ReadFileShared, AHeldFileThatChangesStopsEveryWriteUntilItIsLetGo) {
+  MapLargeInputFiles();
+  const std::pair<const char*, void (*)(const std::string&)> changes[] = {
+      {"cut short", [](const std::string& path) { fs::resize_file(path, 1000); }},
+      {"rewritten in place", [](const std::string& path) {
+         std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+         f.seekp(100000);
+         f << "changed";
+       }},
+      {"grown", [](const std::string& path) { std::ofstream(path, std::ios::app) << "more"; }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    TempDir dir;
+    const std::string in = dir / "in.ddf";
+    WriteOldFile(in, 300001);
+    WriteFileBytes(dir / "out.msg", "old");
+    SharedText text = ReadFileShared(in);
+    change(in);
+    // Read twice, as the bytes stand in memory each time: the first read of a lost page turns the
+    // whole text into 0 bytes.
+    size_t nonzero = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+      nonzero = 0;
+      const volatile char* bytes = text->data();
+      for (size_t i = 0; i < text->size(); ++i) nonzero += bytes[i] != 0;
+    }
+    if (std::string_view(what) == "cut short") {
+      EXPECT_EQ(nonzero, 0u);
+    }
+    EXPECT_EQ(ChangedInputFile(), in);
+    try {
+      WriteFileBytes(dir / "out.msg", "new");
+      ADD_FAILURE() << "written";
+    } catch (const FileError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "Cannot write file \"" + dir / "out.msg" + "\". The file \"" + in + "\" changed while it was read.");
+    }
+    EXPECT_EQ(ReadFileBytes(dir / "out.msg"), "old");
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"in.ddf", "out.msg"}));
+    text.reset();
+    EXPECT_EQ(ChangedInputFile(), "");
+    WriteFileBytes(dir / "out.msg", "new");
+    EXPECT_EQ(ReadFileBytes(dir / "out.msg"), "new");
+  }
+}
+
+// An output written under the input's own name is no change of what was read: the text held is
+// the file as it was, and later outputs are written.
+TEST(ReadFileShared, AnOutputInTheInputsPlaceIsNoChange) {
+  MapLargeInputFiles();
+  TempDir dir;
+  WriteOldFile(dir / "in.ddf", 300001);
+  const std::string before = ReadFileBytes(dir / "in.ddf");
+  const SharedText text = ReadFileShared(dir / "in.ddf");
+  WriteFileBytes(dir / "in.ddf", "replaced");
+  WriteFileBytes(dir / "out.msg", "new");
+  EXPECT_EQ(*text, before);
+  EXPECT_EQ(ReadFileBytes(dir / "in.ddf"), "replaced");
+  EXPECT_EQ(ChangedInputFile(), "");
+}
+
+// The handler takes only faults of the mappings it made: a bus error sent to the process, or a
+// fault in a mapping of its own, still ends it by that signal.
+TEST(ReadFileShared, OtherBusErrorsStillEndTheProcess) {
+  TempDir dir;
+  WriteOldFile(dir / "own.bin", 300001);
+  const std::string own = dir / "own.bin";
+  for (const int kind : {0, 1}) {
+    SCOPED_TRACE(kind);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      ::signal(SIGBUS, SIG_DFL);  // whatever the test runner had installed
+      MapLargeInputFiles();
+      if (kind == 0) {
+        ::raise(SIGBUS);
+      } else {
+        const int fd = ::open(own.c_str(), O_RDONLY);
+        volatile const char* at = static_cast<const char*>(::mmap(nullptr, 300001, PROT_READ, MAP_PRIVATE, fd, 0));
+        ::ftruncate(::open(own.c_str(), O_WRONLY), 0);
+        (void)at[200000];
+      }
+      ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGBUS) << status;
+    WriteOldFile(own, 300001);
+  }
 }
 
 }  // namespace
