@@ -1,6 +1,7 @@
 #include "ddf/OutputEscapes.h"
 
 #include <algorithm>
+#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -23,7 +24,36 @@ uint8_t Upper(char c) {
   return b >= 'a' && b <= 'z' ? static_cast<uint8_t>(b - 'a' + 'A') : b;
 }
 
+// The first letters and lengths of a lexis' keywords: most names of a dialogue are told apart
+// from every keyword by these alone, and a dialogue writes thousands of names.
+struct TKeywordShapes {
+  const char* const* TokenNames = nullptr;
+  int32_t First = 0, Last = -1;
+  std::array<uint64_t, 256> Shapes{};  // bit n: a keyword of n characters begins with the letter
+};
+
+bool MayBeKeyword(std::string_view name, const TDdfLexis& lexis) {
+  thread_local TKeywordShapes known;
+  if (known.TokenNames != lexis.TokenNames || known.First != lexis.FirstKeyword || known.Last != lexis.LastKeyword) {
+    known.Shapes.fill(0);
+    for (int32_t t = lexis.FirstKeyword; t <= lexis.LastKeyword; ++t) {
+      const std::string_view quoted = lexis.TokenNames[t];
+      if (quoted.size() < 3) continue;  // matches no name of a character or more
+      const size_t length = quoted.size() - 2;
+      known.Shapes[static_cast<uint8_t>(quoted[1])] |= length < 64 ? uint64_t{1} << length : 1;
+    }
+    known.TokenNames = lexis.TokenNames;
+    known.First = lexis.FirstKeyword;
+    known.Last = lexis.LastKeyword;
+  }
+  if (name.empty()) return true;
+  // Bit 0 stands for every length of 64 and more.
+  const uint64_t shapes = known.Shapes[Upper(name[0])];
+  return name.size() < 64 ? (shapes >> name.size() & 1) != 0 : (shapes & 1) != 0;
+}
+
 bool IsKeyword(std::string_view name, const TDdfLexis& lexis) {
+  if (!MayBeKeyword(name, lexis)) return false;
   for (int32_t t = lexis.FirstKeyword; t <= lexis.LastKeyword; ++t) {
     const std::string_view quoted = lexis.TokenNames[t];
     if (quoted.size() != name.size() + 2) continue;
@@ -109,7 +139,17 @@ std::string EscapeDdfSpeech(std::string_view text, bool joinPipes, bool playerNa
     out += piece;
     ++joins;
   };
+  // Only these characters may begin a variable, the player's name or a join.
+  const auto mayJoin = [joinPipes, playerName](char c) {
+    return c == '$' || (playerName && c == '<') || (joinPipes && c == '|');
+  };
   for (size_t i = 0; i < text.size();) {
+    // Up to the next of them, the text goes into the segment as it stands.
+    size_t next = i;
+    while (next < text.size() && !mayJoin(text[next])) ++next;
+    segment.append(text.substr(i, next - i));
+    i = next;
+    if (i == text.size()) break;
     if (const std::optional<TTextVariable> v = TextVariableAt(text, i)) {
       join("\"+" + std::string(v->Lead) + DdfIdentifier(v->Name, "Variable name in a text", lexis) +
            std::string(v->Trail) + "+\"");
