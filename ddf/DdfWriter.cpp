@@ -15,6 +15,7 @@
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/strings.h"
+#include "platform/task.h"
 
 namespace ddf {
 
@@ -554,6 +555,11 @@ bool TargetsExist(const TDdfModel& Model, const TScriptNames& names, const TWrit
 }  // namespace
 
 void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Source, const TWriterHost& Host) {
+  // The message file holds no script names: its texts are checked from the model as written,
+  // so that a message it refuses is named with its node's name as the text wrote it. They are
+  // checked while the names are (both only read the model), and what they hold counts after the
+  // names: a run that the names stop says nothing of the texts.
+  platform::TBesideTask textCheck([this, &Source] { CheckMessageTexts(Source); });
   // Names that would be one name in the script, or a word it reserves, stop the run before
   // anything is written; the script gets every name in the letters it takes. So does a call of
   // a procedure that the script would not have.
@@ -570,10 +576,8 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Source, const TWriterHo
   // Steps 1 to 4: talk procedure, message file, node headers, node procedures. The message file
   // is saved together with the script, so that a failure on the way keeps both earlier files.
   TalkProcText = BuildTalkProcText(Model);
-  // The message file holds no script names: from the model as written, so that a message it
-  // refuses is named with its node's name as the text wrote it. It is checked now, before
-  // anything is written, and made as it is saved.
-  CheckMessageTexts(Source);
+  // The message texts, before anything is written; the file is made as it is saved.
+  textCheck.Wait();
   // Another run in this folder, or into the same outputs, waits from here to the clean-up.
   const platform::FileLocks runLocks = LockRunFolders(Model.DdfMSGOutputName, Model.DdfSCROutputName);
   platform::WriteFileBytes(kTempProcNamesFile, NodeHeadersText(Model));

@@ -184,8 +184,9 @@ void ExpectEarlierOutputs() {
 
 // The refusal comes before any file is written: the earlier message file and script stay, and
 // no temporary file is left behind.
-TEST(DdfWriterTest, RefusedTextKeepsTheEarlierFiles) {
-  TTempFolder tmp;
+// The earlier outputs and a template in the current folder, and a model of one node whose text,
+// message 200, the message file cannot carry.
+TDdfModel ModelWithARefusedText() {
   WriteEarlierOutputs();
   platform::WriteFileBytes("t.tpl", "##NODEPROCS##");
   TDdfModel m;
@@ -194,12 +195,48 @@ TEST(DdfWriterTest, RefusedTextKeepsTheEarlierFiles) {
   m.DdfScriptTemplate = "t.tpl";
   m.DdfNodes = {Node("Start", "200")};
   AddMessage(m, 200, "Press {E} to pass.");
+  return m;
+}
+
+TEST(DdfWriterTest, RefusedTextKeepsTheEarlierFiles) {
+  TTempFolder tmp;
+  const TDdfModel m = ModelWithARefusedText();
   TDdfWriter w;
   TRecordingHost rec;
   EXPECT_THROW(w.WriteScriptAndMessages(m, rec.Host()), platform::TextError);
   ExpectEarlierOutputs();
   EXPECT_FALSE(platform::FileExists(kTempProcNamesFile));
   EXPECT_FALSE(platform::FileExists(kTempCodeFile));
+}
+
+// The texts are checked beside the names, and the names are told first: a run that a missing
+// target stops says nothing of a text that would be refused, and a run without one refuses it.
+TEST(DdfWriterTest, ANameFaultIsToldBeforeARefusedText) {
+  for (const std::string target : {"Nowhere", "Start"}) {
+    SCOPED_TRACE(target);
+    TTempFolder tmp;
+    TDdfModel m = ModelWithARefusedText();
+    m.DdfNodes[0].Options = {Option(1, "201", target)};
+    AddMessage(m, 201, "Go.");
+    TDdfWriter w;
+    TRecordingHost rec;
+    std::string refused;
+    try {
+      w.WriteScriptAndMessages(m, rec.Host());
+    } catch (const platform::TextError& e) {
+      refused = e.what();
+    }
+    if (target == "Nowhere") {
+      ASSERT_EQ(rec.errors.size(), 1u);
+      EXPECT_EQ(rec.errors[0].data, "GOTO target Nowhere");
+      EXPECT_EQ(refused, "");
+    } else {
+      EXPECT_TRUE(rec.errors.empty());
+      EXPECT_EQ(refused.find("The text of message 200 of node Start holds a \"}\""), 0u) << refused;
+    }
+    ExpectEarlierOutputs();
+    EXPECT_FALSE(platform::FileExists(kTempCodeFile));
+  }
 }
 
 TEST(DdfWriterTest, NodeHeaders) {
