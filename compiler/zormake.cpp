@@ -13,5 +13,6 @@ int main(int argc, char** argv) {
   platform::UseLargeHeapPages();
   platform::MapLargeInputFiles();
   std::vector<std::string> arguments(argv + 1, argv + argc);
-  return compiler::RunZormake(arguments, std::cout, std::cerr, ddf::ScriptCompiler());
+  return compiler::RunZormake(arguments, std::cout, std::cerr, ddf::ScriptCompiler(),
+                              compiler::TRunMemory::LeftToTheSystem);
 }

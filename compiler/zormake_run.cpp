@@ -359,11 +359,17 @@ class TLockWaitsOnConsole {
 }  // namespace
 
 int RunZormake(const std::vector<std::string>& Arguments, std::ostream& Out, std::ostream& Err,
-               ddf::TScriptCompiler& Compiler) {
+               ddf::TScriptCompiler& Compiler, TRunMemory Memory) {
   const TLockWaitsOnConsole lockWaits(Out);
   try {
-    TZormake program(Out, Err, Compiler);
-    return program.Run(Arguments);
+    auto program = std::make_unique<TZormake>(Out, Err, Compiler);
+    const int exitCode = program->Run(Arguments);
+    if (Memory == TRunMemory::LeftToTheSystem) {
+      // Still reachable, for a leak checker, until the process ends.
+      [[maybe_unused]] static TZormake* left = nullptr;
+      left = program.release();
+    }
+    return exitCode;
   } catch (const std::bad_alloc&) {
     // The outputs are replaced only once both are written, so none was.
     Out.flush();

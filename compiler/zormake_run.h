@@ -73,9 +73,14 @@ class TZormake {
   bool compiledToInt_ = false;  // the last compile reached the scripts folder
 };
 
+// What becomes of a run's memory when RunZormake returns: freed, or, for a program that ends
+// right after, left to the system, which takes it back at once, where freeing the many small
+// blocks of a large dialogue one by one takes a few milliseconds of its compile.
+enum class TRunMemory { Free, LeftToTheSystem };
+
 // main's work: a TZormake run whose uncaught failures end with their message on Err and
 // exit code 1.
 int RunZormake(const std::vector<std::string>& Arguments, std::ostream& Out, std::ostream& Err,
-               ddf::TScriptCompiler& Compiler);
+               ddf::TScriptCompiler& Compiler, TRunMemory Memory = TRunMemory::Free);
 
 }  // namespace compiler

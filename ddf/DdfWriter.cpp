@@ -560,6 +560,9 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Source, const TWriterHo
   // checked while the names are (both only read the model), and what they hold counts after the
   // names: a run that the names stop says nothing of the texts.
   platform::TBesideTask textCheck([this, &Source] { CheckMessageTexts(Source); });
+  // So is the model with the script's names made, which only the run that passes them uses.
+  std::optional<TDdfModel> renamed;
+  platform::TBesideTask renaming([&renamed, &Source] { renamed = WithScriptIdentifiers(Source); });
   // Names that would be one name in the script, or a word it reserves, stop the run before
   // anything is written; the script gets every name in the letters it takes. So does a call of
   // a procedure that the script would not have.
@@ -571,7 +574,7 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Source, const TWriterHo
       return;
     }
   }
-  const std::optional<TDdfModel> renamed = WithScriptIdentifiers(Source);
+  renaming.Wait();
   const TDdfModel& Model = renamed ? *renamed : Source;
   // Steps 1 to 4: talk procedure, message file, node headers, node procedures. The message file
   // is saved together with the script, so that a failure on the way keeps both earlier files.
