@@ -40,45 +40,52 @@ uint32_t TDdfModel::TextHash(std::string_view Text) {
 
 size_t TDdfModel::FindSlot(std::string_view Text, uint32_t Hash) const {
   const size_t mask = IndexSlots_.size() - 1;
+  const uint8_t tag = IndexTag(Hash);
   for (size_t slot = Hash & mask;; slot = (slot + 1) & mask) {
+    const uint8_t t = IndexTags_[slot];
+    if (t == 0) return slot;
+    if (t != tag) continue;
     const TIndexSlot& s = IndexSlots_[slot];
-    if (s.Entry == 0) return slot;
     if (s.Hash == Hash && DdfMessages_[s.Entry - 1].Text == Text) return slot;
   }
 }
 
 void TDdfModel::GrowIndex() {
   std::vector<TIndexSlot> slots(IndexSlots_.empty() ? 1024 : IndexSlots_.size() * 2);
+  std::vector<uint8_t> tags(slots.size());
   const size_t mask = slots.size() - 1;
   for (const TIndexSlot& s : IndexSlots_) {
     if (s.Entry == 0) continue;
     size_t slot = s.Hash & mask;
-    while (slots[slot].Entry != 0) slot = (slot + 1) & mask;
+    while (tags[slot] != 0) slot = (slot + 1) & mask;
     slots[slot] = s;
+    tags[slot] = IndexTag(s.Hash);
   }
   IndexSlots_.swap(slots);
+  IndexTags_.swap(tags);
 }
 
 bool TDdfModel::MessageTextExists(std::string_view Text) const {
   if (IndexSlots_.empty()) return false;
-  return IndexSlots_[FindSlot(Text, TextHash(Text))].Entry != 0;
+  return IndexTags_[FindSlot(Text, TextHash(Text))] != 0;
 }
 
 int32_t TDdfModel::MessageNumberOfText(std::string_view Text) const {
   if (IndexSlots_.empty()) return 0;
-  const uint32_t entry = IndexSlots_[FindSlot(Text, TextHash(Text))].Entry;
-  return entry == 0 ? 0 : DdfMessages_[entry - 1].Number;
+  const size_t at = FindSlot(Text, TextHash(Text));
+  return IndexTags_[at] == 0 ? 0 : DdfMessages_[IndexSlots_[at].Entry - 1].Number;
 }
 
 int32_t TDdfModel::RegisterMessage(int32_t ProposedNumber, std::string_view Text,
                                    std::string& Comment, bool& Existed) {
   if (2 * (DdfMessages_.size() + 1) > IndexSlots_.size()) GrowIndex();
   const uint32_t hash = TextHash(Text);
-  TIndexSlot& slot = IndexSlots_[FindSlot(Text, hash)];
+  const size_t at = FindSlot(Text, hash);
   int32_t n;
-  if (slot.Entry != 0) {
+  // A free slot is told by its tag, without reading the slot itself.
+  if (IndexTags_[at] != 0) {
     Existed = true;
-    n = DdfMessages_[slot.Entry - 1].Number;
+    n = DdfMessages_[IndexSlots_[at].Entry - 1].Number;
   } else {
     Existed = false;
     n = ProposedNumber;
@@ -87,7 +94,8 @@ int32_t TDdfModel::RegisterMessage(int32_t ProposedNumber, std::string_view Text
   if (!Existed) {
     // The slot is written after the push, which may throw.
     DdfMessages_.push_back(msgdata{{}, n, Texts_.Keep(Text)});
-    slot = {hash, static_cast<uint32_t>(DdfMessages_.size())};
+    IndexSlots_[at] = {hash, static_cast<uint32_t>(DdfMessages_.size())};
+    IndexTags_[at] = IndexTag(hash);
   }
   return n;
 }

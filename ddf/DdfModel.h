@@ -248,6 +248,11 @@ class TDdfModel : public TMessageCounter {
     uint32_t Hash = 0;
     uint32_t Entry = 0;
   };
+  // A slot's tag: 0 for a free slot, else 8 bits of its hash that do not place it (never 0).
+  static uint8_t IndexTag(uint32_t Hash) {
+    const uint8_t tag = static_cast<uint8_t>(Hash >> 24);
+    return tag == 0 ? 1 : tag;
+  }
 
   TTextStore Texts_;  // the message texts and comments
   std::vector<msgdata> DdfMessages_;
@@ -255,6 +260,9 @@ class TDdfModel : public TMessageCounter {
   // the texts are not held twice; there are at least twice as many slots as entries, a power of
   // two, and a slot is placed by its hash bits.
   std::vector<TIndexSlot> IndexSlots_;
+  // The slots' tags, by slot: a lookup of a new text, which most are, reads only these, an
+  // eighth of the slots' bytes, which stay in the processor's cache where the slots do not.
+  std::vector<uint8_t> IndexTags_;
   bool FirstItemIsString_ = false;  // the current Stringdata began with a string
 };
 
