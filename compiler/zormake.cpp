@@ -10,7 +10,7 @@
 #include "platform/heap.h"
 
 int main(int argc, char** argv) {
-  platform::UseLargeHeapPages();
+  platform::GrowHeapInLargeSteps();
   platform::MapLargeInputFiles();
   std::vector<std::string> arguments(argv + 1, argv + argc);
   return compiler::RunZormake(arguments, std::cout, std::cerr, ddf::ScriptCompiler(),

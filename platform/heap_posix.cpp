@@ -5,7 +5,6 @@
 
 #if defined(__GLIBC__)
 #include <malloc.h>
-#include <sys/mman.h>
 #include <unistd.h>
 #endif
 
@@ -36,29 +35,28 @@ void AfterFailedAllocation() {
 }  // namespace
 #endif
 
-void UseLargeHeapPages() {
+void GrowHeapInLargeSteps() {
 #if defined(__GLIBC__)
-  constexpr size_t kStep = size_t{64} << 20;     // the heap grows by at least this much
-  constexpr size_t kLargePage = size_t{2} << 20;  // the system's large page
+  constexpr size_t kStep = size_t{64} << 20;  // the heap grows by at least this much
   // Blocks up to the largest threshold the allocator takes come from the heap rather than from
-  // mappings of their own, so that they get the heap's large pages; the top of the heap is not
-  // given back and fetched again during the run.
+  // mappings of their own; the top of the heap is not given back and fetched again during the
+  // run.
   ::mallopt(M_MMAP_THRESHOLD, 32 << 20);
   ::mallopt(M_TOP_PAD, static_cast<int>(kStep));
   ::mallopt(M_TRIM_THRESHOLD, static_cast<int>(2 * kStep));
-  // A block larger than what is left at the top grows the heap by a whole step now; that step is
-  // marked for large pages (the system merges the mark into later growth only where it can, so
-  // later steps may keep small pages: a run that needs more than one step is still right).
+  // A block larger than what is left at the top grows the heap by a whole step now: where that
+  // cannot be had, the heap grows by what it needs from the start.
+  //
+  // The step keeps the system's small pages. Large pages, asked for on it, made a large compile
+  // slower on the virtual machines modders and build servers use: such a machine gives memory
+  // that a program freed back to its host in large pieces, so a fresh large page is mostly one the
+  // host has to find and clear again, where small pages come from what the last programs freed.
   void* block = std::malloc(size_t{1} << 20);
   if (block == nullptr) {
     UseSmallSteps();
     return;
   }
   std::set_new_handler(AfterFailedAllocation);
-  const uintptr_t from = (reinterpret_cast<uintptr_t>(block) + kLargePage - 1) & ~uintptr_t{kLargePage - 1};
-  const uintptr_t end = reinterpret_cast<uintptr_t>(::sbrk(0));
-  if (end != static_cast<uintptr_t>(-1) && end > from)
-    ::madvise(reinterpret_cast<void*>(from), end - from, MADV_HUGEPAGE);
   std::free(block);
 #endif
 }

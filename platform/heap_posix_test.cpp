@@ -40,23 +40,19 @@ TMapping MappingOf(const void* address) {
   return {};
 }
 
-TEST(HeapTest, LargeBlocksComeFromTheHeapMarkedForLargePages) {
+// A large block comes from the heap, which keeps the system's small pages.
+TEST(HeapTest, LargeBlocksComeFromTheHeapInSmallPages) {
 #if !defined(__GLIBC__) || defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the C library's own allocator is not the one in use";
 #endif
-  std::ifstream thp("/sys/kernel/mm/transparent_hugepage/enabled");
-  std::string modes;
-  std::getline(thp, modes);
-  if (modes.empty() || modes.find("[never]") != std::string::npos)
-    GTEST_SKIP() << "this system offers no large pages on request";
-  UseLargeHeapPages();
+  GrowHeapInLargeSteps();
   // A block of a few megabytes, which would otherwise be a mapping of its own.
   void* block = std::malloc(size_t{4} << 20);
   ASSERT_NE(block, nullptr);
   const TMapping mapping = MappingOf(static_cast<char*>(block) + (size_t{2} << 20));
   std::free(block);
   EXPECT_EQ(mapping.Name, "[heap]");
-  EXPECT_NE(mapping.Flags.find(" hg "), std::string::npos) << mapping.Flags;
+  EXPECT_EQ(mapping.Flags.find(" hg "), std::string::npos) << mapping.Flags;
 }
 
 }  // namespace

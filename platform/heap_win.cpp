@@ -2,7 +2,7 @@
 
 namespace platform {
 
-// Nothing on Windows: large pages there need a right that users do not have.
-void UseLargeHeapPages() {}
+// Nothing on Windows: its heap grows and keeps memory on its own terms.
+void GrowHeapInLargeSteps() {}
 
 }  // namespace platform
