@@ -142,8 +142,12 @@ void TDLGDef::DdfFile() {
   Model.ResetDdfModel();
   Model.KeepMessageComments = Writer.WriteMsgRefs;
   Model.UseSource(Scanner->SourceStream.Text());
-  // A message takes some 16 bytes of text at the least; a larger table grows as it needs.
-  Model.ReserveMessages(std::min<size_t>(65535, Scanner->SourceStream.Bytes().size() / 16));
+  // A message takes some 16 bytes of text at the least; a larger table grows as it needs. The
+  // index, unlike the table, is filled when it is made: sized for the texts of a dialogue that
+  // writes some 48 bytes for each, as large ones do.
+  const size_t sourceSize = Scanner->SourceStream.Bytes().size();
+  Model.ReserveMessages(std::min<size_t>(65535, sourceSize / 16));
+  Model.ReserveIndex(std::min<size_t>(65535, sourceSize / 48));
   OutputStream.Clear();
   Main();
   while (InSymbolSet(ssSectionStart, CurrentInputSymbol)) Main();

@@ -50,6 +50,14 @@ size_t TDdfModel::FindSlot(std::string_view Text, uint32_t Hash) const {
   }
 }
 
+void TDdfModel::ReserveIndex(size_t Count) {
+  if (!IndexSlots_.empty()) return;
+  size_t slots = 1024;
+  while (slots < 2 * (Count + 1)) slots *= 2;
+  IndexSlots_.resize(slots);
+  IndexTags_.resize(slots);
+}
+
 void TDdfModel::GrowIndex() {
   std::vector<TIndexSlot> slots(IndexSlots_.empty() ? 1024 : IndexSlots_.size() * 2);
   std::vector<uint8_t> tags(slots.size());

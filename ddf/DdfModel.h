@@ -186,6 +186,9 @@ class TDdfModel : public TMessageCounter {
 
   // Room for about this many messages, so that a large text does not move the table as it grows.
   void ReserveMessages(size_t Count) { DdfMessages_.reserve(Count); }
+  // Sizes the empty index for Count texts at once, so that a large dialogue's index is not made
+  // anew at every doubling (each time in fresh memory); more texts grow it as before.
+  void ReserveIndex(size_t Count);
 
   // Prepares the model for a parse. Unlike a single process-wide model, an object is cleared
   // completely: a second parse sees nothing of the first.

@@ -119,16 +119,22 @@ TEST(DdfModelTest, ProposedNumbersAreNeverCompared) {
   EXPECT_EQ(m.RegisterMessage(500, "two", comment, existed), 200);
 }
 
+// With an index made for none, fewer or all of the texts at once: each keeps its first number.
 TEST(DdfModelTest, ManyDistinctMessagesKeepTheirFirstNumbers) {
-  TDdfModel m;
-  m.MessageCounter = 1;
-  for (int i = 0; i < 70000; ++i) Stringdata(m, {Str("text " + std::to_string(i))});
-  EXPECT_EQ(m.DdfMessageCount(), 70000);
-  EXPECT_EQ(m.MessageNumberOfText("text 0"), 1);
-  EXPECT_EQ(m.MessageNumberOfText("text 69999"), 70000);
-  Stringdata(m, {Str("text 12345")});
-  EXPECT_EQ(m.CurrentMessageExpr, "12346");
-  EXPECT_EQ(m.DdfMessageCount(), 70000);
+  for (const size_t reserved : {size_t{0}, size_t{5000}, size_t{70000}}) {
+    SCOPED_TRACE(reserved);
+    TDdfModel m;
+    if (reserved) m.ReserveIndex(reserved);
+    m.MessageCounter = 1;
+    for (int i = 0; i < 70000; ++i) Stringdata(m, {Str("text " + std::to_string(i))});
+    EXPECT_EQ(m.DdfMessageCount(), 70000);
+    EXPECT_EQ(m.MessageNumberOfText("text 0"), 1);
+    EXPECT_EQ(m.MessageNumberOfText("text 69999"), 70000);
+    EXPECT_FALSE(m.MessageTextExists("text 70000"));
+    Stringdata(m, {Str("text 12345")});
+    EXPECT_EQ(m.CurrentMessageExpr, "12346");
+    EXPECT_EQ(m.DdfMessageCount(), 70000);
+  }
 }
 
 TEST(DdfModelTest, RandomFloatRangesAndComments) {

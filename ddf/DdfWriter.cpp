@@ -560,7 +560,7 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Source, const TWriterHo
   // checked while the names are (both only read the model), and what they hold counts after the
   // names: a run that the names stop says nothing of the texts.
   platform::TBesideTask textCheck([this, &Source] { CheckMessageTexts(Source); });
-  // So is the model with the script's names made, which only the run that passes them uses.
+  // So is the model with the script's names made, which only a run that passes them uses.
   std::optional<TDdfModel> renamed;
   platform::TBesideTask renaming([&renamed, &Source] { renamed = WithScriptIdentifiers(Source); });
   // Names that would be one name in the script, or a word it reserves, stop the run before
