@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "ddf/OutputEscapes.h"
@@ -535,8 +536,13 @@ namespace {
 // raised as platform::TextError).
 bool TargetsExist(const TDdfModel& Model, const TScriptNames& names, const TWriterHost& Host) {
   bool found = true;
+  // Most targets are named by many options: each is looked up once.
+  std::unordered_map<std::string_view, bool> isProcedure;
   const auto check = [&](const std::string& target, TSourcePos pos, const char* what) {
-    if (target.empty() || names.IsProcedure(ScriptIdentifier(target))) return;
+    if (target.empty()) return;
+    const auto [known, added] = isProcedure.try_emplace(target, false);
+    if (added) known->second = names.IsProcedure(ScriptIdentifier(target));
+    if (known->second) return;
     found = false;
     const std::string data = std::string(what) + " " + target;
     if (!Host.StoreError) throw platform::TextError(TDdfWriter::ErrorText(weNoTarget, data) + ".");

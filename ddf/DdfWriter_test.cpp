@@ -211,12 +211,16 @@ TEST(DdfWriterTest, RefusedTextKeepsTheEarlierFiles) {
 
 // The texts are checked beside the names, and the names are told first: a run that a missing
 // target stops says nothing of a text that would be refused, and a run without one refuses it.
+// A target that several options name is looked up once and told missing at each of them.
 TEST(DdfWriterTest, ANameFaultIsToldBeforeARefusedText) {
   for (const std::string target : {"Nowhere", "Start"}) {
     SCOPED_TRACE(target);
     TTempFolder tmp;
     TDdfModel m = ModelWithARefusedText();
-    m.DdfNodes[0].Options = {Option(1, "201", target)};
+    // Two options name the target: a missing one is told at each.
+    m.DdfNodes[0].Options = {Option(1, "201", target), Option(2, "201", target)};
+    m.DdfNodes[0].Options[0].LinkToPos = {3, 7};
+    m.DdfNodes[0].Options[1].LinkToPos = {4, 9};
     AddMessage(m, 201, "Go.");
     TDdfWriter w;
     TRecordingHost rec;
@@ -227,8 +231,10 @@ TEST(DdfWriterTest, ANameFaultIsToldBeforeARefusedText) {
       refused = e.what();
     }
     if (target == "Nowhere") {
-      ASSERT_EQ(rec.errors.size(), 1u);
-      EXPECT_EQ(rec.errors[0].data, "GOTO target Nowhere");
+      ASSERT_EQ(rec.errors.size(), 2u);
+      for (const auto& error : rec.errors) EXPECT_EQ(error.data, "GOTO target Nowhere");
+      EXPECT_EQ(rec.errors[0].pos.Line, 3);
+      EXPECT_EQ(rec.errors[1].pos.Line, 4);
       EXPECT_EQ(refused, "");
     } else {
       EXPECT_TRUE(rec.errors.empty());
