@@ -164,6 +164,17 @@ const int32_t* TKeywordTable::Find(std::string_view word) const {
   return nullptr;
 }
 
+const int32_t* TKeywordTable::FindMapped(std::string_view bytes, const std::array<uint8_t, 256>& map) const {
+  if (bytes.empty()) return nullptr;
+  for (const auto& [text, token] : byFirst_[map[static_cast<uint8_t>(bytes[0])]]) {
+    if (text.size() != bytes.size()) continue;
+    size_t i = 1;
+    while (i < bytes.size() && static_cast<uint8_t>(text[i]) == map[static_cast<uint8_t>(bytes[i])]) ++i;
+    if (i == bytes.size()) return &token;
+  }
+  return nullptr;
+}
+
 int32_t TKeywordTable::at(std::string_view word) const {
   const int32_t* token = Find(word);
   if (!token) throw std::out_of_range("no keyword " + std::string(word));
@@ -265,15 +276,14 @@ void TCocoRScanner::CheckKeyword(int32_t& sym) const {
   const int32_t length = NextSymbol.Len;
   const uint8_t first = kUpperChars[ReadCurrent(TokenStart)];
   if (length >= 64 || !Keywords.MayHold(first, length)) return;
-  char text[64];
   // The runtime's two readers differ from the capitals map only in case, so the token's bytes are
-  // folded in place; an own reader is asked for every character.
-  const auto bytes = ReaderKind_ != TReaderKind::Own ? BufferSpan(TokenStart, length) : std::nullopt;
-  if (bytes) {
-    for (int32_t i = 0; i < length; ++i) text[i] = static_cast<char>(kUpperChars[static_cast<uint8_t>((*bytes)[i])]);
-  } else {
-    for (int32_t i = 0; i < length; ++i) text[i] = static_cast<char>(kUpperChars[ReadCurrent(TokenStart + i)]);
+  // compared folded; an own reader is asked for every character.
+  if (const auto bytes = ReaderKind_ != TReaderKind::Own ? BufferSpan(TokenStart, length) : std::nullopt) {
+    if (const int32_t* token = Keywords.FindMapped(*bytes, kUpperChars)) sym = *token;
+    return;
   }
+  char text[64];
+  for (int32_t i = 0; i < length; ++i) text[i] = static_cast<char>(kUpperChars[ReadCurrent(TokenStart + i)]);
   if (const int32_t* token = Keywords.Find(std::string_view(text, static_cast<size_t>(length)))) sym = *token;
 }
 
@@ -325,9 +335,10 @@ bool TCocoRScanner::SkipComment() {
 
 int32_t TCocoRScanner::BeginToken() {
   for (;;) {
-    // Blanks within a line are stepped over in runs; each line end takes its own step.
+    // Blanks within a line are stepped over in runs; each line end takes its own step. Most
+    // tokens have one blank or none before them: the run is looked for only when one follows.
     while (CurrentChar >= 1 && CurrentChar <= 32) {
-      StepOverRun(kBlankChars);
+      if (RunGoesOn(kBlankChars)) StepOverRun(kBlankChars);
       StepChar();
     }
     if (CurrentChar == '/' && SkipComment()) continue;

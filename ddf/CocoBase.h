@@ -172,6 +172,9 @@ class TKeywordTable {
   int32_t at(std::string_view word) const;  // std::out_of_range for a word that is not there
   // The token of word; nullptr when it is no keyword.
   const int32_t* Find(std::string_view word) const;
+  // The token of the word that bytes are once each byte is mapped through map; nullptr when it
+  // is no keyword. The bytes are compared as they are mapped, with no copy of the word made.
+  const int32_t* FindMapped(std::string_view bytes, const std::array<uint8_t, 256>& map) const;
   // False when no keyword of length characters starts with first, which most identifiers are
   // told by without reading them.
   bool MayHold(uint8_t first, int32_t length) const {
@@ -298,6 +301,14 @@ class TCocoRScanner {
   void SkipInToken(const TRunChars& keep);
   // The steps of SkipInToken without counting them into the token; the number of steps.
   int32_t StepOverRun(const TRunChars& keep);
+  // Whether StepOverRun(keep) would take a step: the byte after the current one is in the run.
+  bool RunGoesOn(const TRunChars& keep) const {
+    if (ReaderKind_ == TReaderKind::Own) return false;
+    const int32_t next = BufferPos + 1;
+    if (next < 0 || next >= BufferLength || next >= SourceStream.Size()) return false;
+    const uint8_t byte = static_cast<uint8_t>(SourceStream.Bytes()[static_cast<size_t>(next)]);
+    return ReaderKind_ == TReaderKind::Upper ? keep.upper[byte] : keep.plain[byte];
+  }
   // The start state of the 0 byte: one character long, the scanner stays on the 0 byte.
   void HoldAtEndOfText();
   // Called by NextChar at every new line: OnStatusUpdate(Owner, line in decimal, line).

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -57,6 +58,28 @@ void FlagUnknowns(TestGrammar& g) {
     if (g.CurrentInputSymbol == tkNoToken) g.StoreError(tkNoToken, &g.Lookahead(), "", 0);
     g.NextToken();
   }
+}
+
+// A keyword is found by its capitals, from the token's bytes mapped as the reader maps them:
+// every length and first letter that no keyword has, and a word that only begins like one, is no
+// keyword.
+TEST(KeywordTable, WordsAreFoundByTheirMappedBytes) {
+  TKeywordTable keywords;
+  keywords.emplace("NPC", 70);
+  keywords.emplace("NPCNAME", 11);
+  keywords.emplace("NOTES", 66);
+  keywords.emplace("NPC", 1);  // there already: keeps its first token
+  std::array<uint8_t, 256> upper{};
+  for (int c = 0; c < 256; ++c) upper[static_cast<size_t>(c)] = static_cast<uint8_t>(c >= 'a' && c <= 'z' ? c - 32 : c);
+  const std::pair<const char*, int32_t> cases[] = {
+      {"npc", 70}, {"Npc", 70}, {"NPCName", 11}, {"notes", 66}, {"note", 0},   {"npcs", 0},
+      {"NPCNAMES", 0}, {"mpc", 0}, {"", 0},      {"N", 0},       {"NOTEZ", 0}, {"NPD", 0},
+  };
+  for (const auto& [word, token] : cases) {
+    const int32_t* found = keywords.FindMapped(word, upper);
+    EXPECT_EQ(found ? *found : 0, token) << word;
+  }
+  EXPECT_EQ(keywords.size(), 3u);
 }
 
 TEST(Listing, ExactText) {
