@@ -1,7 +1,7 @@
 #include "ddf/DdfModel.h"
 
 #include <charconv>
-#include <functional>
+#include <cstring>
 #include <utility>
 
 #include "platform/convert.h"
@@ -34,7 +34,25 @@ void AppendDec(std::string& to, int64_t n) {
 void TDdfModel::ResetDdfModel() { *this = TDdfModel(); }
 
 uint32_t TDdfModel::TextHash(std::string_view Text) {
-  const uint64_t h = std::hash<std::string_view>()(Text);
+  // Eight bytes at a step, mixed at the end so that every bit of the text moves both the slot
+  // (low bits) and the tag (high bits); the index needs a spread, not a standard hash.
+  uint64_t h = 0x9E3779B97F4A7C15ull ^ Text.size();
+  const char* p = Text.data();
+  size_t n = Text.size();
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    h = (h ^ word) * 0xFF51AFD7ED558CCDull;
+    h ^= h >> 32;
+  }
+  uint64_t tail = 0;
+  if (n > 0) std::memcpy(&tail, p, n);
+  h ^= tail;
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 33;
   return static_cast<uint32_t>(h ^ (h >> 32));
 }
 
