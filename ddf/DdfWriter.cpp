@@ -565,7 +565,7 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Source, const TWriterHo
   // so that a message it refuses is named with its node's name as the text wrote it. They are
   // checked while the names are (both only read the model), and what they hold counts after the
   // names: a run that the names stop says nothing of the texts.
-  platform::TBesideTask textCheck([this, &Source] { CheckMessageTexts(Source); });
+  platform::TBesideTask textCheck([&Source] { CheckMessageTexts(Source); });
   // So is the model with the script's names made, which only a run that passes them uses.
   std::optional<TDdfModel> renamed;
   platform::TBesideTask renaming([&renamed, &Source] { renamed = WithScriptIdentifiers(Source); });

@@ -53,9 +53,10 @@ struct FileContent {
 //
 // Each file is first written whole into a new temporary file in its target's own folder; only
 // when every file of the set is complete are the temporaries renamed over their targets, in the
-// order given (on Windows: MoveFileEx with MOVEFILE_REPLACE_EXISTING). So a reader of a target
-// sees either its old file or the complete new one, never a part, and a failure before the
-// renames leaves every target of the set as it was.
+// order given (on Windows: MoveFileEx with MOVEFILE_REPLACE_EXISTING; on Linux an existing
+// target swaps names with its temporary in one step, and the old file is then removed). So a
+// reader of a target sees either its old file or the complete new one, never a part, and a
+// failure before the renames leaves every target of the set as it was.
 // - A symbolic link at a target is replaced by the new file; the file it points to is untouched.
 // - A target that exists and is a folder, a device or pipe, or a file we may not write
 //   (read-only) is refused before anything is replaced.

@@ -106,13 +106,13 @@ void CheckReplaceable(const std::string& target) {
 
 }  // namespace
 
-// Each file whole into a temporary beside its target, then every temporary renamed over its
-// target with MoveFileEx (MOVEFILE_REPLACE_EXISTING), in the order given.
 // Large files are read here as everywhere else: there is no mapping to hold.
 void MapLargeInputFiles() {}
 std::string ChangedInputFile() { return std::string(); }
 SharedText ReadFileShared(const std::string& path) { return ShareText(ReadFileBytes(path)); }
 
+// Each file whole into a temporary beside its target, then every temporary renamed over its
+// target with MoveFileEx (MOVEFILE_REPLACE_EXISTING), in the order given.
 void WriteFiles(const std::vector<FileContent>& files) {
   for (const FileContent& f : files) NoteFileWrite(f.path);
   std::vector<std::string> temps;
