@@ -590,6 +590,16 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Source, const TWriterHo
   // Another run in this folder, or into the same outputs, waits from here to the clean-up.
   const platform::FileLocks runLocks = LockRunFolders(Model.DdfMSGOutputName, Model.DdfSCROutputName);
   platform::WriteFileBytes(kTempProcNamesFile, NodeHeadersText(Model));
+  // Step 7's message file, made as it is saved. A large one is begun now and made while the
+  // script is (it reads only the model); a small one is made in its turn, where it costs little
+  // and a full disk then always leaves the same file without room.
+  const auto messages = [&Source](const platform::FileSink& sink) {
+    WriteMessageFile(sink, Source.DdfSCROutputName, Source.DdfNodeCount(), Source.DdfMessages());
+  };
+  size_t messageBytes = 0;
+  for (const msgdata& m : Source.DdfMessages()) messageBytes += m.Text.size();
+  const std::shared_ptr<platform::TFileMadeAhead> messageFile =
+      messageBytes >= kMessagesMadeAhead ? platform::MakeFileAhead(Model.DdfMSGOutputName, messages) : nullptr;
   // The largest text of the script: made straight into its file, never held whole.
   platform::WriteFiles({{kTempCodeFile, {}, [this, &Model](const platform::FileSink& sink) {
                            WriteNodeProcs(Model, sink);
@@ -631,10 +641,7 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Source, const TWriterHo
   // Step 7: the message file and the script source, each replaced only when both are written.
   // Both are made as they are written, so that neither is held whole beside the model.
   platform::WriteFiles(
-      {{Model.DdfMSGOutputName, {},
-        [&Source](const platform::FileSink& sink) {
-          WriteMessageFile(sink, Source.DdfSCROutputName, Source.DdfNodeCount(), Source.DdfMessages());
-        }},
+      {{Model.DdfMSGOutputName, {}, messages, messageFile},
        {Model.DdfSCROutputName, {}, [&script](const platform::FileSink& sink) { script.WriteTo(sink); }}});
 
   // Step 8: the compiled script, when asked for and a compiler is installed.

@@ -43,6 +43,8 @@ enum TWriterErrorCode : int32_t {
 };
 
 extern const char* const kTempProcNamesFile;  // "temp_procnames.tmp"
+// Message texts of at least this many bytes in all: the message file is made while the script is.
+constexpr size_t kMessagesMadeAhead = size_t{512} << 10;
 extern const char* const kTempCodeFile;       // "temp_code.tmp"
 // Held (platform::FileLock) while a run uses the temporary files of the current folder, the
 // script compiler's included.

@@ -184,6 +184,18 @@ void ExpectEarlierOutputs() {
 
 // The refusal comes before any file is written: the earlier message file and script stay, and
 // no temporary file is left behind.
+// What a writer raised of the kind Error for the model; empty when it raised nothing.
+template <class Error>
+std::string ErrorOfWrite(const TDdfModel& m, TRecordingHost& rec) {
+  TDdfWriter w;
+  try {
+    w.WriteScriptAndMessages(m, rec.Host());
+  } catch (const Error& e) {
+    return e.what();
+  }
+  return "";
+}
+
 // The earlier outputs and a template in the current folder, and a model of one node whose text,
 // message 200, the message file cannot carry.
 TDdfModel ModelWithARefusedText() {
@@ -222,14 +234,8 @@ TEST(DdfWriterTest, ANameFaultIsToldBeforeARefusedText) {
     m.DdfNodes[0].Options[0].LinkToPos = {3, 7};
     m.DdfNodes[0].Options[1].LinkToPos = {4, 9};
     AddMessage(m, 201, "Go.");
-    TDdfWriter w;
     TRecordingHost rec;
-    std::string refused;
-    try {
-      w.WriteScriptAndMessages(m, rec.Host());
-    } catch (const platform::TextError& e) {
-      refused = e.what();
-    }
+    const std::string refused = ErrorOfWrite<platform::TextError>(m, rec);
     if (target == "Nowhere") {
       ASSERT_EQ(rec.errors.size(), 2u);
       for (const auto& error : rec.errors) EXPECT_EQ(error.data, "GOTO target Nowhere");
@@ -791,6 +797,52 @@ std::vector<std::string> FolderNames() {
   for (const auto& entry : std::filesystem::directory_iterator(".")) names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// A large message file is made while the script is, and ends as a small one does: written with
+// the script, or, when the script's template cannot be used or the message file cannot be made,
+// the same error, the earlier outputs kept and no temporary of it left.
+TEST(DdfWriterTest, ALargeMessageFileIsMadeWhileTheScriptIs) {
+  struct Case {
+    const char* name;
+    std::string templatePath, msgPath, message;  // message: the error's start; empty for none
+    std::vector<std::string> files;
+  };
+  const Case cases[] = {
+      {"written", "t.tpl", "out.msg", "", {"out.msg", "out.ssl", "t.tpl"}},
+      {"no template", "missing.tpl", "out.msg", "Cannot open file \"missing.tpl\"",
+       {"out.msg", "out.ssl", "t.tpl", "temp_code.tmp", "temp_procnames.tmp"}},
+      {"no message folder", "t.tpl", "nodir/out.msg", "Cannot create file \"nodir/out.msg\". ",
+       {"out.msg", "out.ssl", "t.tpl", "temp_code.tmp", "temp_procnames.tmp"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TTempFolder tmp;
+    WriteEarlierOutputs();
+    platform::WriteFileBytes("t.tpl", "##NODEPROCS##");
+    TDdfModel m;
+    m.DdfMSGOutputName = c.msgPath;
+    m.DdfSCROutputName = "out.ssl";
+    m.DdfScriptTemplate = c.templatePath;
+    m.DdfNodes = {Node("Start", "200")};
+    size_t bytes = 0;
+    for (int32_t n = 200; bytes < kMessagesMadeAhead; ++n) {
+      const std::string text = "Message " + std::to_string(n) + " " + std::string(300, 'a' + n % 26);
+      AddMessage(m, n, text);
+      bytes += text.size();
+    }
+    TRecordingHost rec;
+    const std::string message = ErrorOfWrite<platform::FileError>(m, rec);
+    if (c.message.empty()) {
+      EXPECT_EQ(message, "");
+      EXPECT_EQ(platform::ReadFileBytes("out.msg"), TDdfWriter::MessageFileText(m));
+      EXPECT_NE(platform::ReadFileBytes("out.ssl").find("procedure Start"), std::string::npos);
+    } else {
+      EXPECT_EQ(message.find(c.message), 0u) << message;
+      ExpectEarlierOutputs();
+    }
+    EXPECT_EQ(FolderNames(), c.files);
+  }
 }
 
 // A template that cannot be used, or an output that cannot be written: the error names the file,

@@ -43,11 +43,26 @@ std::string ChangedInputFile();
 // (bytes) or, for a large file that is made as it is written rather than held first, by produce,
 // which hands the content to the sink piece by piece (bytes is then not used). What produce
 // raises ends the set as a failed write does: no target is replaced.
+class TFileMadeAhead;
 struct FileContent {
   std::string path;
   std::string_view bytes;
   std::function<void(const FileSink& sink)> produce = nullptr;
+  // A file that MakeFileAhead began for this path: WriteFiles takes what it made instead of
+  // making the file itself.
+  std::shared_ptr<TFileMadeAhead> madeAhead = nullptr;
 };
+
+// Begins one file of a set that a later WriteFiles replaces: path is noted now (NoteFileWrite),
+// and its content is made by produce into a temporary beside it on a thread of its own, while the
+// caller goes on (produce then reads nothing that the caller changes meanwhile). The WriteFiles
+// that gets it as madeAhead waits for it and treats it as one of its own files in its turn: a
+// failure of its making is told there, before the failures of the files after it in the set. A
+// file made ahead that no WriteFiles takes is waited for and its temporary removed when the last
+// holder lets go; what went wrong with it is then not told. Where the system gives no thread for
+// it, or on Windows, the file is made by WriteFiles as any other.
+std::shared_ptr<TFileMadeAhead> MakeFileAhead(const std::string& path,
+                                              std::function<void(const FileSink& sink)> produce);
 
 // The one routine through which every output file of the system is written.
 //

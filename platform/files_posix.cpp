@@ -18,6 +18,7 @@
 #include <mutex>
 
 #include "platform/errors.h"
+#include "platform/task.h"
 
 namespace platform {
 
@@ -337,33 +338,89 @@ void PutInPlace(const PendingFile& p) {
   if (::rename(p.temporary.c_str(), p.native.c_str()) != 0) Fail("write", p.target, Reason());
 }
 
+// Checks the target, makes the temporary and writes the content into it; p.temporary names the
+// temporary from its making on.
+void WriteTemporary(PendingFile& p, const FileContent& file) {
+  p.target = file.path;
+  p.native = NativePath(file.path);
+  const int mode = CheckTarget(p.target, p.native);
+  const int fd = CreateTemporary(p.target, p.native, p.temporary);
+  if (mode >= 0 && ::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
+    const std::string why = Reason();
+    ::close(fd);
+    Fail("write", p.target, why);
+  }
+  WriteAll(fd, file, p.target);
+}
+
 }  // namespace
 
+class TFileMadeAhead {
+ public:
+  explicit TFileMadeAhead(FileContent content) : content_(std::move(content)) {}
+  ~TFileMadeAhead() {
+    task_.reset();  // waits for the making
+    if (!pending_.temporary.empty()) ::unlink(pending_.temporary.c_str());
+  }
+  void Begin() {
+    task_ = std::make_unique<TBesideTask>([this] { WriteTemporary(pending_, content_); });
+  }
+  // Waits for the making; raises its failure. The temporary is then the caller's to put in place.
+  PendingFile& Finish() {
+    task_->Wait();
+    return pending_;
+  }
+
+ private:
+  FileContent content_;
+  PendingFile pending_;
+  std::unique_ptr<TBesideTask> task_;
+};
+
+std::shared_ptr<TFileMadeAhead> MakeFileAhead(const std::string& path,
+                                              std::function<void(const FileSink& sink)> produce) {
+  NoteFileWrite(path);
+  IgnoreFileSizeSignal();
+  auto file = std::make_shared<TFileMadeAhead>(FileContent{path, {}, std::move(produce)});
+  file->Begin();
+  return file;
+}
+
 void WriteFiles(const std::vector<FileContent>& files) {
-  // Every target is seen before anything is written, so that a refusal stops the whole set.
-  for (const FileContent& file : files) NoteFileWrite(file.path);
+  // Every target is seen before anything is written, so that a refusal stops the whole set; a
+  // file made ahead was seen when it was begun.
+  for (const FileContent& file : files)
+    if (!file.madeAhead) NoteFileWrite(file.path);
   IgnoreFileSizeSignal();
   PendingSet pending;
   pending.Files().reserve(files.size());
-  for (const FileContent& file : files) {
-    PendingFile& p = pending.Files().emplace_back();
-    p.target = file.path;
-    p.native = NativePath(file.path);
-    const int mode = CheckTarget(p.target, p.native);
-    const int fd = CreateTemporary(p.target, p.native, p.temporary);
-    if (mode >= 0 && ::fchmod(fd, static_cast<mode_t>(mode)) != 0) {
-      const std::string why = Reason();
-      ::close(fd);
-      Fail("write", p.target, why);
+  std::vector<PendingFile*> inOrder;  // the set's temporaries, own and made ahead
+  std::vector<TFileMadeAhead*> ahead;  // those made ahead, not yet waited for
+  try {
+    for (const FileContent& file : files) {
+      if (file.madeAhead) {
+        ahead.push_back(file.madeAhead.get());
+        inOrder.push_back(nullptr);
+        continue;
+      }
+      WriteTemporary(pending.Files().emplace_back(), file);
+      inOrder.push_back(&pending.Files().back());
     }
-    WriteAll(fd, file, p.target);
+  } catch (...) {
+    // A file made ahead that comes before the one that failed may have failed as well: the first
+    // failure of the set is told.
+    for (size_t k = 0, a = 0; k < inOrder.size(); ++k)
+      if (!inOrder[k]) ahead[a++]->Finish();
+    throw;
   }
+  for (size_t k = 0, a = 0; k < inOrder.size(); ++k)
+    if (!inOrder[k]) inOrder[k] = &ahead[a++]->Finish();
   // What was read changed under the compile: its outputs would be made from no whole file.
-  if (const std::string changed = ChangedInputFile(); !changed.empty() && !pending.Files().empty())
-    Fail("write", pending.Files().front().target, "The file \"" + changed + "\" changed while it was read.");
-  for (PendingFile& p : pending.Files()) {
-    PutInPlace(p);
-    p.temporary.clear();
+  if (const std::string changed = ChangedInputFile(); !changed.empty() && !inOrder.empty())
+    Fail("write", inOrder.front()->target, "The file \"" + changed + "\" changed while it was read.");
+  for (PendingFile* p : inOrder) {
+    PutInPlace(*p);
+    p->temporary.clear();
   }
 }
 

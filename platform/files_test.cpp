@@ -258,6 +258,59 @@ TEST(WriteFiles, WritersSharingAFolderEachWriteTheirOwnFiles) {
   EXPECT_EQ(Names(dir.Path()).size(), static_cast<size_t>(kWriters));
 }
 
+// A file made ahead joins its set as one of its own files: it is seen when it is begun, put in
+// place in its turn, and a failure of its making is told before the failures of the files after
+// it. One that no set takes leaves no temporary file.
+TEST(WriteFiles, AFileMadeAheadIsPutInPlaceInItsTurn) {
+  TempDir dir;
+  const std::string big(300000, 'm');
+  const auto made = [&big](const FileSink& sink) {
+    sink("first ");
+    sink(big);
+  };
+  const auto failing = [](const std::string& why) {
+    return [why](const FileSink& sink) {
+      sink("half of it");
+      throw FileError(why);
+    };
+  };
+  struct Case {
+    const char* name;
+    std::function<void(const FileSink&)> ahead, second;
+    std::string message;  // empty: the set is written
+  } cases[] = {
+      {"both made", made, [](const FileSink& sink) { sink("new b"); }, ""},
+      {"made ahead fails", failing("ahead failed"), [](const FileSink& sink) { sink("new b"); }, "ahead failed"},
+      {"both fail", failing("ahead failed"), failing("second failed"), "ahead failed"},
+      {"second fails", made, failing("second failed"), "second failed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteFileBytes(dir / "a.msg", "old a");
+    WriteFileBytes(dir / "b.ssl", "old b");
+    std::vector<std::string> seen;
+    FileWriteObserver before = SetFileWriteObserver([&seen](const std::string& path) { seen.push_back(path); });
+    std::string message;
+    try {
+      auto ahead = MakeFileAhead(dir / "a.msg", c.ahead);
+      EXPECT_EQ(seen, std::vector<std::string>{dir / "a.msg"});
+      WriteFiles({{dir / "a.msg", {}, nullptr, ahead}, {dir / "b.ssl", {}, c.second}});
+    } catch (const FileError& e) {
+      message = e.what();
+    }
+    SetFileWriteObserver(before);
+    EXPECT_EQ(message, c.message);
+    EXPECT_EQ(seen, (std::vector<std::string>{dir / "a.msg", dir / "b.ssl"}));
+    EXPECT_EQ(ReadFileBytes(dir / "a.msg"), c.message.empty() ? "first " + big : "old a");
+    EXPECT_EQ(ReadFileBytes(dir / "b.ssl"), c.message.empty() ? "new b" : "old b");
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.msg", "b.ssl"}));
+  }
+  {
+    auto dropped = MakeFileAhead(dir / "c.lst", made);
+  }
+  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.msg", "b.ssl"}));
+}
+
 TEST(WriteFiles, EveryTargetIsObservedBeforeAnythingIsWritten) {
   TempDir dir;
   std::vector<std::string> seen;

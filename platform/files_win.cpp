@@ -111,10 +111,28 @@ void MapLargeInputFiles() {}
 std::string ChangedInputFile() { return std::string(); }
 SharedText ReadFileShared(const std::string& path) { return ShareText(ReadFileBytes(path)); }
 
+// A file made ahead is made by WriteFiles in its turn: its content is only kept until then.
+class TFileMadeAhead {
+ public:
+  explicit TFileMadeAhead(FileContent content) : Content(std::move(content)) {}
+  FileContent Content;
+};
+
+std::shared_ptr<TFileMadeAhead> MakeFileAhead(const std::string& path,
+                                              std::function<void(const FileSink& sink)> produce) {
+  NoteFileWrite(path);
+  return std::make_shared<TFileMadeAhead>(FileContent{path, {}, std::move(produce)});
+}
+
 // Each file whole into a temporary beside its target, then every temporary renamed over its
 // target with MoveFileEx (MOVEFILE_REPLACE_EXISTING), in the order given.
-void WriteFiles(const std::vector<FileContent>& files) {
-  for (const FileContent& f : files) NoteFileWrite(f.path);
+void WriteFiles(const std::vector<FileContent>& given) {
+  std::vector<FileContent> files;
+  files.reserve(given.size());
+  for (const FileContent& f : given) {
+    files.push_back(f.madeAhead ? f.madeAhead->Content : f);
+    if (!f.madeAhead) NoteFileWrite(f.path);
+  }
   std::vector<std::string> temps;
   auto removeTemps = [&](size_t from) {
     for (size_t k = from; k < temps.size(); ++k) ::DeleteFileA(temps[k].c_str());
