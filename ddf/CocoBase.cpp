@@ -181,13 +181,13 @@ int32_t TKeywordTable::at(std::string_view word) const {
   return *token;
 }
 
-void TCocoRScanner::AddKeywords(const char* const* names, int32_t first, int32_t last) {
+void AddKeywordsTo(TKeywordTable& keywords, const char* const* names, int32_t first, int32_t last) {
   for (int32_t t = first; t <= last; ++t) {
     const std::string_view name = names[t];
     if (name.size() < 3 || name.front() != '"' || name.back() != '"') continue;
     const std::string_view text = name.substr(1, name.size() - 2);
     if (!IsLetter(static_cast<uint8_t>(text[0]))) continue;
-    Keywords.emplace(std::string(text), t);
+    keywords.emplace(std::string(text), t);
   }
 }
 

@@ -187,6 +187,10 @@ class TKeywordTable {
   size_t size_ = 0;
 };
 
+// Adds every entry of names from first to last that is a word in double quotes, keyed by the word
+// and mapped to its index.
+void AddKeywordsTo(TKeywordTable& keywords, const char* const* names, int32_t first, int32_t last);
+
 // Base of every generated scanner. Besides the buffer bookkeeping it carries what all
 // generated scanners of this system share (owner, keyword table, line counting, comments, the
 // guarded step inside a token), so a generated scanner adds only its tables and its automaton.
@@ -244,10 +248,11 @@ class TCocoRScanner {
   // Skips one comment starting at the current '/'; true when one was skipped.
   bool SkipComment();
 
- protected:
   // What ReadChar and ReadCharUpper deliver for each byte of the buffer.
   static const std::array<uint8_t, 256> kPlainChars;
   static const std::array<uint8_t, 256> kUpperChars;
+
+ protected:
 
   uint8_t ReadMapped(int32_t position, const std::array<uint8_t, 256>& map) const {
     // The size check keeps a buffer emptied after Reset from being read past its end.
@@ -319,9 +324,10 @@ class TCocoRScanner {
   // Undoes the NextChar that read a character after '/' which starts no comment.
   void StepBackOverSlash(int32_t savedLineStart);
 
-  // Keywords: every entry of names from first to last that is a word in double quotes, keyed by
-  // the word and mapped to its index.
-  void AddKeywords(const char* const* names, int32_t first, int32_t last);
+  // Keywords: AddKeywordsTo on the scanner's table.
+  void AddKeywords(const char* const* names, int32_t first, int32_t last) {
+    AddKeywordsTo(Keywords, names, first, last);
+  }
   // StartState: otherState for every code, letterState for letters, digitState for digits, then
   // the listed characters.
   void FillStartStates(int32_t otherState, int32_t letterState, int32_t digitState,

@@ -72,12 +72,13 @@ void TDdfModel::ReserveIndex(size_t Count) {
   if (!IndexSlots_.empty()) return;
   size_t slots = 1024;
   while (slots < 2 * (Count + 1)) slots *= 2;
-  IndexSlots_.resize(slots);
-  IndexTags_.resize(slots);
+  RebuildIndex(slots);
 }
 
-void TDdfModel::GrowIndex() {
-  std::vector<TIndexSlot> slots(IndexSlots_.empty() ? 1024 : IndexSlots_.size() * 2);
+void TDdfModel::GrowIndex() { RebuildIndex(IndexSlots_.empty() ? 1024 : IndexSlots_.size() * 2); }
+
+void TDdfModel::RebuildIndex(size_t SlotCount) {
+  std::vector<TIndexSlot> slots(SlotCount);
   std::vector<uint8_t> tags(slots.size());
   const size_t mask = slots.size() - 1;
   for (const TIndexSlot& s : IndexSlots_) {

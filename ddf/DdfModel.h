@@ -245,6 +245,8 @@ class TDdfModel : public TMessageCounter {
   // Comment grows by " [Number] \"Text\"" (with KeepMessageComments).
   void AppendMessageComment(std::string& Comment, int32_t Number, std::string_view Text) const;
   void GrowIndex();
+  // The index anew with SlotCount slots (a power of two), every entry placed again.
+  void RebuildIndex(size_t SlotCount);
 
   // One slot of the index: 32 bits of the text's hash and the entry's index + 1 (0: free).
   struct TIndexSlot {

@@ -1,7 +1,6 @@
 #include "ddf/OutputEscapes.h"
 
 #include <algorithm>
-#include <array>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -19,49 +18,23 @@ namespace {
 constexpr char kCR = '\r';
 constexpr char kLF = '\n';
 
-uint8_t Upper(char c) {
-  const uint8_t b = static_cast<uint8_t>(c);
-  return b >= 'a' && b <= 'z' ? static_cast<uint8_t>(b - 'a' + 'A') : b;
-}
-
-// The first letters and lengths of a lexis' keywords: most names of a dialogue are told apart
-// from every keyword by these alone, and a dialogue writes thousands of names.
-struct TKeywordShapes {
-  const char* const* TokenNames = nullptr;
-  int32_t First = 0, Last = -1;
-  std::array<uint64_t, 256> Shapes{};  // bit n: a keyword of n characters begins with the letter
-};
-
-bool MayBeKeyword(std::string_view name, const TDdfLexis& lexis) {
-  thread_local TKeywordShapes known;
+// The lexis' keywords in the scanners' own table, made once for each lexis in use: a dialogue
+// writes thousands of names, and most are told from every keyword by first letter and length.
+bool IsKeyword(std::string_view name, const TDdfLexis& lexis) {
+  struct TKnown {
+    const char* const* TokenNames = nullptr;
+    int32_t First = 0, Last = -1;
+    TKeywordTable Keywords;
+  };
+  thread_local TKnown known;
   if (known.TokenNames != lexis.TokenNames || known.First != lexis.FirstKeyword || known.Last != lexis.LastKeyword) {
-    known.Shapes.fill(0);
-    for (int32_t t = lexis.FirstKeyword; t <= lexis.LastKeyword; ++t) {
-      const std::string_view quoted = lexis.TokenNames[t];
-      if (quoted.size() < 3) continue;  // matches no name of a character or more
-      const size_t length = quoted.size() - 2;
-      known.Shapes[static_cast<uint8_t>(quoted[1])] |= length < 64 ? uint64_t{1} << length : 1;
-    }
+    known.Keywords = TKeywordTable();
+    AddKeywordsTo(known.Keywords, lexis.TokenNames, lexis.FirstKeyword, lexis.LastKeyword);
     known.TokenNames = lexis.TokenNames;
     known.First = lexis.FirstKeyword;
     known.Last = lexis.LastKeyword;
   }
-  if (name.empty()) return true;
-  // Bit 0 stands for every length of 64 and more.
-  const uint64_t shapes = known.Shapes[Upper(name[0])];
-  return name.size() < 64 ? (shapes >> name.size() & 1) != 0 : (shapes & 1) != 0;
-}
-
-bool IsKeyword(std::string_view name, const TDdfLexis& lexis) {
-  if (!MayBeKeyword(name, lexis)) return false;
-  for (int32_t t = lexis.FirstKeyword; t <= lexis.LastKeyword; ++t) {
-    const std::string_view quoted = lexis.TokenNames[t];
-    if (quoted.size() != name.size() + 2) continue;
-    bool same = true;
-    for (size_t i = 0; i < name.size() && same; ++i) same = Upper(name[i]) == static_cast<uint8_t>(quoted[i + 1]);
-    if (same) return true;
-  }
-  return false;
+  return known.Keywords.FindMapped(name, TCocoRScanner::kUpperChars) != nullptr;
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
