@@ -1,15 +1,17 @@
 // ftpbench: the uploader's speed against the line's. The same bytes go once through the FTP
 // client (PASV, STOR, the file from disk, the final reply) to a server of the program's own on
-// 127.0.0.1, and once through a plain socket to a reader that takes them the same way; the
-// client may take at most 1.5 times as long (median of the runs). Exit code 1 when it takes
-// longer.
+// 127.0.0.1, once through the plug-in's whole upload (login, the temporary STOR, SIZE, RNFR and
+// RNTO, QUIT), and once through a plain socket to a reader that takes them the same way; the
+// client's STOR and the whole upload may each take at most 1.5 times as long as the socket
+// (median of the runs). Exit code 1 when one takes longer.
 //
 //   ftpbench [megabytes [runs]]             default 20 MB, 7 runs
 //   ftpbench --server host port user [megabytes]
-//                                           one upload to that server, timed (against the time
-//                                           of another client such as curl -T); the password
-//                                           comes from FTPBENCH_PASSWORD, since a command line
-//                                           is open to every user of the machine
+//                                           one STOR and one whole upload of the plug-in to that
+//                                           server, timed (against the time of another client
+//                                           such as curl -T); the password comes from
+//                                           FTPBENCH_PASSWORD, since a command line is open to
+//                                           every user of the machine
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -25,6 +27,7 @@
 #include "platform/files.h"
 #include "platform/ftp.h"
 #include "platform/testscriptedftpserver.h"
+#include "plugins/pelican/ftpupload.h"
 
 namespace {
 
@@ -48,6 +51,33 @@ double Upload(platform::FtpClient& client, const std::string& localFile) {
   const double took = Seconds(Clock::now() - start);
   client.Quit();
   return ok ? took : -1;
+}
+
+// A window that shows nothing; the last status line kept.
+class QuietStatus : public pelican::UploadStatus {
+ public:
+  void ShowStatus(const std::string& text) override { last = text; }
+  void SetProgressMax(int64_t) override {}
+  void SetProgressPosition(int64_t) override {}
+  void SendDebug(const std::string&) override {}
+  std::string last;
+};
+
+// One whole upload of the plug-in, from the login to QUIT; the seconds it took, or -1 when the
+// server does not hold the new file afterwards.
+double WholeUpload(pelican::PelicanSettings settings, const std::string& localFile, const std::string& folder) {
+  QuietStatus status;
+  settings.UploadFolders = {folder};
+  pelican::FtpUploader uploader(std::move(settings), status);
+  uploader.OpenDialogue(localFile, folder);
+  const auto start = Clock::now();
+  uploader.Upload();
+  const double took = Seconds(Clock::now() - start);
+  if (status.last.rfind("Uploaded", 0) != 0) {
+    std::fprintf(stderr, "the whole upload failed: %s\n", status.last.c_str());
+    return -1;
+  }
+  return took;
 }
 
 // The bytes through a blocking socket of the system's defaults, as any program sends them.
@@ -81,10 +111,19 @@ int AgainstServer(char** argv, size_t megabytes) {
   const auto start = Clock::now();
   const double took = Upload(client, local);
   const double session = Seconds(Clock::now() - start);
+  pelican::PelicanSettings settings;
+  settings.FtpHost = client.hostName;
+  settings.FtpPort = client.port;
+  settings.FtpUser = client.userName;
+  settings.FtpPassword = client.password;
+  // The plug-in's folder below the login folder: "dialogue/" + FTPBENCH_FOLDER (default "bench").
+  const char* folder = std::getenv("FTPBENCH_FOLDER");
+  const double whole = WholeUpload(settings, local, folder ? folder : "bench");
   std::filesystem::remove(local);
-  if (took < 0) return 1;
-  std::printf("upload of %zu MB to %s port %s: STOR %.3f s, the whole session (login to QUIT) %.3f s\n", megabytes,
-              argv[2], argv[3], took, session);
+  if (took < 0 || whole < 0) return 1;
+  std::printf("upload of %zu MB to %s port %s: STOR %.3f s, the whole session (login to QUIT) %.3f s, "
+              "the plug-in's whole upload (temporary, SIZE, rename) %.3f s\n",
+              megabytes, argv[2], argv[3], took, session, whole);
   return 0;
 }
 
@@ -102,16 +141,19 @@ int main(int argc, char** argv) {
   // The server stores what STOR brings; its reader is the one the plain socket meets too.
   std::atomic<size_t> stored{0};
   ScriptedFtpServer::Script script;
-  script.answers["STOR"] = [&](ScriptedFtpServer::Peer& p, const std::string&) {
+  ScriptedFtpServer* self = nullptr;
+  script.answers["STOR"] = [&](ScriptedFtpServer::Peer& p, const std::string& name) {
     std::string got;
     got.reserve(bytes.size());
     if (!p.Send("150 send it\r\n") || !p.ReceiveData(got)) return false;
     stored = got == bytes ? got.size() : 0;
+    self->PutFile(name, std::move(got));  // for the SIZE and the rename of the whole upload
     return p.Send("226 stored\r\n");
   };
   ScriptedFtpServer server(std::move(script));
+  self = &server;
 
-  std::vector<double> client, plain;
+  std::vector<double> client, whole, plain;
   for (int run = 0; run < runs; ++run) {
     platform::FtpClient ftp;
     ftp.hostName = "127.0.0.1";
@@ -125,6 +167,16 @@ int main(int argc, char** argv) {
       return 1;
     }
     client.push_back(took);
+
+    // The plug-in's whole upload: the temporary name, its SIZE and the rename on top.
+    pelican::PelicanSettings settings;
+    settings.FtpHost = "127.0.0.1";
+    settings.FtpPort = server.Port();
+    settings.FtpUser = settings.FtpPassword = "bench";
+    stored = 0;
+    const double wholeTook = WholeUpload(settings, local, "bench");
+    if (wholeTook < 0 || stored != bytes.size()) return 1;
+    whole.push_back(wholeTook);
 
     // The plain socket: a data connection of the same server's kind, the bytes sent whole.
     platform::LoopbackSocket listener(true);
@@ -149,9 +201,11 @@ int main(int argc, char** argv) {
   }
   std::filesystem::remove(local);
   const double ratio = Median(client) / Median(plain);
-  std::printf("%zu MB, %d runs: uploader median %.3f s (fastest %.3f), plain socket median %.3f s (fastest %.3f), "
-              "ratio %.2f (target <= 1.5)\n",
-              megabytes, runs, Median(client), *std::min_element(client.begin(), client.end()), Median(plain),
-              *std::min_element(plain.begin(), plain.end()), ratio);
-  return ratio <= 1.5 ? 0 : 1;
+  const double wholeRatio = Median(whole) / Median(plain);
+  std::printf("%zu MB, %d runs: uploader median %.3f s (fastest %.3f), the plug-in's whole upload median %.3f s "
+              "(fastest %.3f), plain socket median %.3f s (fastest %.3f), ratios %.2f and %.2f (target <= 1.5)\n",
+              megabytes, runs, Median(client), *std::min_element(client.begin(), client.end()), Median(whole),
+              *std::min_element(whole.begin(), whole.end()), Median(plain),
+              *std::min_element(plain.begin(), plain.end()), ratio, wholeRatio);
+  return ratio <= 1.5 && wholeRatio <= 1.5 ? 0 : 1;
 }

@@ -241,7 +241,8 @@ bool FtpClient::ReadReply(Clock::time_point deadline, bool keepPreliminary, cons
   // sends a byte now and then, or one preliminary reply after another, must not hold the caller
   // for longer.
   bool preliminary = false;  // preliminary replies came, the final one not yet
-  bool stalled = false;      // the file's bytes waited and did not move at the last look
+  DataFlow flow = DataFlow::Unknown;  // how the file's bytes fared at the last look
+  bool putOff = false;       // the deadline was put off for bytes the peer has acknowledged
   try {
     for (;;) {
       FtpReply reply;
@@ -249,8 +250,20 @@ bool FtpClient::ReadReply(Clock::time_point deadline, bool keepPreliminary, cons
         const std::string late = preliminary ? "No final reply within " + TimeoutText(timeoutSeconds) +
                                                    " (the server sent only preliminary replies)"
                                              : "No complete reply within " + TimeoutText(timeoutSeconds);
-        const auto left = std::chrono::ceil<std::chrono::seconds>(deadline - Clock::now()).count();
-        if (left <= 0 && stalled) return FailShown(SendFailedText(StalledSendText(timeoutSeconds)));
+        auto left = std::chrono::ceil<std::chrono::seconds>(deadline - Clock::now()).count();
+        if (left <= 0 && flow == DataFlow::Stalled) {
+          putReport_.stalled = true;
+          return FailShown(SendFailedText(StalledSendText(timeoutSeconds)));
+        }
+        if (left <= 0 && flow == DataFlow::Acknowledged && !putOff) {
+          // The whole file sits at the server, which may still be writing it out: giving up now
+          // would cost a complete upload.
+          putOff = true;
+          deadline = Deadline();
+          left = timeoutSeconds;
+          Display("The server has acknowledged the whole file but not answered yet; waiting up to " +
+                  TimeoutText(timeoutSeconds) + " more");
+        }
         if (left <= 0) throw NetError(late);
         // While the file's bytes are on their way they are looked at every second.
         const int slice = static_cast<int>(dataFlow ? std::min<decltype(left)>(left, 1) : left);
@@ -267,9 +280,8 @@ bool FtpClient::ReadReply(Clock::time_point deadline, bool keepPreliminary, cons
         if (dataFlow) {
           // The time-out counts only time in which the bytes did not move: the server has all of
           // it for its reply once they have arrived.
-          const DataFlow flow = dataFlow();
+          flow = dataFlow();
           if (flow == DataFlow::Moving) deadline = Deadline();
-          stalled = flow == DataFlow::Stalled;
         }
         if (!answered) continue;
         if (n == 0) throw NetError("The server closed the connection");
@@ -375,6 +387,12 @@ bool FtpClient::Dele() {
   return Ready(guard) && CheckRemoteName("DELE") && Simple("DELE", hostFileName);
 }
 
+bool FtpClient::Rename(const std::string& newName) {
+  BusyGuard guard(*this);
+  return Ready(guard) && CheckRemoteName("RNFR") && CheckArgument("RNTO", "new file name", newName) &&
+         Simple("RNFR", hostFileName, 350) && Simple("RNTO", newName);
+}
+
 bool FtpClient::Quit() {
   BusyGuard guard(*this);
   if (!Ready(guard)) return false;
@@ -406,21 +424,37 @@ bool FtpClient::OpenDataConnection(TcpConnection& data) {
   return true;
 }
 
+void FtpClient::ReportProgress(const TcpConnection& data) {
+  const int64_t acknowledged = data.Acknowledged();
+  putReport_.handed = std::max(putReport_.handed, data.Handed());
+  ReportProgress(acknowledged >= 0 ? acknowledged : data.Handed(), acknowledged >= 0);
+}
+
+void FtpClient::ReportProgress(int64_t acknowledged, bool known) {
+  putReport_.acknowledgedKnown = known;
+  if (acknowledged == putReport_.acknowledged) return;
+  putReport_.acknowledged = acknowledged;
+  if (events.progress) events.progress(acknowledged);
+}
+
 bool FtpClient::SendFile(TcpConnection& data, std::FILE* file) {
   std::string chunk(kChunkSize, '\0');
-  int64_t sent = 0;
   try {
     for (;;) {
       size_t n = std::fread(chunk.data(), 1, chunk.size(), file);
       if (n > 0) {
         data.SendAll(std::string_view(chunk.data(), n), timeoutSeconds, events.idle);
-        sent += static_cast<int64_t>(n);
-        if (events.progress) events.progress(sent);
+        ReportProgress(data);
         Idle();
       }
       if (n < chunk.size()) break;
     }
+  } catch (const SendStalledError& e) {
+    putReport_.stalled = true;
+    ReportProgress(data);
+    return FailShown(SendFailedText(e.what()));
   } catch (const NetError& e) {
+    ReportProgress(data);
     return FailShown(SendFailedText(e.what()));
   }
   if (std::ferror(file)) return FailShown("Reading the local file \"" + localFileName + "\" failed");
@@ -439,26 +473,33 @@ bool FtpClient::AwaitStored(TcpConnection& data) {
     const bool moved = (now.unsent >= 0 && now.unsent < last.unsent) || now.peerWindow > last.peerWindow;
     widest = std::max(widest, now.peerWindow);
     last = now;
+    ReportProgress(data);
     if (moved) return DataFlow::Moving;
-    // Bytes wait on this side, or unread on the server's (its window narrower than it was).
-    if (now.unsent > 0 || (now.peerWindow >= 0 && now.peerWindow < widest)) return DataFlow::Stalled;
-    return DataFlow::Arrived;
+    if (now.unsent > 0) return DataFlow::Stalled;
+    if (now.unsent == 0) return DataFlow::Acknowledged;
+    // Unread on the server's side: its window narrower than it was.
+    if (now.peerWindow >= 0 && now.peerWindow < widest) return DataFlow::Stalled;
+    return DataFlow::Unknown;
   };
   if (ReadReply(Deadline(), false, flow)) {
     data.Close();
-    return Expect("STOR", 0);
+    putReport_.finalCode = lastReply_.code;
+    if (!Expect("STOR", 0)) return false;
+    // The reply is for the whole file: every byte arrived.
+    ReportProgress(putReport_.fileBytes, putReport_.acknowledgedKnown);
+    return true;
   }
   return GiveUpTransfer(data);
 }
 
 bool FtpClient::GiveUpTransfer(TcpConnection& data) {
+  ReportProgress(data);
   data.Abort();
   const std::string why = errorText_;
-  // The final reply comes also after a reset, and keeps the conversation in step.
-  if (control_.IsOpen() && ReadReply(Deadline(), false) && lastReply_.code >= 200 && lastReply_.code < 300) {
-    // Some servers take any end of the data connection for the end of the file.
-    if (Command("DELE", hostFileName)) Expect("DELE", 0);
-  }
+  // The final reply comes also after a reset, and keeps the conversation in step. Some servers
+  // take any end of the data connection for the end of the file and say they stored it: the
+  // caller learns so from LastPut, and decides what the part under the name is worth.
+  if (control_.IsOpen() && ReadReply(Deadline(), false)) putReport_.finalCode = lastReply_.code;
   // The reason the transfer ended stays the call's failure.
   errorText_ = why;
   return false;
@@ -466,6 +507,7 @@ bool FtpClient::GiveUpTransfer(TcpConnection& data) {
 
 bool FtpClient::Put() {
   BusyGuard guard(*this);
+  putReport_ = FtpPutReport();
   if (!Ready(guard) || !CheckRemoteName("STOR")) return false;
   // The file is opened before the server hears of it, so that a missing file never replaces
   // the remote one with an empty file.
@@ -473,9 +515,15 @@ bool FtpClient::Put() {
                                                              std::fclose);
   if (!file)
     return FailShown("Cannot open the local file \"" + localFileName + "\": " + std::strerror(errno));
+  const FileInfo info = GetFileInfo(NativePath(localFileName));
+  putReport_.fileBytes = info.exists ? info.size : -1;
   TcpConnection data;
   if (!OpenDataConnection(data) || !Command("STOR", hostFileName, true)) return false;
-  if (lastReply_.code >= 200) return Expect("STOR", 150);  // a final reply at once: nothing is sent
+  if (lastReply_.code >= 200) {  // a final reply at once: nothing is sent
+    putReport_.finalCode = lastReply_.code;
+    return Expect("STOR", 150);
+  }
+  putReport_.started = true;
   if (events.readyToTransmit) events.readyToTransmit();
   // A transfer that fails, however far it got, ends with a reset: the normal end of the data
   // connection is the end of the file to the server.

@@ -70,7 +70,8 @@ class FtpReplyReader {
 struct FtpEvents {
   // A line of the conversation or a status text: "> " + command sent, "< " + reply line received.
   std::function<void(const std::string&)> display;
-  // Bytes of the file sent so far during a transfer.
+  // Bytes of the file the server has acknowledged so far during a transfer (where the system
+  // cannot tell, the bytes handed over to it).
   std::function<void(int64_t)> progress;
   // The control connection has opened (before the login).
   std::function<void()> sessionConnected;
@@ -80,6 +81,19 @@ struct FtpEvents {
   std::function<void(const std::string&)> error;
   // Runs while a call waits.
   IdleHook idle;
+};
+
+// How the last Put went, for a caller that must tell what the server now holds under the name.
+struct FtpPutReport {
+  bool started = false;      // the server took STOR with a preliminary reply: it may hold bytes
+  int finalCode = 0;         // STOR's final reply, also one that came after the transfer was given up; 0: none
+  bool stalled = false;      // the transfer was given up because the peer took nothing for the time-out
+  int64_t fileBytes = -1;    // the local file's size; -1 when it could not be opened
+  int64_t handed = 0;        // bytes handed to the system
+  int64_t acknowledged = 0;  // bytes the server acknowledged (handed over, where the system cannot tell)
+  bool acknowledgedKnown = false;  // the system told acknowledged
+  // The server said it stored the file (which is not yet that it holds all of it).
+  bool Stored() const { return finalCode >= 200 && finalCode < 300; }
 };
 
 class FtpClient {
@@ -104,11 +118,15 @@ class FtpClient {
   bool Size();     // SizeResult := size of hostFileName, -1 when unknown
   bool Cwd();      // change to hostDirName
   // STOR localFileName as hostFileName, on the system's own send buffer. The wait for the final
-  // reply counts only time in which the file's last bytes did not move; a transfer given up
-  // (nothing taken for the time-out, a broken connection, a read error) ends with a reset and
-  // fails, and a part the server stored all the same is deleted.
+  // reply counts only time in which the file's last bytes did not move, and once the server has
+  // acknowledged all of them it lasts one time-out more (a server whose disk lags behind still
+  // answers for the whole file). A transfer given up (nothing taken for the time-out, a broken
+  // connection, a read error) ends with a reset, so that no server takes the part for the file,
+  // and fails; Put never deletes anything: what the server holds afterwards is LastPut's to tell.
   bool Put();
   bool Dele();     // delete hostFileName
+  // RNFR hostFileName, then RNTO newName; true when the server renamed it.
+  bool Rename(const std::string& newName);
   bool Quit();     // ends the session and closes the connection
   // Closes the control connection without a word to the server.
   void Abort();
@@ -120,6 +138,7 @@ class FtpClient {
   const std::string& ErrorText() const { return errorText_; }
   const std::string& DirResult() const { return dirResult_; }
   int64_t SizeResult() const { return sizeResult_; }
+  const FtpPutReport& LastPut() const { return putReport_; }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -133,14 +152,16 @@ class FtpClient {
   bool Command(const std::string& verb, const std::string& argument, bool keepPreliminary = false);
   // How the file's bytes on the data connection fare since the last look.
   enum class DataFlow {
-    Moving,   // the peer took some
-    Arrived,  // the peer has all of them, or the system cannot tell
-    Stalled,  // some wait and the peer took none
+    Moving,        // the peer took some
+    Stalled,       // some wait and the peer took none
+    Acknowledged,  // the peer's system acknowledged all of them (its program may not have read them yet)
+    Unknown,       // the system cannot tell
   };
   // Reads replies up to the final one (the first one with keepPreliminary) before the deadline.
-  // With dataFlow, looked at every second, the deadline starts anew whenever the bytes moved, and
+  // With dataFlow, looked at every second, the deadline starts anew whenever the bytes moved;
   // when it passes while they are stalled the call fails as a stalled send, the control
-  // connection kept.
+  // connection kept, and when the peer has acknowledged them all it is put off once by a
+  // time-out.
   bool ReadReply(Clock::time_point deadline, bool keepPreliminary, const std::function<DataFlow()>& dataFlow = {});
   Clock::time_point Deadline() const { return Clock::now() + std::chrono::seconds(timeoutSeconds); }
   void Idle() const;
@@ -156,11 +177,14 @@ class FtpClient {
   void Display(const std::string& text);
   bool OpenDataConnection(TcpConnection& data);
   bool SendFile(TcpConnection& data, std::FILE* file);
+  // Hands the acknowledged bytes to LastPut and, when they grew, to the progress event.
+  void ReportProgress(const TcpConnection& data);
+  void ReportProgress(int64_t acknowledged, bool known);
   // Waits for the final reply of STOR after the file's last bytes were handed over.
   bool AwaitStored(TcpConnection& data);
   // After a transfer that was given up: resets the data connection, so that the server cannot
-  // take the part it got for the whole file, and reads the final reply of STOR; a server that
-  // stored the part all the same has it removed. Always false, the call's failure kept.
+  // take the part it got for the whole file, and reads the final reply of STOR into LastPut.
+  // Always false, the call's failure kept.
   bool GiveUpTransfer(TcpConnection& data);
 
   TcpConnection control_;
@@ -169,6 +193,7 @@ class FtpClient {
   std::string errorText_;
   std::string dirResult_;
   int64_t sizeResult_ = -1;
+  FtpPutReport putReport_;
   bool busy_ = false;
 };
 

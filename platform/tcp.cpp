@@ -1,5 +1,7 @@
 #include "platform/tcp.h"
 
+#include <algorithm>
+
 // What the socket columns (tcp_posix.cpp, tcp_win.cpp) share.
 namespace platform {
 
@@ -12,6 +14,11 @@ std::string StalledSendText(int seconds) {
 }
 
 TcpConnection::~TcpConnection() { Close(); }
+
+int64_t TcpConnection::Acknowledged() const {
+  const int64_t unsent = Queued().unsent;
+  return unsent < 0 ? -1 : std::max<int64_t>(handed_ - unsent, 0);
+}
 
 TcpConnection::TcpConnection(TcpConnection&& other) noexcept : fd_(other.fd_), handed_(other.handed_) {
   other.fd_ = -1;

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/errors.h"
+
 namespace platform {
 
 // Called repeatedly while a wait goes on; may be empty.
@@ -17,6 +19,13 @@ using IdleHook = std::function<void()>;
 std::string TimeoutText(int seconds);
 // Why sending ended: the peer took nothing for the time-out.
 std::string StalledSendText(int seconds);
+
+// Sending stopped because the peer took nothing for the time-out: the line stalled, the
+// connection itself did not fail.
+class SendStalledError : public NetError {
+ public:
+  using NetError::NetError;
+};
 
 class TcpConnection {
  public:
@@ -43,6 +52,11 @@ class TcpConnection {
                               // program reads what the peer's system took in
   };
   SendQueue Queued() const;
+  // Bytes SendAll handed the system since the connection opened.
+  int64_t Handed() const { return handed_; }
+  // Bytes the peer has acknowledged: those handed over less those not yet acknowledged; -1
+  // where the system cannot tell.
+  int64_t Acknowledged() const;
   // Keeps at most about bytes queued for sending: for a sender that must know its last bytes are
   // on their way where Queued cannot tell.
   void LimitSendBuffer(int bytes);

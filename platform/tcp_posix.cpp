@@ -95,7 +95,7 @@ void TcpConnection::SendAll(std::string_view bytes, int timeoutSeconds, const Id
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-      if (!WaitReady(fd_, POLLOUT, timeoutSeconds, idle)) throw NetError(StalledSendText(timeoutSeconds));
+      if (!WaitReady(fd_, POLLOUT, timeoutSeconds, idle)) throw SendStalledError(StalledSendText(timeoutSeconds));
       continue;
     }
     throw NetError(std::string("Sending failed: ") + std::strerror(errno));

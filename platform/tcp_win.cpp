@@ -54,14 +54,96 @@ bool WaitReady(SOCKET s, short events, int timeoutSeconds, const IdleHook& idle)
   }
 }
 
+// The error of a connect that has ended; 0 when it succeeded.
+int ConnectError(SOCKET s) {
+  int error = 0;
+  int len = sizeof error;
+  if (::getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &len) != 0) return ::WSAGetLastError();
+  return error;
+}
+
+// Waits for a non-blocking connect to end: writable when it succeeded, in the except set when it
+// failed. WSAPoll is no use here: before Windows 10 2004 it never reports a refused connect, which
+// would then wait out the whole time-out; select has always reported it.
+bool WaitConnected(SOCKET s, int timeoutSeconds, const IdleHook& idle) {
+  const auto deadline = Clock::now() + std::chrono::seconds(timeoutSeconds);
+  for (;;) {
+    fd_set writable, failed;
+    FD_ZERO(&writable);
+    FD_ZERO(&failed);
+    FD_SET(s, &writable);
+    FD_SET(s, &failed);
+    timeval slice{0, kSliceMs * 1000};
+    if (::select(0, nullptr, &writable, &failed, &slice) != 0) return true;  // SO_ERROR tells which
+    // A connect refused at once may already have its error while select still waits.
+    if (ConnectError(s) != 0) return true;
+    if (Clock::now() >= deadline) return false;
+    if (idle) idle();
+  }
+}
+
 std::string ConnectOne(SOCKET s, const addrinfo* ai, int timeoutSeconds, const IdleHook& idle) {
   if (::connect(s, ai->ai_addr, static_cast<int>(ai->ai_addrlen)) == 0) return "";
   if (!WouldBlock()) return LastError();
-  if (!WaitReady(s, POLLWRNORM, timeoutSeconds, idle)) return "no answer within " + TimeoutText(timeoutSeconds);
-  int error = 0;
-  int len = sizeof error;
-  if (::getsockopt(s, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &len) != 0) return LastError();
+  if (!WaitConnected(s, timeoutSeconds, idle)) return "no answer within " + TimeoutText(timeoutSeconds);
+  const int error = ConnectError(s);
   return error == 0 ? "" : WindowsErrorText(static_cast<unsigned long>(error));
+}
+
+// The counters of SIO_TCP_INFO for s; false where the system has none (before Windows 10 1703,
+// and under wine).
+bool TcpInfo(SOCKET s, TCP_INFO_v0& info) {
+  DWORD version = 0;
+  DWORD size = 0;
+  return ::WSAIoctl(s, SIO_TCP_INFO, &version, sizeof version, &info, sizeof info, &size, nullptr, nullptr) == 0 &&
+         size >= sizeof info;
+}
+
+// Whether SIO_TCP_INFO counts what it should, tried once per process on a connection of its own
+// over the loopback: bytes sent and read at the other end must show as sent and no longer in
+// flight. Where it does not, the counters are not used and a sender keeps its buffer small.
+bool TcpInfoWorks() {
+  static const bool works = [] {
+    const SOCKET listener = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    SOCKET client = INVALID_SOCKET, server = INVALID_SOCKET;
+    bool ok = false;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int len = sizeof addr;
+    if (listener != INVALID_SOCKET && ::bind(listener, reinterpret_cast<sockaddr*>(&addr), len) == 0 &&
+        ::listen(listener, 1) == 0 && ::getsockname(listener, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
+      client = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+      if (client != INVALID_SOCKET && ::connect(client, reinterpret_cast<sockaddr*>(&addr), len) == 0)
+        server = ::accept(listener, nullptr, nullptr);
+    }
+    TCP_INFO_v0 info{};
+    const DWORD waitMs = 2000;  // a check that cannot hang: the sockets block
+    if (server != INVALID_SOCKET)
+      ::setsockopt(server, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&waitMs), sizeof waitMs);
+    if (server != INVALID_SOCKET && TcpInfo(client, info)) {
+      const char bytes[1000] = {};
+      char got[sizeof bytes];
+      int read = 0;
+      if (::send(client, bytes, sizeof bytes, 0) == static_cast<int>(sizeof bytes)) {
+        while (read < static_cast<int>(sizeof bytes)) {
+          const int n = ::recv(server, got, sizeof got, 0);
+          if (n <= 0) break;
+          read += n;
+        }
+      }
+      // The acknowledgement follows the read at once on the loopback; a moment allowed for it.
+      for (int i = 0; i < 50 && read == static_cast<int>(sizeof bytes) && !ok; ++i) {
+        ok = TcpInfo(client, info) && info.BytesOut >= sizeof bytes && info.BytesInFlight == 0 &&
+             info.SndWnd > 0;
+        if (!ok) ::Sleep(10);
+      }
+    }
+    for (SOCKET s : {server, client, listener})
+      if (s != INVALID_SOCKET) ::closesocket(s);
+    return ok;
+  }();
+  return works;
 }
 
 }  // namespace
@@ -111,7 +193,7 @@ void TcpConnection::SendAll(std::string_view bytes, int timeoutSeconds, const Id
       continue;
     }
     if (n < 0 && WouldBlock()) {
-      if (!WaitReady(Socket(fd_), POLLWRNORM, timeoutSeconds, idle)) throw NetError(StalledSendText(timeoutSeconds));
+      if (!WaitReady(Socket(fd_), POLLWRNORM, timeoutSeconds, idle)) throw SendStalledError(StalledSendText(timeoutSeconds));
       continue;
     }
     throw NetError("Sending failed: " + LastError());
@@ -134,13 +216,8 @@ size_t TcpConnection::Receive(char* buffer, size_t size, int timeoutSeconds, con
 
 TcpConnection::SendQueue TcpConnection::Queued() const {
   SendQueue queue;
-  DWORD version = 0;
   TCP_INFO_v0 info{};
-  DWORD size = 0;
-  if (fd_ < 0 ||
-      ::WSAIoctl(Socket(fd_), SIO_TCP_INFO, &version, sizeof version, &info, sizeof info, &size, nullptr, nullptr) != 0 ||
-      size < sizeof info)
-    return queue;
+  if (fd_ < 0 || !TcpInfoWorks() || !TcpInfo(Socket(fd_), info)) return queue;
   // What the peer has acknowledged is what went out less what is still in flight.
   const int64_t taken = static_cast<int64_t>(info.BytesOut) - static_cast<int64_t>(info.BytesInFlight);
   queue.unsent = std::max<int64_t>(handed_ - taken, 0);

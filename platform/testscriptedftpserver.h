@@ -3,7 +3,7 @@
 // a greeting that never ends, one preliminary reply after another, a huge refusal, a server that
 // takes the file slowly. It serves one connection after another on a thread of its own until the
 // object goes; what the script does not answer gets the plain answers of a server that accepts
-// everything.
+// everything, on one folder of files it keeps in memory (folders are not told apart).
 #include <algorithm>
 #include <atomic>
 #include <cctype>
@@ -141,7 +141,9 @@ class ScriptedFtpServer {
     // Sends the greeting; false ends the connection. Unset: "220 scripted server ready".
     std::function<bool(Peer&)> greeting;
     // Answers by verb in place of the plain ones: USER 331, PASS 230, PWD 257 "/", TYPE 200,
-    // SIZE 550, CWD 250, PASV 227, STOR 150 and the file read at once then 226, DELE 250,
+    // CWD 250, PASV 227; STOR 150, the file read at once and kept under its name, then 226 (426
+    // and nothing kept when the client reset the data connection); SIZE 213 and the kept file's
+    // size or 550; DELE 250 or 550; RNFR 350 or 550, RNTO 250 (over a file of that name) or 503;
     // QUIT 221 and the end; 502 for anything else.
     std::map<std::string, Answer> answers;
   };
@@ -170,6 +172,36 @@ class ScriptedFtpServer {
     std::lock_guard<std::mutex> lock(mutex_);
     stored_ = std::move(bytes);
   }
+  // The files the server keeps, by name.
+  std::map<std::string, std::string> Files() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return files_;
+  }
+  void PutFile(const std::string& name, std::string bytes) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    files_[name] = std::move(bytes);
+  }
+  // False when there was no such file.
+  bool RemoveFile(const std::string& name) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return files_.erase(name) > 0;
+  }
+  // The size of a kept file; -1 when there is none.
+  int64_t FileSize(const std::string& name) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto file = files_.find(name);
+    return file == files_.end() ? -1 : static_cast<int64_t>(file->second.size());
+  }
+  // Renames a kept file over any of the new name; false when there was none.
+  bool RenameFile(const std::string& from, const std::string& to) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const auto file = files_.find(from);
+    if (file == files_.end()) return false;
+    std::string bytes = std::move(file->second);
+    files_.erase(file);
+    files_[to] = std::move(bytes);
+    return true;
+  }
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -195,22 +227,40 @@ class ScriptedFtpServer {
       for (char& c : verb) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
       const std::string argument = blank == std::string::npos ? "" : line.substr(blank + 1);
       const auto answer = script_.answers.find(verb);
-      if (!(answer != script_.answers.end() ? answer->second(peer, argument) : PlainAnswer(peer, verb))) return;
+      if (!(answer != script_.answers.end() ? answer->second(peer, argument) : PlainAnswer(peer, verb, argument)))
+        return;
     }
   }
 
-  bool PlainAnswer(Peer& peer, const std::string& verb) {
+  bool PlainAnswer(Peer& peer, const std::string& verb, const std::string& argument) {
     static const std::map<std::string, std::string> kPlain = {
         {"USER", "331 password please"}, {"PASS", "230 logged in"}, {"PWD", "257 \"/\" is the folder"},
-        {"TYPE", "200 type set"},        {"SIZE", "550 no such file"}, {"CWD", "250 folder changed"},
-        {"DELE", "250 deleted"},
+        {"TYPE", "200 type set"},        {"CWD", "250 folder changed"},
     };
     if (verb == "PASV") return peer.OpenPassive();
     if (verb == "STOR") {
       std::string bytes;
-      if (!peer.Send("150 send the file\r\n") || !peer.ReceiveData(bytes)) return false;
+      if (!peer.Send("150 send the file\r\n")) return false;
+      const testing::Socket data = peer.TakeData();
+      if (data == testing::kNoSocket) return false;
+      if (peer.ReadData(data, bytes) != Peer::DataEnd::Closed) return peer.Send("426 transfer aborted\r\n");
+      PutFile(argument, bytes);
       Store(std::move(bytes));
       return peer.Send("226 stored\r\n");
+    }
+    if (verb == "SIZE") {
+      const int64_t size = FileSize(argument);
+      return peer.Send(size < 0 ? "550 no such file\r\n" : "213 " + std::to_string(size) + "\r\n");
+    }
+    if (verb == "DELE") return peer.Send(RemoveFile(argument) ? "250 deleted\r\n" : "550 no such file\r\n");
+    if (verb == "RNFR") {
+      renameFrom_ = FileSize(argument) < 0 ? "" : argument;
+      return peer.Send(renameFrom_.empty() ? "550 no such file\r\n" : "350 name the new one\r\n");
+    }
+    if (verb == "RNTO") {
+      const bool renamed = !renameFrom_.empty() && RenameFile(renameFrom_, argument);
+      renameFrom_.clear();
+      return peer.Send(renamed ? "250 renamed\r\n" : "503 RNFR first\r\n");
     }
     if (verb == "QUIT") {
       peer.Send("221 bye\r\n");
@@ -227,6 +277,8 @@ class ScriptedFtpServer {
   std::atomic<int> connections_{0};
   mutable std::mutex mutex_;
   std::string stored_;
+  std::map<std::string, std::string> files_;
+  std::string renameFrom_;  // the name of the last RNFR; only the server's thread touches it
   std::thread thread_;
 };
 

@@ -146,7 +146,7 @@ TEST_F(NetPelicanTest, UploadSendsTheFileIntoThePickedFolder) {
   user_.Click("Button2")
       .Inspect([&](ui::Form& f) {
         EXPECT_EQ(ReadFileBytes(Remote("dialogue/npcs/bob.zor")), bytes) << f["Label1"].Caption;
-        EXPECT_EQ(f["Label1"].Caption, "< 221 Goodbye.");
+        EXPECT_EQ(f["Label1"].Caption, "Uploaded: the server holds the new bob.zor (12 bytes).");
         EXPECT_EQ(f["ProgressBar1"].Max, 12);
         EXPECT_EQ(f["ProgressBar1"].Position, 12);
       })
@@ -245,13 +245,16 @@ TEST_F(NetPelicanTest, TheWindowIsServedWhileTheClientWaits) {
       if (!p.Send("150 deleting\r\n") || !p.Pause(100)) return false;
     return p.Send("250 deleted\r\n");
   };
-  script.answers["STOR"] = [&](Peer& p, const std::string&) {
+  platform::ScriptedFtpServer* self = nullptr;
+  script.answers["STOR"] = [&](Peer& p, const std::string& name) {
     ++stores;
     std::string got;
     if (!p.Send("150 send it\r\n") || !p.ReceiveData(got, 16 * 1024, 40)) return false;
+    self->PutFile(name, got);
     return p.Send("226 stored " + std::to_string(got.size()) + "\r\n");
   };
   platform::ScriptedFtpServer rude(std::move(script));
+  self = &rude;
   WriteSettings(TestFtpServer::kPassword, rude.Port());
   const int size = 600 * 1024;
   OpenDialogue(SavedDialogue(std::string(size, 'b')));
@@ -272,7 +275,7 @@ TEST_F(NetPelicanTest, TheWindowIsServedWhileTheClientWaits) {
   for (int i = 0; i < 400; ++i)
     user_.Meanwhile().Inspect([&](ui::Form& f) { positions.push_back(std::stoi(ui::ShownText(f, "ProgressBar1"))); });
   user_.Inspect([&](ui::Form& f) {
-         EXPECT_EQ(ui::ShownText(f, "Label1"), "< 221 bye");
+         EXPECT_EQ(ui::ShownText(f, "Label1"), "Uploaded: the server holds the new bob.zor (614400 bytes).");
          EXPECT_EQ(ui::ShownText(f, "ProgressBar1"), std::to_string(size));
        })
       .Click("Button1");

@@ -38,6 +38,11 @@ std::string DialogueInfoText(const std::string& infoTemplate, const std::string&
                              const std::string& npcName, const std::string& location,
                              const std::string& description, int32_t nodeCount);
 
+// The name an upload of remoteName travels under until it is complete: in the same folder, with
+// the same extension (servers that take only some kinds of file take it), and a random part that
+// no other upload takes. Empty for an empty name.
+std::string TemporaryUploadName(const std::string& remoteName);
+
 // The window's side of a transfer.
 class UploadStatus {
  public:
@@ -69,7 +74,10 @@ class FtpUploader {
   // WebBaseAddress + "/project/dialogue/" + folder + "/" + remote file name.
   const std::string& UploadUrl() const { return uploadUrl_; }
 
-  // "Upload": from now on the client's error texts reach the status line too.
+  // "Upload": from now on the client's error texts reach the status line too. The file goes to a
+  // temporary name and is renamed onto the dialogue's name only once the server has it whole, so
+  // that a failed upload never costs the server its earlier copy; the last status line says
+  // what the server holds and why an upload stopped.
   void Upload();
   // "Remove File".
   void Remove();
@@ -93,6 +101,37 @@ class FtpUploader {
   // Passes ok on; the first failed step of a session keeps the status text it left in failure.
   bool Step(bool ok);
 
+  // What the server holds under the dialogue's name when an upload ends.
+  enum class Holds {
+    NewFile,    // the complete new file
+    Earlier,    // the earlier copy, unchanged
+    Nothing,    // no file of that name
+    AsItWas,    // whatever it held before (it was not known whether it had a copy)
+    Part,       // a part of the new file: a plain STOR failed
+    Unknown,    // the connection ended while the name was being replaced
+  };
+  struct Outcome {
+    Holds holds = Holds::AsItWas;
+    std::string why;         // why it stopped; empty when the new file is there
+    bool ownName = false;    // sent under its own name: the server refused the temporary way
+    std::string leftOver;    // a temporary that could not be removed
+    std::string kept;        // a temporary kept as the one copy of the new file
+    int64_t partBytes = -1;  // the size of a part under the name
+  };
+  // The transfer proper, in the remote folder: the temporary STOR, its SIZE, RNFR/RNTO, and on
+  // failure DELE of the temporary, or a plain STOR where the server refuses the temporary way.
+  Outcome Transfer();
+  // The plain STOR of the dialogue's name, the window told why; a temporary the server holds is
+  // removed once the name holds the new file.
+  Outcome PutUnderOwnName(const std::string& why, Holds before, const std::string& temporary);
+  // What holds means when the name had an earlier copy, none, or it is not known (SIZE's answer).
+  Holds Unchanged() const;
+  // Why the last Put stopped: no reply, a refusal, or a stalled line with its bytes.
+  std::string PutFailure() const;
+  // Removes the temporary when the server may hold it; its name when that could not be done.
+  std::string RemoveTemporary(const std::string& temporary);
+  std::string OutcomeText(const Outcome& outcome) const;
+
   PelicanSettings settings_;
   UploadStatus& status_;
   platform::FtpClient client_;
@@ -101,6 +140,8 @@ class FtpUploader {
   std::string lastText_;  // the session's last text, on the status line or in the debug log
   std::string failure_;   // the session's first failure, on the status line; empty while none
   bool failureCounts_ = true;  // false during a step whose failure is none (SIZE)
+  int64_t earlierSize_ = -1;   // the size of the earlier copy in the folder; -1: none or not known
+  bool earlierKnown_ = false;  // the server told whether there is one
   bool running_ = false;
 };
 

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/testftpserver.h"
@@ -85,8 +87,13 @@ TEST_F(FtpUploaderTest, UploadPutsTheFileIntoTheFolder) {
   ASSERT_FALSE(status.positions.empty());
   EXPECT_EQ(status.positions.front(), 0);
   EXPECT_EQ(status.positions.back(), 14);
-  EXPECT_EQ(status.statuses.back(), "< 221 Goodbye.");
+  EXPECT_TRUE(status.Shown("< 221 Goodbye."));
+  EXPECT_EQ(status.statuses.back(), "Uploaded: the server holds the new bob.zor (14 bytes).");
   EXPECT_FALSE(uploader.Client().Connected());
+  // The file went to a temporary name and was renamed onto its own once the server had it whole.
+  EXPECT_TRUE(status.Shown("> RNFR bob.upload-")) << status.All();
+  EXPECT_TRUE(status.Shown("> RNTO bob.zor"));
+  EXPECT_FALSE(status.Shown("> DELE"));
 
   // A picked folder lies below the login folder; uploading again replaces the file.
   uploader.PickFolder("quests");
@@ -95,6 +102,11 @@ TEST_F(FtpUploaderTest, UploadPutsTheFileIntoTheFolder) {
   uploader.Upload();
   EXPECT_EQ(ReadFileBytes(Remote("dialogue/quests/bob.zor")), "shorter");
   EXPECT_EQ(ReadFileBytes(Remote("dialogue/npcs/bob.zor")), bytes);
+  EXPECT_EQ(status.statuses.back(), "Uploaded: the server holds the new bob.zor (7 bytes).");
+  // No temporary is left behind.
+  for (const char* folder : {"dialogue/npcs", "dialogue/quests"})
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(Remote(folder)), std::filesystem::directory_iterator()), 1)
+        << folder;
 }
 
 TEST_F(FtpUploaderTest, RemoveDeletesTheFileFromTheFolder) {
@@ -119,7 +131,8 @@ TEST_F(FtpUploaderTest, ErrorTextsReachTheStatusLineOnlyAfterTheFirstUpload) {
   EXPECT_EQ(status.statuses.back().rfind("< 550 ", 0), 0u) << status.All();
 
   uploader.Upload();
-  EXPECT_EQ(status.statuses.back(), "< 221 Goodbye.");  // the new file's SIZE failing is no failure
+  // The new file's SIZE failing is no failure.
+  EXPECT_EQ(status.statuses.back(), "Uploaded: the server holds the new bob.zor (3 bytes).");
   uploader.Remove();
   EXPECT_EQ(status.statuses.back(), "< 221 Goodbye.");
   status.statuses.clear();
@@ -136,7 +149,9 @@ TEST_F(FtpUploaderTest, AMissingFolderTouchesNoFileAndEndsTheSession) {
   uploader.OpenDialogue(Local("bob.zor", "bob"), "nowhere");
   uploader.Upload();
   EXPECT_TRUE(status.Logged("< 221 Goodbye.")) << status.All();
-  EXPECT_EQ(status.statuses.back().rfind("The server refused CWD: 550 ", 0), 0u) << status.All();
+  EXPECT_EQ(status.statuses.back().rfind("Upload failed: the server's bob.zor, if it had one, is unchanged. "
+                                         "The server refused CWD: 550 ", 0), 0u)
+      << status.All();
   EXPECT_EQ(status.Repeated(), "");
   uploader.Remove();
   EXPECT_EQ(status.statuses.back().rfind("The server refused CWD: 550 ", 0), 0u) << status.All();
@@ -171,7 +186,10 @@ TEST_F(FtpUploaderTest, AMissingLocalFileLeavesTheRemoteFileAlone) {
   WriteFileBytes(Remote("dialogue/npcs/bob.zor"), "remote");
   uploader.OpenDialogue(server.LocalFolder() + "/bob.zor", "npcs");
   uploader.Upload();
-  EXPECT_EQ(status.statuses.back().rfind("Cannot open the local file ", 0), 0u) << status.All();
+  EXPECT_EQ(status.statuses.back().rfind(
+                "Upload failed: the server holds the earlier bob.zor unchanged. Cannot open the local file ", 0),
+            0u)
+      << status.All();
   EXPECT_EQ(status.Repeated(), "");
   EXPECT_EQ(ReadFileBytes(Remote("dialogue/npcs/bob.zor")), "remote");
   EXPECT_TRUE(status.maxima.empty());
@@ -189,7 +207,7 @@ TEST_F(FtpUploaderTest, ASecondClickDuringATransferDoesNotStartAnother) {
   uploader.Upload();
   EXPECT_EQ(std::count(status.statuses.begin(), status.statuses.end(), "A transfer is already running"), 2);
   EXPECT_EQ(ReadFileBytes(Remote("dialogue/npcs/bob.zor")), "bob") << status.All();
-  EXPECT_EQ(status.statuses.back(), "< 221 Goodbye.");
+  EXPECT_EQ(status.statuses.back(), "Uploaded: the server holds the new bob.zor (3 bytes).");
 }
 
 TEST(FtpUploaderNoServer, NoServerStopsWithTheReasonOnTheStatusLine) {
@@ -231,6 +249,7 @@ TEST(FtpUploaderRudeServer, EndlessPreliminaryRepliesEndWithinTheTimeOut) {
 }
 
 using Peer = platform::ScriptedFtpServer::Peer;
+using platform::ScriptedFtpServer;
 
 TEST(FtpUploaderBigFile, TwentyMegabytesArriveWholeAndTheSendBufferIsTheSystems) {
   // The server lets the file wait before it reads: what the client has handed over meanwhile is
@@ -239,13 +258,14 @@ TEST(FtpUploaderBigFile, TwentyMegabytesArriveWholeAndTheSendBufferIsTheSystems)
   std::atomic<bool> reading{false};
   platform::ScriptedFtpServer* self = nullptr;
   platform::ScriptedFtpServer::Script script;
-  script.answers["STOR"] = [&](Peer& p, const std::string&) {
+  script.answers["STOR"] = [&](Peer& p, const std::string& name) {
     std::string got;
     if (!p.Send("150 send it\r\n")) return false;
     const auto data = p.TakeData(16 * 1024);
     if (!p.Pause(500)) return false;
     reading = true;
     const bool whole = p.ReadData(data, got) == Peer::DataEnd::Closed;
+    self->PutFile(name, got);
     self->Store(std::move(got));
     return p.Send(whole ? "226 stored\r\n" : "426 aborted\r\n");
   };
@@ -254,72 +274,244 @@ TEST(FtpUploaderBigFile, TwentyMegabytesArriveWholeAndTheSendBufferIsTheSystems)
   const std::string local = (std::filesystem::temp_directory_path() / "zorftp-big-test.zor").string();
   WriteFileBytes(local, bytes);
   RecordingStatus status;
-  int64_t handedBeforeReading = 0;
-  status.onProgress = [&](int64_t count) {
-    if (!reading) handedBeforeReading = count;
-  };
+  int64_t handedBeforeReading = 0, acknowledgedBeforeReading = 0;
   FtpUploader uploader(Settings(server.Port(), "pw"), status);
+  status.onIdle = [&] {
+    if (!reading) handedBeforeReading = uploader.Client().LastPut().handed;
+  };
+  status.onProgress = [&](int64_t count) {
+    if (!reading) acknowledgedBeforeReading = count;
+  };
   uploader.OpenDialogue(local, "npcs");
   uploader.Upload();
   std::filesystem::remove(local);
   EXPECT_TRUE(server.Stored() == bytes) << status.All();
-  EXPECT_EQ(status.statuses.back(), "< 221 bye");
+  EXPECT_TRUE(server.Files() == (std::map<std::string, std::string>{{"zorftp-big-test.zor", bytes}}));
+  EXPECT_EQ(status.statuses.back(), "Uploaded: the server holds the new zorftp-big-test.zor (20971520 bytes).");
   EXPECT_EQ(status.positions.back(), static_cast<int64_t>(bytes.size()));
   EXPECT_GT(handedBeforeReading, 192 * 1024) << status.All();
+  // The progress bar shows what the server took, not what the system holds for it: where the
+  // system tells (Linux, Windows with TCP counters), no more than its buffers' worth before the
+  // server read a byte.
+  if (uploader.Client().LastPut().acknowledgedKnown) {
+    EXPECT_LT(acknowledgedBeforeReading, handedBeforeReading);
+  }
 }
 
-TEST(FtpUploaderRudeServer, AStalledUploadEndsWithAResetAndItsFailure) {
+// --- an upload that fails never costs the server its file -----------------------------------
+
+// A scripted server of one folder that holds the earlier bob.zor, and an uploader of a new one
+// with a time-out of timeout seconds.
+struct ReplaceCase {
+  explicit ReplaceCase(platform::ScriptedFtpServer::Script script, size_t size = 3 << 20, int timeout = 1)
+      : server(std::move(script)), fresh(platform::NumberedBytes(size)) {
+    server.PutFile("bob.zor", kEarlier);
+    std::filesystem::create_directories(std::filesystem::path(local).parent_path());
+    platform::WriteFileBytes(local, fresh);
+    uploader.Client().timeoutSeconds = timeout;
+    uploader.OpenDialogue(local, "npcs");
+  }
+  ~ReplaceCase() { std::filesystem::remove_all(std::filesystem::path(local).parent_path()); }
+  // What the server holds besides bob.zor.
+  std::vector<std::string> Others() const {
+    std::vector<std::string> names;
+    for (const auto& [name, bytes] : server.Files())
+      if (name != "bob.zor") names.push_back(name);
+    return names;
+  }
+  // True when the text was in the conversation, on the status line or in the debug log.
+  bool Said(const std::string& text) const { return status.Shown(text) || status.All().find(text) != std::string::npos; }
+
+  static constexpr const char* kEarlier = "the earlier copy\r\n";
+  platform::ScriptedFtpServer server;
+  const std::string fresh;
+  // A folder of each test's own: the tests may run at once.
+  const std::string local = (std::filesystem::temp_directory_path() /
+                             (std::string("zorftp-") + ::testing::UnitTest::GetInstance()->current_test_info()->name()) /
+                             "bob.zor")
+                                .string();
+  RecordingStatus status;
+  FtpUploader uploader{Settings(server.Port(), "pw"), status};
+};
+
+// Reads the data connection; after stallAfter bytes nothing more until the client resets it.
+// What came is kept under the name when keepPart, or when the client ended the normal way.
+ScriptedFtpServer::Answer StallingStore(platform::ScriptedFtpServer*& self, size_t stallAfter, bool keepPart,
+                                        const char* replyToReset) {
+  return [&self, stallAfter, keepPart, replyToReset](Peer& p, const std::string& name) {
+    std::string got;
+    if (!p.Send("150 send it\r\n")) return false;
+    const Peer::DataEnd end = p.ReadData(p.TakeData(), got, 64 * 1024, 0, stallAfter);
+    if (end == Peer::DataEnd::Closed || keepPart) self->PutFile(name, got);
+    return p.Send(end == Peer::DataEnd::Closed ? "226 Transfer complete\r\n" : replyToReset);
+  };
+}
+
+TEST(FtpUploaderReplace, AStalledUploadKeepsTheEarlierCopy) {
   // The server takes 64 KB and then nothing: the client gives up after its time-out and resets the
-  // data connection, which no server takes for the end of the file; one that does all the same
-  // (and says "226") has the part removed.
+  // data connection. Whatever the server makes of the part, only the temporary holds it, and it
+  // is removed; the earlier bob.zor stays as it was.
   struct Case {
     const char* what;
-    bool takesAnyEnd;  // the server stores what came however the connection ended
+    bool keepPart;
+    const char* reply;
   };
-  for (const Case c : {Case{"a server that marks the part aborted", false},
-                       Case{"a server that takes any end for the end of the file", true}}) {
+  for (const Case c : {Case{"a server that marks the part aborted", false, "426 Connection reset; transfer aborted\r\n"},
+                       Case{"a server that keeps the part and says aborted (vsftpd)", true, "426 Failure reading network stream.\r\n"},
+                       Case{"a server that takes a reset for the end of the file", true, "226 Transfer complete\r\n"}}) {
     SCOPED_TRACE(c.what);
-    std::atomic<int> ends[3] = {0, 0, 0};
     platform::ScriptedFtpServer* self = nullptr;
     platform::ScriptedFtpServer::Script script;
-    script.answers["STOR"] = [&](Peer& p, const std::string&) {
-      std::string got;
-      if (!p.Send("150 send it\r\n")) return false;
-      const Peer::DataEnd end = p.ReadData(p.TakeData(), got, 64 * 1024, 0, 64 * 1024);
-      ++ends[static_cast<int>(end)];
-      if (end == Peer::DataEnd::Closed || c.takesAnyEnd) {
-        self->Store(std::move(got));
-        return p.Send("226 Transfer complete\r\n");
-      }
-      return p.Send("426 Connection reset; transfer aborted\r\n");
-    };
-    script.answers["DELE"] = [&](Peer& p, const std::string& name) {
-      if (name == "bob.zor") self->Store("");
-      return p.Send("250 deleted\r\n");
-    };
-    platform::ScriptedFtpServer server(std::move(script));
-    self = &server;
-    const std::string local = (std::filesystem::temp_directory_path() / "bob.zor").string();
-    WriteFileBytes(local, platform::NumberedBytes(3 << 20));
-    RecordingStatus status;
-    FtpUploader uploader(Settings(server.Port(), "pw"), status);
-    uploader.Client().timeoutSeconds = 1;
-    uploader.OpenDialogue(local, "npcs");
+    script.answers["STOR"] = StallingStore(self, 64 * 1024, c.keepPart, c.reply);
+    ReplaceCase r(std::move(script));
+    self = &r.server;
     const auto start = std::chrono::steady_clock::now();
-    uploader.Upload();
+    r.uploader.Upload();
     const auto took = std::chrono::steady_clock::now() - start;
-    std::filesystem::remove(local);
     EXPECT_LT(took, std::chrono::seconds(8));
-    EXPECT_EQ(ends[static_cast<int>(Peer::DataEnd::Reset)], 1) << status.All();
-    EXPECT_EQ(ends[static_cast<int>(Peer::DataEnd::Closed)], 0);
-    EXPECT_EQ(server.Stored(), "") << status.All();
-    EXPECT_EQ(status.statuses.back(), "Sending the file failed: Sending failed: the peer took nothing for 1 second")
-        << status.All();
-    EXPECT_FALSE(status.Shown("226"));
-    EXPECT_EQ(status.Repeated(), "") << status.All();
-    EXPECT_EQ(status.Logged("> DELE bob.zor"), c.takesAnyEnd) << status.All();
-    EXPECT_TRUE(status.Logged("< 221 bye"));
+    EXPECT_EQ(r.server.Files().at("bob.zor"), ReplaceCase::kEarlier) << r.status.All();
+    EXPECT_EQ(r.Others(), std::vector<std::string>{}) << r.status.All();
+    EXPECT_FALSE(r.Said("> DELE bob.zor"));
+    EXPECT_TRUE(r.Said("> DELE bob.upload-")) << r.status.All();
+    EXPECT_FALSE(r.Said("> RNFR"));
+    EXPECT_TRUE(r.status.Shown("Sending the file failed: Sending failed: the peer took nothing for 1 second"));
+    const std::string& last = r.status.statuses.back();
+    const std::string prefix = "Upload failed: the server holds the earlier bob.zor unchanged. The line stalled with ";
+    ASSERT_EQ(last.rfind(prefix, 0), 0u) << r.status.All();
+    // What the server acknowledged: what it read and what its system took into its buffers, not
+    // the megabytes handed to this side's system.
+    const int64_t acknowledged = std::stoll(last.substr(prefix.size()));
+    EXPECT_GE(acknowledged, 64 * 1024);
+    EXPECT_LT(acknowledged, 3 << 20);
+    EXPECT_NE(last.find(" of 3145728 bytes "), std::string::npos) << last;
+    EXPECT_LE(r.status.positions.empty() ? 0 : *std::max_element(r.status.positions.begin(), r.status.positions.end()),
+              acknowledged);
+    EXPECT_EQ(r.status.Repeated(), "") << r.status.All();
+    EXPECT_TRUE(r.status.Logged("< 221 bye") || r.status.Shown("< 221 bye"));
   }
+}
+
+TEST(FtpUploaderReplace, AServerThatPausesWithTheTailInItsBufferGetsTheWholeFile) {
+  // The whole file sits in the server's buffer while its disk lags: the server reads it only after
+  // the client's time-out, then stores it and says so. The complete upload replaces the earlier
+  // copy; it is neither deleted nor taken for a part.
+  platform::ScriptedFtpServer* self = nullptr;
+  platform::ScriptedFtpServer::Script script;
+  script.answers["STOR"] = [&](Peer& p, const std::string& name) {
+    std::string got;
+    if (!p.Send("150 send it\r\n")) return false;
+    const auto data = p.TakeData();
+    if (!p.Pause(3000)) return false;
+    if (p.ReadData(data, got) != Peer::DataEnd::Closed) return p.Send("426 aborted\r\n");
+    self->PutFile(name, got);
+    return p.Send("226 Transfer complete\r\n");
+  };
+  ReplaceCase r(std::move(script), 32 * 1024, 2);
+  self = &r.server;
+  r.uploader.Upload();
+  const std::string held = r.server.Files().at("bob.zor");
+  EXPECT_TRUE(held == ReplaceCase::kEarlier || held == r.fresh) << r.status.All();
+  if (r.uploader.Client().LastPut().acknowledgedKnown) {
+    // Where the system tells that the server acknowledged every byte, the client waits for it.
+    EXPECT_TRUE(held == r.fresh);
+    EXPECT_EQ(r.status.statuses.back(), "Uploaded: the server holds the new bob.zor (32768 bytes).");
+    EXPECT_EQ(r.Others(), std::vector<std::string>{});
+  } else {
+    EXPECT_EQ(r.status.statuses.back().rfind("Upload failed: the server holds the earlier bob.zor unchanged.", 0), 0u)
+        << r.status.All();
+  }
+  EXPECT_FALSE(r.Said("> DELE bob.zor"));
+}
+
+TEST(FtpUploaderReplace, AServerThatRenamesClashingUploadsKeepsTheEarlierCopyUntilTheNewIsWhole) {
+  // Like pure-ftpd's autorename: an upload to a name that exists is stored as NAME.1, NAME.2...
+  // The temporary never clashes, and the rename puts the whole file in place.
+  for (const bool stall : {false, true}) {
+    SCOPED_TRACE(stall ? "a stalled upload" : "a normal upload");
+    platform::ScriptedFtpServer* self = nullptr;
+    platform::ScriptedFtpServer::Script script;
+    script.answers["STOR"] = [&self, stall](Peer& p, const std::string& requested) {
+      std::string name = requested;
+      for (int i = 1; self->FileSize(name) >= 0; ++i) name = requested + "." + std::to_string(i);
+      std::string got;
+      if (!p.Send("150 Accepted data connection\r\n")) return false;
+      const Peer::DataEnd end = p.ReadData(p.TakeData(), got, 64 * 1024, 0, stall ? 64 * 1024 : SIZE_MAX);
+      self->PutFile(name, got);  // the part stays, as pure-ftpd keeps it
+      return p.Send(end == Peer::DataEnd::Closed ? "226 File successfully transferred\r\n" : "451 Transfer aborted\r\n");
+    };
+    ReplaceCase r(std::move(script));
+    self = &r.server;
+    r.uploader.Upload();
+    EXPECT_EQ(r.server.Files().at("bob.zor"), stall ? ReplaceCase::kEarlier : r.fresh) << r.status.All();
+    EXPECT_EQ(r.Others(), std::vector<std::string>{}) << r.status.All();
+    EXPECT_FALSE(r.Said("> DELE bob.zor"));
+    EXPECT_EQ(r.status.statuses.back().rfind(stall ? "Upload failed: the server holds the earlier bob.zor unchanged. "
+                                                     "The line stalled with "
+                                                   : "Uploaded: the server holds the new bob.zor (3145728 bytes).",
+                                             0),
+              0u)
+        << r.status.All();
+  }
+}
+
+TEST(FtpUploaderReplace, AServerThatRefusesTheTemporaryWayGetsAPlainStore) {
+  // A server that takes no RNFR, or no name but the dialogue's: the file is sent under its own
+  // name, as a plain upload does, and the window says so; a temporary that was stored goes.
+  struct Case {
+    const char* what;
+    const char* verb;
+    const char* refusal;
+    const char* shown;
+  };
+  for (const Case c : {Case{"RNFR refused", "RNFR", "502 RNFR not allowed here\r\n",
+                            "The server refused RNFR: 502 RNFR not allowed here; sending bob.zor under its own name"},
+                       Case{"RNTO refused", "RNTO", "553 Rename not allowed\r\n",
+                            "The server refused RNTO: 553 Rename not allowed; sending bob.zor under its own name"},
+                       Case{"the temporary name refused", "STOR", "553 Prohibited file name\r\n",
+                            "The server refused the temporary name bob.upload-"}}) {
+    SCOPED_TRACE(c.what);
+    platform::ScriptedFtpServer* self = nullptr;
+    platform::ScriptedFtpServer::Script script;
+    const std::string verb = c.verb;
+    const std::string refusal = c.refusal;
+    script.answers[c.verb] = [&self, verb, refusal](Peer& p, const std::string& name) {
+      if (verb != "STOR") return p.Send(refusal);
+      if (name != "bob.zor") return p.Send(refusal);
+      std::string got;
+      if (!p.Send("150 send it\r\n") || !p.ReceiveData(got)) return false;
+      self->PutFile(name, got);
+      return p.Send("226 stored\r\n");
+    };
+    ReplaceCase r(std::move(script), 100 * 1024);
+    self = &r.server;
+    r.uploader.Upload();
+    EXPECT_TRUE(r.server.Files().at("bob.zor") == r.fresh) << r.status.All();
+    EXPECT_EQ(r.Others(), std::vector<std::string>{}) << r.status.All();
+    EXPECT_TRUE(r.status.Shown(c.shown)) << r.status.All();
+    EXPECT_EQ(r.status.statuses.back(),
+              "Uploaded under its own name, without a temporary: the server holds the new bob.zor (102400 bytes).");
+    EXPECT_FALSE(r.Said("> DELE bob.zor"));
+  }
+}
+
+TEST(FtpUploaderReplace, AServerThatStoresOnlyAPartUnderTheTemporaryKeepsTheEarlierCopy) {
+  // The server says "226" but holds less than the file: the size of the temporary decides.
+  platform::ScriptedFtpServer* self = nullptr;
+  platform::ScriptedFtpServer::Script script;
+  script.answers["STOR"] = [&](Peer& p, const std::string& name) {
+    std::string got;
+    if (!p.Send("150 send it\r\n") || !p.ReceiveData(got)) return false;
+    self->PutFile(name, got.substr(0, got.size() / 2));
+    return p.Send("226 stored\r\n");
+  };
+  ReplaceCase r(std::move(script), 1000);
+  self = &r.server;
+  r.uploader.Upload();
+  EXPECT_EQ(r.server.Files().at("bob.zor"), ReplaceCase::kEarlier);
+  EXPECT_EQ(r.Others(), std::vector<std::string>{}) << r.status.All();
+  EXPECT_EQ(r.status.statuses.back(), "Upload failed: the server holds the earlier bob.zor unchanged. The server "
+                                      "holds 500 of the 1000 bytes under the temporary name.")
+      << r.status.All();
 }
 
 TEST(FtpUploaderRudeServer, AHugeRefusalLeavesAShortStatus) {

@@ -30,7 +30,10 @@ class RecordingStatus : public UploadStatus {
     if (onProgress) onProgress(position);
   }
   void SendDebug(const std::string& msg) override { debug.push_back(msg); }
-  void Idle() override { ++idles; }
+  void Idle() override {
+    ++idles;
+    if (onIdle) onIdle();
+  }
 
   bool Shown(const std::string& text) const {
     for (const std::string& s : statuses)
@@ -40,11 +43,14 @@ class RecordingStatus : public UploadStatus {
   bool Logged(const std::string& text) const {
     return std::find(debug.begin(), debug.end(), text) != debug.end();
   }
-  // A status line shown more than once; empty when each was shown once.
+  // A status line shown more than once; empty when each was shown once. The conversation's
+  // lines ("> SIZE bob.zor", "< 250 ok") may come again.
   std::string Repeated() const {
-    for (size_t i = 0; i < statuses.size(); ++i)
+    for (size_t i = 0; i < statuses.size(); ++i) {
+      if (statuses[i].rfind("> ", 0) == 0 || statuses[i].rfind("< ", 0) == 0) continue;
       if (std::find(statuses.begin() + static_cast<std::ptrdiff_t>(i) + 1, statuses.end(), statuses[i]) != statuses.end())
         return statuses[i];
+    }
     return "";
   }
   std::string All() const {
@@ -58,6 +64,7 @@ class RecordingStatus : public UploadStatus {
   std::vector<int64_t> maxima, positions;
   int idles = 0;  // calls while the client waited
   std::function<void()> onProgressMax;
+  std::function<void()> onIdle;
   std::function<void(int64_t)> onProgress;
 };
 

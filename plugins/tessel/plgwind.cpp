@@ -187,6 +187,35 @@ const std::set<std::string, std::less<>>& ReservedWords() {
   return words;
 }
 
+// The units a plug-in project may link besides those its template names: the ones Free Pascal
+// and Delphi always link, the run-time library's units that those and the template's usual units
+// (SysUtils, Classes, Forms) pull in on Windows and on Unix, and the framework's units behind
+// Forms. A library of such a name clashes with the unit at the link step (Free Pascal's
+// "multiple definition of `_$SYSTEM$_Ld2'") or as a duplicate identifier. Lower case.
+const std::set<std::string, std::less<>>& LinkedUnits() {
+  static const std::set<std::string, std::less<>> units = {
+      // always linked, and the start-up code
+      "system", "sysinit", "sysinitpas", "sysinitcyg", "sysinitgprof", "objpas", "fpintres", "si_prc", "si_c",
+      "si_dll", "si_g", "cmem", "heaptrc", "lineinfo", "lnfodwrf", "sharemem",
+      // the run-time library
+      "sysutils", "sysconst", "classes", "types", "typinfo", "rtlconsts", "math", "strings", "strutils",
+      "variants", "varutils", "character", "unicodedata", "sortbase", "ctypes", "dos", "dynlibs", "contnrs",
+      "syncobjs", "inifiles", "registry", "masks", "fgl", "getopts", "charset", "cpall", "fpwidestring",
+      // Unix
+      "baseunix", "unix", "unixtype", "unixutil", "syscall", "linux", "errors", "initc", "dl", "termio",
+      "cthreads", "cwstring", "unixcp", "pthreads",
+      // Windows
+      "windows", "messages", "winsock", "winsock2", "activex", "comobj", "ole2", "oleserver", "shellapi",
+      "shlobj", "commctrl", "commdlg", "windirs", "winspool", "mmsystem", "imm", "richedit", "uxtheme",
+      "multimon", "dwmapi", "flatsb", "dlgs", "winsysut", "wininet", "winver",
+      // the framework behind Forms (VCL and LCL)
+      "forms", "controls", "graphics", "menus", "stdctrls", "extctrls", "dialogs", "buttons", "comctrls",
+      "consts", "imglist", "actnlist", "helpintfs", "themes", "clipbrd", "printers", "graphutil",
+      "interfaces", "lclintf", "lcltype", "lclproc", "lclstrconsts", "lresources", "lmessages", "graphtype",
+      "intfgraphics", "widgetset", "interfacebase", "lazutf8", "lazfileutils", "lazutilities", "fileutil"};
+  return units;
+}
+
 bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsIdentifierChar(char c) { return IsLetter(c) || IsDigit(c) || c == '_'; }
@@ -246,9 +275,11 @@ std::string LibraryName(const std::string& outputFile, const std::string& templa
   }
   if (!any) return "";
   name = name.substr(0, kMaxLibraryName - 1);
-  // A name that the template's code or a snippet uses would be taken for the library there, and
-  // a reserved word or a leading digit is no name at all.
+  // A name that the template's code or a snippet uses would be taken for the library there, a
+  // unit the project links clashes with it, and a reserved word or a leading digit is no name at
+  // all.
   std::set<std::string, std::less<>> taken = ReservedWords();
+  taken.insert(LinkedUnits().begin(), LinkedUnits().end());
   AddCodeIdentifiers(templateText, taken);
   for (const Snippet* s : {&kPluginConfig, &kPluginClose, &kPluginUpdate, &kDebugIntercept})
     AddCodeIdentifiers(platform::ReplaceAll(s->insertText, "\\n", "\r\n"), taken);

@@ -250,5 +250,20 @@ TEST(LibraryNameTest, ANameTheCodeUsesGetsAnUnderscore) {
   EXPECT_EQ(LibraryName("Forms.dpr", shipped), "_Forms");
 }
 
+TEST(LibraryNameTest, ANameOfAUnitTheProjectLinksGetsAnUnderscore) {
+  // Free Pascal links these into every project of the template; a library of one's name fails at
+  // the link step with "multiple definition of `_$SYSTEM$_Ld2'", in any case of its letters.
+  const std::string shipped = platform::ReadFileBytes(ZOR_SOURCE_DIR "/share/plugins/Plugintemplate.txt");
+  for (const std::string name : {"System", "system", "SYSTEM", "SysInit", "BaseUnix", "Unix", "UnixType", "Types",
+                                 "Math", "Windows", "Messages", "ObjPas", "TypInfo", "SysConst", "Controls"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(LibraryName(name + ".dpr", shipped), "_" + name);
+    EXPECT_EQ(LibraryName(name + ".dpr"), "_" + name);  // whatever the template
+  }
+  // Names that merely start like one stay as they are.
+  EXPECT_EQ(LibraryName("SystemCheck.dpr", shipped), "SystemCheck");
+  EXPECT_EQ(LibraryName("MathQuiz.dpr", shipped), "MathQuiz");
+}
+
 }  // namespace
 }  // namespace tessel
