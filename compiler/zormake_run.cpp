@@ -328,8 +328,21 @@ int TZormake::CompileDdf(const std::string& Input) {
   writer.Warning = [this](const std::string& line) { PrintLine(line); };
   PrintLine("processing '" + Input + "'");
   DdfGrammar.SourceFileName = DdfFileName;
-  DdfGrammar.Execute();
-  platform::WriteFileBytes(platform::ChangeFileExt(Input, ".lst"), DdfGrammar.ListStream.Bytes);
+  const std::string listing = platform::ChangeFileExt(Input, ".lst");
+  try {
+    DdfGrammar.Execute();
+  } catch (const std::exception&) {
+    // A text that the writer refuses (a message text the game cannot read) still leaves its
+    // listing; the refusal itself is what the user is told.
+    if (!DdfGrammar.StoppedBy.empty()) {
+      try {
+        platform::WriteFileBytes(listing, DdfGrammar.ListStream.Bytes);
+      } catch (const std::exception&) {
+      }
+    }
+    throw;
+  }
+  platform::WriteFileBytes(listing, DdfGrammar.ListStream.Bytes);
 
   int exitCode = DdfGrammar.Successful() ? kExitDone : kExitFailed;
   if (writer.CompileToInt && !compiledToInt_ && DdfGrammar.Successful()) {

@@ -24,6 +24,22 @@ const char* const kTempProcNamesFile = "temp_procnames.tmp";
 const char* const kTempCodeFile = "temp_code.tmp";
 const char* const kTempFilesLock = "temp_files.lock";
 
+void TTempFilesMade::Write(const char* File, platform::FileContent Content) {
+  Content.path = File;
+  platform::WriteFiles({std::move(Content)});
+  made_.push_back(File);
+}
+
+TTempFilesMade::~TTempFilesMade() {
+  for (const char* file : made_) {
+    try {
+      if (!platform::DirectoryExists(file)) platform::DeleteFile(file);
+    } catch (...) {
+      // A clean-up that fails must not hide the failure that ended the run.
+    }
+  }
+}
+
 platform::FileLocks LockRunFolders(const std::string& MsgPath, const std::string& ScriptPath) {
   // An output folder that cannot take a lock file is one that no run can write its outputs to.
   const auto folderLock = [](const std::string& output) {
@@ -561,6 +577,15 @@ bool TargetsExist(const TDdfModel& Model, const TScriptNames& names, const TWrit
 }  // namespace
 
 void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Source, const TWriterHost& Host) {
+  // A text with errors is not the dialogue that was meant: it replaces no output, wherever its
+  // parse stopped.
+  if (Host.ParseFailed) {
+    // What the writer finds on its own is still told, for the user to mend it in one go.
+    SkillCheckProcsText(Source, Host);
+    FirstTimedEventText(Source, Host);
+    if (Host.CopyOutputToList) Host.CopyOutputToList();
+    return;
+  }
   // The message file holds no script names: its texts are checked from the model as written,
   // so that a message it refuses is named with its node's name as the text wrote it. They are
   // checked while the names are (both only read the model), and what they hold counts after the
@@ -572,7 +597,7 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Source, const TWriterHo
   // Names that would be one name in the script, or a word it reserves, stop the run before
   // anything is written; the script gets every name in the letters it takes. So does a call of
   // a procedure that the script would not have.
-  if (!Host.ParseFailed) {
+  {
     THeaderMacros macros = ReadTemplateHeaderMacros(Source.DdfScriptTemplate, HeadersPath, HeaderListFolder);
     if (!macros.Missing.empty() && Warning) Warning(macros.Missing);
     if (!TargetsExist(Source, CheckScriptNames(Source, std::move(macros)), Host)) {
@@ -587,9 +612,25 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Source, const TWriterHo
   TalkProcText = BuildTalkProcText(Model);
   // The message texts, before anything is written; the file is made as it is saved.
   textCheck.Wait();
+  // The texts that find errors of their own (a skill field word outside the map, a default event
+  // that names none), before anything is written: an error stored here replaces no output.
+  bool writerErrors = false;
+  TWriterHost counted = Host;
+  if (Host.StoreError)
+    counted.StoreError = [&Host, &writerErrors](int32_t code, TSourcePos pos, const std::string& data) {
+      writerErrors = true;
+      Host.StoreError(code, pos, data);
+    };
+  std::string skillCheckProcs = SkillCheckProcsText(Model, counted);
+  std::string firstTimedEvent = FirstTimedEventText(Model, counted);
+  if (writerErrors) {
+    if (Host.CopyOutputToList) Host.CopyOutputToList();
+    return;
+  }
   // Another run in this folder, or into the same outputs, waits from here to the clean-up.
   const platform::FileLocks runLocks = LockRunFolders(Model.DdfMSGOutputName, Model.DdfSCROutputName);
-  platform::WriteFileBytes(kTempProcNamesFile, NodeHeadersText(Model));
+  TTempFilesMade tempFiles;
+  tempFiles.Write(kTempProcNamesFile, {{}, NodeHeadersText(Model)});
   // Step 7's message file, made as it is saved. A large one is begun now and made while the
   // script is (it reads only the model); a small one is made in its turn, where it costs little
   // and a full disk then always leaves the same file without room.
@@ -601,9 +642,7 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Source, const TWriterHo
   const std::shared_ptr<platform::TFileMadeAhead> messageFile =
       messageBytes >= kMessagesMadeAhead ? platform::MakeFileAhead(Model.DdfMSGOutputName, messages) : nullptr;
   // The largest text of the script: made straight into its file, never held whole.
-  platform::WriteFiles({{kTempCodeFile, {}, [this, &Model](const platform::FileSink& sink) {
-                           WriteNodeProcs(Model, sink);
-                         }}});
+  tempFiles.Write(kTempCodeFile, {{}, {}, [this, &Model](const platform::FileSink& sink) { WriteNodeProcs(Model, sink); }});
 
   // Step 5: the template as a line list. The two temporary files are read back as line lists
   // where the script takes them, while it is written (step 7), so that neither is held whole; a
@@ -615,7 +654,6 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Source, const TWriterHo
   script.Replace("##SKILLCHECKHEADERS##", ProcedureHeaders(Model.DdfSkillChecks), false);
   script.Replace("##CUSTOMPROCHEADERS##", ProcedureHeaders(Model.DdfNewProcs), false);
   script.Replace("##CUSTOMPROCS##", CustomProcsText(Model), false);
-  std::string skillCheckProcs = SkillCheckProcsText(Model, Host);
   script.Replace("##LOCALVARDEBUG##", LocalVarDebugText(Model), true);
   script.Replace("##SKILLCHECKPROCS##", skillCheckProcs, true);
   script.Replace("##NODEHEADERS##", ListTextOfFile(kTempProcNamesFile), false);
@@ -635,7 +673,7 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Source, const TWriterHo
   script.Replace("##DESCRIPTION##", EscapeSslBlockComment(Model.DdfDescription), false);
   script.Replace("##CREATIONDATE##", platform::LocalDateTimeText(), false);
   script.Replace("##TIMED_EVENT_DEFINES##", TimedEventDefinesText(Model), false);
-  script.Replace("##FIRST_TIMED_EVENT##", FirstTimedEventText(Model, Host), false);
+  script.Replace("##FIRST_TIMED_EVENT##", firstTimedEvent, false);
   script.Replace("##TIMED_EVENT_CODE##", TimedEventCodeText(Model), false);
 
   // Step 7: the message file and the script source, each replaced only when both are written.
@@ -647,9 +685,7 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Source, const TWriterHo
   // Step 8: the compiled script, when asked for and a compiler is installed.
   if (CompileToInt && CompileScript) CompileScript(Model.DdfSCROutputName);
 
-  // Step 9: clean-up.
-  platform::DeleteFile(kTempProcNamesFile);
-  platform::DeleteFile(kTempCodeFile);
+  // Step 9: clean-up (tempFiles).
 
   // Step 10: the grammar's own output goes to the end of its listing.
   if (Host.CopyOutputToList) Host.CopyOutputToList();
