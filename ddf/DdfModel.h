@@ -208,7 +208,10 @@ class TDdfModel : public TMessageCounter {
   std::string OwnerText(int32_t Owner) const;
 
   // Room for about this many messages, so that a large text does not move the table as it grows.
-  void ReserveMessages(size_t Count) { DdfMessages_.reserve(Count); }
+  void ReserveMessages(size_t Count) {
+    DdfMessages_.reserve(Count);
+    Places_.reserve(Count);
+  }
   // Sizes the empty index for Count texts at once, so that a large dialogue's index is not made
   // anew at every doubling (each time in fresh memory); more texts grow it as before.
   void ReserveIndex(size_t Count);
