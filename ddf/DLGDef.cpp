@@ -685,6 +685,7 @@ void TDLGDef::WriteScriptAndMessages() {
     OutputStream.Clear();
   };
   host.ParseFailed = !Successful();
+  host.SourceName = SourceFileName;
   Writer.WriteScriptAndMessages(Model, host);
 }
 
