@@ -242,6 +242,9 @@ bool TZormake::Configure() {
     if (!loaded || !preprocessorFound)
       PrintLine("The script tool chain is looked for in the plugins folder of the install folder " +
                 SettingOrigin() + ".");
+    if (!platform::DirectoryExists(compiler_->ScriptsFolder))
+      PrintLine("Scripts folder not found: " + compiler_->ScriptsFolder + ", made of FO2Basepath in section [" +
+                kConfigSection + "] of " + toolIni.FileName() + ".");
     writer.HeadersPath = toolIni.ReadString(kConfigSection, "HeadersPath", "");
     if (writer.HeadersPath.empty()) {
       PrintLine("Header configuration invalid! -int needs HeadersPath, the folder of the game's headers, in "

@@ -653,6 +653,27 @@ TEST_F(ZormakeTest, IntWithACompilerLibraryThatDoesNotLoadNamesItsReason) {
   EXPECT_EQ(r.code, 1);
 }
 
+// The scripts folder comes from FO2Basepath: one that does not exist is named with that setting
+// before the compile, and the compiled script that could not go there with the file tried.
+TEST_F(ZormakeTest, IntWithoutTheScriptsFolderNamesItAndTheSetting) {
+  Configure();
+  WriteToolIni("HeadersPath=/game/headers\nFO2Basepath=" + Path("nogame") + "\n");
+  InstallTools(true, true);
+  CopyHello();
+  TResult r = Run({"hello.ddf", "-int"});
+  std::vector<std::string> lines = IntPrelude(Install());
+  lines.insert(lines.end(), {"Scripts folder not found: " + Path("nogame/data/scripts") +
+                                 ", made of FO2Basepath in section [Global Config] of " + Install() + Sep() +
+                                 "zordlg.ini.",
+                             "Headers configured at /game/headers", "processing 'hello.ddf'", "hello.ddf: no errors."});
+  EXPECT_EQ(r.out, kBanner + Lines(lines));
+  const std::string why =
+      "The script hello.ssl was not compiled to INT: the compiled script was not moved to " +
+      Path("nogame/data/scripts/hello.int") + ": ";
+  EXPECT_EQ(r.err.substr(0, why.size()), why) << r.err;
+  EXPECT_EQ(r.code, 1);
+}
+
 // The numbers of the entries of a message file, in the order of the file, read as the game
 // loads it.
 std::vector<int> MessageNumbers(const std::string& msg) {

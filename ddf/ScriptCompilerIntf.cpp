@@ -134,7 +134,9 @@ bool TScriptCompiler::CompileIntoScriptsFolder(const std::string& ScriptPath) {
   if (!SameFile(compiled, target)) {
     try {
       platform::MoveFile(compiled, target);
-    } catch (const platform::FileError&) {
+    } catch (const platform::FileError& e) {
+      lastFailure_ = "the compiled script was not moved to " + target + ": " + e.what();
+      while (lastFailure_.back() == '.') lastFailure_.pop_back();
       return false;
     }
   }

@@ -40,8 +40,9 @@ class TScriptCompiler {
   bool HasCompiler() const { return CompileFile_ != nullptr; }
   // The preprocessor that a compile starts: "WCC.EXE" in CompilerFolder.
   std::string PreprocessorPath() const;
-  // Why the last compile stopped before the compiler was called, where the bridge prints nothing
-  // then: the preprocessor's missing output, or the library that did not load. Empty otherwise.
+  // Why the last compile gave no compiled script where the bridge prints nothing: the
+  // preprocessor's missing output, the library that did not load, the move into ScriptsFolder
+  // that failed. Empty otherwise.
   const std::string& LastFailure() const { return lastFailure_; }
 
  private:
