@@ -384,8 +384,8 @@ int TZormake::CompileDdf(const std::string& Input) {
 
   int exitCode = DdfGrammar.Successful() ? kExitDone : kExitFailed;
   if (writer.CompileToInt && !compiledToInt_ && DdfGrammar.Successful()) {
-    // The bridge is silent on some failures (no preprocessor output, no compiler export); a text
-    // with errors has said why already.
+    // The bridge prints nothing on some failures (no preprocessor output, no compiler, a move that
+    // failed) and says why here; a text with errors has said why already.
     const std::string why = compiler_->LastFailure();
     *err_ << "The script " << scriptPath << " was not compiled to INT" << (why.empty() ? "" : ": " + why) << "."
           << std::endl;

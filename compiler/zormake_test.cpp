@@ -540,12 +540,6 @@ TEST_F(ZormakeTest, UnreadableTemplateEndsWithItsMessage) {
   EXPECT_EQ(r.code, 1);
 }
 
-// The system's reason without its full stop, as the message goes on after it.
-std::string WithoutStop(std::string reason) {
-  while (!reason.empty() && reason.back() == '.') reason.pop_back();
-  return reason;
-}
-
 // A template that is not found is named as the DDF text writes it, with the file tried and the
 // folder a relative path was taken from: the one zormake runs in, not the DDF text's. The line
 // before, which names the install folder's template, says that a DDF text does not use it.
@@ -597,7 +591,7 @@ TEST_F(ZormakeTest, DdfTemplateThatIsNotFoundNamesThePathTriedAndTheFolder) {
     const std::string opening = "Cannot open file \"" + c.written + "\". ";
     EXPECT_EQ(r.err.substr(0, opening.size()), opening) << r.err;
     if (!c.reason.empty()) {
-      EXPECT_EQ(r.err, opening + WithoutStop(c.reason) + ". " + c.tail + "\n");
+      EXPECT_EQ(r.err, opening + platform::WithoutFinalStop(c.reason) + ". " + c.tail + "\n");
     }
     EXPECT_TRUE(r.err.ends_with(c.tail + "\n")) << r.err;
     EXPECT_EQ(r.code, 1);

@@ -192,7 +192,7 @@ TTemplateText::TProducer ListTextOfFile(std::string path) {
 }
 
 // What a template that cannot be read is told by, after the system's reason: that the DDF text
-// names it, and for a relative path the folder it was taken from and the file that gave. That
+// names it, and for a relative path the folder it was taken from and the file tried there. That
 // folder is the one zormake runs in, neither the DDF text's own nor the install folder, whose
 // template the run may have named before.
 std::string TemplateLookup(const std::string& path, const std::string& sourceName) {
@@ -207,9 +207,11 @@ std::string TemplateLookup(const std::string& path, const std::string& sourceNam
     tried = (from / tried).lexically_normal();
     text += ", looked for from the folder zormake runs in (" + from.string() + ") as " + tried.string();
   }
-  tried = tried.lexically_normal();
-  if (const fs::path folder = tried.parent_path(); !folder.empty() && !fs::is_directory(folder, ec))
-    text += "; the folder " + folder.string() + " does not exist";
+  // The folder that is missing, where that is what the system's reason means ("Path not found").
+  if (const fs::path folder = tried.lexically_normal().parent_path(); !folder.empty()) {
+    if (!fs::exists(folder, ec)) text += "; the folder " + folder.string() + " does not exist";
+    else if (!fs::is_directory(folder, ec)) text += "; " + folder.string() + " is no folder";
+  }
   return text + ".";
 }
 
@@ -220,9 +222,7 @@ TTemplateText LoadScriptTemplate(const std::string& path, const std::string& sou
   try {
     bytes = platform::ReadFileBytes(path);
   } catch (const platform::FileError& e) {
-    std::string reason = e.what();
-    while (!reason.empty() && reason.back() == '.') reason.pop_back();
-    throw platform::FileError(reason + ". " + TemplateLookup(path, sourceName));
+    throw platform::FileError(platform::WithoutFinalStop(e.what()) + ". " + TemplateLookup(path, sourceName));
   }
   if (bytes.find('\0') != std::string::npos)
     throw platform::FileError("Script template \"" + path + "\" is not a text file.");

@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/msgbox.h"
+#include "platform/strings.h"
 
 namespace ddf {
 
@@ -48,10 +49,10 @@ bool TScriptCompiler::LoadScriptCompiler(const std::string& Folder) {
     CompileFile_ = nullptr;
     GetLastErrorMessage_ = nullptr;
     // The line says what was tried: a file that is not there, or one the system would not load
-    // (a library of another system or word size, one whose own libraries are missing).
-    // The system's reason names the file already.
-    loadFailure_ = platform::FileExists(file) ? platform::LastLibraryError() : file + " not found";
-    while (!loadFailure_.empty() && loadFailure_.back() == '.') loadFailure_.pop_back();
+    // (a library of another system or word size, one whose own libraries are missing), whose
+    // reason names the file already.
+    loadFailure_ =
+        platform::FileExists(file) ? platform::WithoutFinalStop(platform::LastLibraryError()) : file + " not found";
     PrintLine("Compiler load failed, possibly looking from wrong directory. " + loadFailure_ + ".");
     return false;
   }
@@ -135,8 +136,7 @@ bool TScriptCompiler::CompileIntoScriptsFolder(const std::string& ScriptPath) {
     try {
       platform::MoveFile(compiled, target);
     } catch (const platform::FileError& e) {
-      lastFailure_ = "the compiled script was not moved to " + target + ": " + e.what();
-      while (lastFailure_.back() == '.') lastFailure_.pop_back();
+      lastFailure_ = "the compiled script was not moved to " + target + ": " + platform::WithoutFinalStop(e.what());
       return false;
     }
   }
