@@ -733,6 +733,7 @@ void TDLGDef::WriteScriptAndMessages() {
     OutputStream.Clear();
   };
   host.ParseFailed = !Successful();
+  host.SourceName = SourceFileName;
   Writer.WriteScriptAndMessages(Model, host);
 }
 

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -206,10 +207,39 @@ TTemplateText::TProducer ListTextOfFile(std::string path) {
   };
 }
 
+// What a template that cannot be read is told by, after the system's reason: that the DDF text
+// names it, and for a relative path the folder it was taken from and the file tried there. That
+// folder is the one zormake runs in, neither the DDF text's own nor the install folder, whose
+// template the run may have named before.
+std::string TemplateLookup(const std::string& path, const std::string& sourceName) {
+  namespace fs = std::filesystem;
+  std::string text = "It is the ScriptTemplate of " + (sourceName.empty() ? std::string("the DDF text") : sourceName);
+  if (path.empty()) return text + ", which is empty.";
+  fs::path tried(platform::NativePath(path));
+  std::error_code ec;
+  if (tried.is_relative()) {
+    const fs::path from = fs::current_path(ec);
+    if (ec) return text + ".";
+    tried = (from / tried).lexically_normal();
+    text += ", looked for from the folder zormake runs in (" + from.string() + ") as " + tried.string();
+  }
+  // The folder that is missing, where that is what the system's reason means ("Path not found").
+  if (const fs::path folder = tried.lexically_normal().parent_path(); !folder.empty()) {
+    if (!fs::exists(folder, ec)) text += "; the folder " + folder.string() + " does not exist";
+    else if (!fs::is_directory(folder, ec)) text += "; " + folder.string() + " is no folder";
+  }
+  return text + ".";
+}
+
 // The script template as a template text. A 0 byte shows a file that is no text (a binary named
 // by mistake), whose bytes would otherwise end up in the script.
-TTemplateText LoadScriptTemplate(const std::string& path) {
-  std::string bytes = platform::ReadFileBytes(path);
+TTemplateText LoadScriptTemplate(const std::string& path, const std::string& sourceName) {
+  std::string bytes;
+  try {
+    bytes = platform::ReadFileBytes(path);
+  } catch (const platform::FileError& e) {
+    throw platform::FileError(platform::WithoutFinalStop(e.what()) + ". " + TemplateLookup(path, sourceName));
+  }
   if (bytes.find('\0') != std::string::npos)
     throw platform::FileError("Script template \"" + path + "\" is not a text file.");
   return TTemplateText(std::move(bytes));
@@ -647,7 +677,7 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Source, const TWriterHo
   // Step 5: the template as a line list. The two temporary files are read back as line lists
   // where the script takes them, while it is written (step 7), so that neither is held whole; a
   // file that cannot be read then fails the script's write.
-  TTemplateText script = LoadScriptTemplate(Model.DdfScriptTemplate);
+  TTemplateText script = LoadScriptTemplate(Model.DdfScriptTemplate, Host.SourceName);
 
   // Step 6: the placeholders, in this order; true replaces every occurrence.
   script.Replace("##VARIABLES##", VariablesText(Model, Warning), false);

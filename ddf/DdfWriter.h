@@ -34,6 +34,8 @@ struct TWriterHost {
   // The parse stored errors: the names in the model may be what the recovery left, and are not
   // checked against each other (the run fails on the errors already).
   bool ParseFailed = false;
+  // The DDF text's file, which messages about what its header names refer to.
+  std::string SourceName;
 };
 
 // Error numbers the writer stores, after the grammar's own 0 to 86. Data names what is wrong.
