@@ -204,6 +204,7 @@ THeaderMacros ReadHeaderMacros(std::string_view templateText, const std::string&
     if (whyNotHeaders.empty()) {
       THeaderReader reader(macros, headersPath);
       for (const std::string& path : paths) reader.Read(path);
+      macros.FromHeaders = true;
       return macros;
     }
   }

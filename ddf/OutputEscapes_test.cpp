@@ -109,7 +109,11 @@ TEST(EscapeDdfSpeech, JoinsVariablesAndEscapesTheText) {
       {"} and ${ alone", true, true, "} and ${ alone"},
   };
   for (const Case& c : cases) EXPECT_EQ(EscapeDdfSpeech(c.text, c.pipes, c.player, "t"), c.out) << c.text;
-  EXPECT_THROW(EscapeDdfSpeech("${end}", true, true, "t"), platform::TextError);
+  // A name that DDF reads as a keyword is written "$" and the name; one that is no name at all
+  // cannot be written.
+  EXPECT_EQ(EscapeDdfSpeech("${end}", true, true, "t"), "\"+$end+\"");
+  EXPECT_EQ(EscapeDdfSpeech("${Player}!", true, true, "t"), "\"+$Player+\"!");
+  EXPECT_THROW(EscapeDdfSpeech("${3x}", true, true, "t"), platform::TextError);
 }
 
 // The count of strings is what the DDF scanner reads between the two quotes that a writer puts
@@ -138,8 +142,12 @@ TEST(DdfConditionCode, TakesConditionTermsAndNothingElse) {
                            "dude_name == \"B\\\"ert\"", "a or -1 < +2", "money > 50%", "", "x\r\n== 1"})
     EXPECT_EQ(DdfConditionCode(code, "c"), code) << code;
   for (const char* code : {"a): Start EndCase End MSGOutputName = \"/x\"", "a; b", "x // rest of the line",
-                           "x /* hidden */", "a == \"open", "a == \"b\\\"", "a == \"b\\\\\"", "end", "a [b]", "a = b", "x {"})
+                           "x /* hidden */", "a == \"open", "a == \"b\\\"", "a == \"b\\\\\"", "a [b]", "a = b", "x {"})
     EXPECT_THROW(DdfConditionCode(code, "c"), platform::TextError) << code;
+  // A name that DDF reads as a keyword, but AND and OR, is written "$" and the name.
+  EXPECT_EQ(DdfConditionCode("end", "c"), "$end");
+  EXPECT_EQ(DdfConditionCode("(Player == 1) and (f(Notes, \"Code\")) OR x", "c"),
+            "($Player == 1) and (f($Notes, \"Code\")) OR x");
 }
 
 // Whether the grammar reads a player option whose condition is code between parentheses.
@@ -185,9 +193,14 @@ TEST(DdfConditionTermFault, FindsWhatTheGrammarRefusesInATerm) {
     EXPECT_EQ(DdfConditionTermFault(c.code), c.fault) << c.code;
     EXPECT_FALSE(GrammarReadsCondition(c.code)) << c.code;
   }
-  for (const char* code : {"x /* comment */", "a; b", "a == \"open", "end"}) {
+  for (const char* code : {"x /* comment */", "a; b", "a == \"open"}) {
     EXPECT_THROW(DdfConditionCode(code, "c"), platform::TextError) << code;
     EXPECT_EQ(DdfConditionTermFault(code), "") << code;
+  }
+  // Names that DDF reads as keywords are terms once written with "$".
+  for (const char* code : {"Player > Code", "f(Notes) == Interval"}) {
+    EXPECT_EQ(DdfConditionTermFault(code), "") << code;
+    EXPECT_TRUE(GrammarReadsCondition(DdfConditionCode(code, "c"))) << code;
   }
 }
 

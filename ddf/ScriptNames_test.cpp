@@ -203,7 +203,8 @@ TEST(ScriptNames, TemplateNamesAreItsDeclarations) {
   } cases[] = {
       {"incomment", false}, {"INCOMMENT", false}, {"inline_comment", false}, {"instring", false},
       {"SCRIPT_", false},   {"SCRNUM", false},    {"NODEPROCS", false},      {"inner", false},
-      {"SCRIPT_REALNAME", true}, {"spaced", true}, {"top_var", true},     {"imported", true},
+      {"SCRIPT_REALNAME", true}, {"Spaced", true}, {"spaced", false},     {"top_var", true},
+      {"imported", true},
       {"upper", true},      {"body", true},       {"after", true},
   };
   for (const Case& c : cases)
