@@ -365,10 +365,13 @@ size_t MsgTextLength(std::string_view text) {
 
 bool IsControlByte(char c) { return static_cast<uint8_t>(c) < 32 && c != kCR && c != kLF; }
 
-// The first control byte other than a line end: the game's loader reads a text as a C string,
-// so a 0 byte cuts it short, and the others are no text either.
-std::string_view::const_iterator FindControlByte(std::string_view text) {
-  return std::find_if(text.begin(), text.end(), IsControlByte);
+// The bytes that break the game's reading of a text: a 0 byte ends the text early (the game
+// uses it as a C string), and a Ctrl-Z ends a file that Windows reads in text mode, so the whole
+// file fails. Every other byte, a TAB among them, the loader stores as it comes.
+bool BreaksMsgReading(char c) { return c == '\0' || c == '\x1a'; }
+
+std::string_view::const_iterator FindBreakingByte(std::string_view text) {
+  return std::find_if(text.begin(), text.end(), BreaksMsgReading);
 }
 
 }  // namespace
@@ -400,7 +403,7 @@ bool MsgTextFits(std::string_view text) {
       ++lineFeeds;
       continue;
     }
-    if (c != kCR) return false;
+    if (c == '}' || BreaksMsgReading(c)) return false;
   }
   return text.size() - lineFeeds <= kMaxMsgTextLength;
 }
@@ -409,7 +412,7 @@ void CheckMsgText(std::string_view text, std::string_view what) {
   if (MsgTextFits(text)) return;
   const size_t length = MsgTextLength(text);
   const bool brace = text.find('}') != std::string_view::npos;
-  const auto control = FindControlByte(text);
+  const auto control = FindBreakingByte(text);
   std::string shown(text.substr(0, kShownMsgText));
   // The report is a line of text itself: a control byte shows as "?".
   std::replace_if(shown.begin(), shown.end(), IsControlByte, '?');
@@ -417,8 +420,9 @@ void CheckMsgText(std::string_view text, std::string_view what) {
   const std::string why =
       brace ? " holds a \"}\", which the game's message file cannot carry"
       : control != text.end()
-          ? " holds the control byte " + std::to_string(static_cast<uint8_t>(*control)) +
-                " (shown as \"?\"), which the game's message file cannot carry"
+          ? " holds the control byte " + std::to_string(static_cast<uint8_t>(*control)) + " (shown as \"?\"), " +
+                (*control == '\0' ? "which ends the game's reading of the text early"
+                                   : "which ends the game's reading of the message file on Windows")
           : " is " + std::to_string(length) + " characters long; the game's message file takes at most " +
                 std::to_string(kMaxMsgTextLength);
   throw platform::TextError(std::string(what) + why + ": \"" + shown + "\"");

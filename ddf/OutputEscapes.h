@@ -105,8 +105,10 @@ std::string EscapeMsgComment(std::string_view text);
 constexpr size_t kMaxMsgTextLength = 1023;
 
 // Whether the message file can carry the text: it holds no "}" (it would end the text early; the
-// loader has no escape), no control byte but CR and LF (the loader reads C strings) and is at
-// most kMaxMsgTextLength long. Line feeds are not counted, since the loader drops them.
+// loader has no escape), no 0 byte (the game reads the text as a C string) and no Ctrl-Z (which
+// ends a file read in text mode on Windows), and is at most kMaxMsgTextLength long. Line feeds
+// are not counted, since the loader drops them. A TAB and the other control bytes are stored as
+// they come, as in the game's own message files.
 bool MsgTextFits(std::string_view text);
 // Raises platform::TextError, naming what and the text, for a text that does not fit.
 void CheckMsgText(std::string_view text, std::string_view what);

@@ -280,17 +280,19 @@ TEST(CheckMsgText, RefusesWhatTheGameCannotLoad) {
   }
 }
 
-// The text is looked over in words of eight bytes: a byte the game cannot read is found wherever
-// it stands, and bytes next to those it looks for (31, 33, "|", "~", 128 and above) pass.
+// The text is looked over in words of eight bytes: a byte that breaks the game's reading ("}",
+// a 0 byte, Ctrl-Z) is found wherever it stands, and every other byte passes, the control bytes
+// that the loader stores as they come (a TAB, 1, 31, 27) among them.
 TEST(MsgTextFits, FindsEachRefusedByteAtEveryPlace) {
   const std::string plain = "Hello, traveller: 31 caps";
   for (size_t at = 0; at < plain.size(); ++at) {
-    for (const char bad : {'}', '\x01', '\x1f', '\t', '\0'}) {
+    for (const char bad : {'}', '\x1a', '\0'}) {
       std::string text = plain;
       text[at] = bad;
       EXPECT_FALSE(MsgTextFits(text)) << at << " " << int(bad);
     }
-    for (const char good : {'~', '|', ' ', '!', '\x80', '\xfd', '\xff', '\n', '\r'}) {
+    for (const char good : {'~', '|', ' ', '!', '\x80', '\xfd', '\xff', '\n', '\r', '\t', '\x01', '\x1f', '\x1b',
+                            '\x19', '\x1c', '\x7f'}) {
       std::string text = plain;
       text[at] = good;
       EXPECT_TRUE(MsgTextFits(text)) << at << " " << int(good);
@@ -301,6 +303,23 @@ TEST(MsgTextFits, FindsEachRefusedByteAtEveryPlace) {
   for (size_t at = 0; at < 40; at += 3) feeds.insert(at, "\n");
   EXPECT_TRUE(MsgTextFits(feeds));
   EXPECT_FALSE(MsgTextFits(feeds + "\r"));
+}
+
+TEST(CheckMsgText, SaysWhyTheByteBreaksTheReading) {
+  const auto message = [](std::string_view text) {
+    try {
+      CheckMsgText(text, "The text");
+    } catch (const platform::TextError& e) {
+      return std::string(e.what());
+    }
+    return std::string();
+  };
+  EXPECT_EQ(message("Tab\there"), "");
+  EXPECT_EQ(message(std::string("a\0b", 3)),
+            "The text holds the control byte 0 (shown as \"?\"), which ends the game's reading of the text early: \"a?b\"");
+  EXPECT_EQ(message("a\x1a\tb"),
+            "The text holds the control byte 26 (shown as \"?\"), which ends the game's reading of the message file "
+            "on Windows: \"a??b\"");
 }
 
 }  // namespace
