@@ -92,7 +92,7 @@ REACTIONS = ["REACTION_NEUTRAL", "REACTION_GOOD", "REACTION_BAD"]
 OWN_UNDECLARED = ["GVAR_MY_MOD_FLAG", "GVAR_\u00c5R", "undeclared_var", "never_declared",
                   "LVAR_never_declared", "PID_MY_MOD_ITEM", "LVAR_NoSuchLocal", "GVAR_NO_SUCH_THING",
                   "gvar_player_reputation", "PID_NO_SUCH_ITEM", "nothing_here", "NoSuchVar9",
-                  "nosuchvar", "LVAR_visits", "LVAR_plainvar", "Visits", "told"]
+                  "nosuchvar", "nosuch", "LVAR_visits", "LVAR_plainvar", "Visits", "told"]
 # Names that the script meets at two levels: the preprocessor (exact case) and the compiler
 # (case folded).
 DDF_KEYWORD_NAMES = ["Player", "Code", "EndCase", "Interval", "Notes", "Variable", "Field",
@@ -751,6 +751,8 @@ class Gen:
         if self.d.starts:
             self.d.starts = (self.d.starts[0], [(name if t == old else t, items)
                                                 for t, items in self.d.starts[1]])
+        self.d.procs = [(p[0], p[1], [x.replace("call %s;" % old, "call %s;" % name) for x in p[2]])
+                        for p in self.d.procs]
 
     def f_levels(self):
         what = self.pick(["event-vs-node", "local-vs-node", "dude_name-node", "event-builtin-case",
@@ -839,7 +841,7 @@ class Gen:
         elif what == "cond-strlen-value":
             # A string argument and a compared string in a start condition.
             self.d.starts = (-1, [(n.name, [('strlen(\\"x\\") == 1', "", 0, "", 0, 1),
-                                            ('strlen(\\"a\\\\\\"b\\") != 0', "", 0, "", 0, 0)])])
+                                            ('strlen(\\"a b\\") != 0', "", 0, "", 0, 0)])])
         else:
             # A script variable and a local one whose names differ only in case.
             if not any(v.name == "visits" for v in self.d.vars):

@@ -390,13 +390,16 @@ void TDdfConverter::CheckCodeSpellings() const {
     add("local variable", v.Name.View(), "", "LVAR_");
   }
   for (int32_t i = 0; i < dlg_.TimedEventCount; ++i) add("timed event", dlg_.TimedEvents[i]->FixedParamName.View());
-  if (spellings.empty()) return;
-
   const auto check = [&spellings](std::string_view code, const std::function<std::string()>& item) {
     for (const TSpelling& s : spellings)
       if (ddf::CodeHoldsSpelling(code, s.Written))
         throw platform::TextError(item() + " writes " + s.Written + ", but the script calls the " + s.What + " \"" +
                                   s.Name + "\" " + s.Script + ": write " + s.Script + " there.");
+    // Any other such word names what the script cannot have: its compiler ends a name there.
+    if (const std::string_view word = ddf::FirstHighLetterWord(code); !word.empty())
+      throw platform::TextError(item() + " writes " + std::string(word) +
+                                ", which no name of the script can be: the script takes only A-Z, a-z, 0-9 and _ "
+                                "in names.");
   };
   for (int32_t i = 0; i < dlg_.NodeCount; ++i) {
     const zor::dlgnode& node = *dlg_.Nodes[i];

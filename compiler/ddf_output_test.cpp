@@ -638,6 +638,26 @@ TEST_F(Converter, ScriptNamesThatClashAreRefused) {
          d.TimedEvent("Floor", 1, {"x;"});
          d.TimedEvent("Local_Var", 2, {"x;"});
        }, nullptr},
+      // Comments and strings of code hold no names; a word of code that the script cannot spell
+      // names nothing.
+      {"a renamed node in a comment of code", [](DialogBuilder& d) {
+         d.Node("Fr\xe5ga", "x");
+         d.CustomProc("Helper", "/* Fr\xe5ga */ give_exp_points(1); // Fr\xe5ga", 0);
+       }, nullptr},
+      {"a word of code the script cannot spell", [](DialogBuilder& d) {
+         d.Node("A", "x");
+         d.Variable("Fr\xe5ga", 0, -1);
+         d.CustomProc("Helper", "set_local_var(LVAR_Fr\xe5ga, 1);", 0);
+       }, "The code of procedure \"Helper\" writes LVAR_Fr\xe5ga, which no name of the script can be"},
+      // A name that DDF reads as a keyword is written so that it reads as a name.
+      {"names that are DDF keywords", [](DialogBuilder& d) {
+         d.Node("Player", "x");
+         d.Node("Notes", "y");
+         d.CustomProc("Code", "x;", 0);
+         d.Variable("Interval", 0, -1);
+         d.Variable("EndCase", 3, -1);
+         d.TimedEvent("Variable", 1, {"x;"});
+       }, nullptr},
       {"timed event that the template uses", [](DialogBuilder& d) { d.Node("A", "x"); d.TimedEvent("start", 1, {"x;"}); },
        "The timed event \"start\" cannot be a name in the script: the script template defines the procedure start itself."},
   };

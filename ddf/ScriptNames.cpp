@@ -293,6 +293,19 @@ bool CodeHoldsSpelling(std::string_view code, std::string_view spelling) {
   return found;
 }
 
+std::string_view FirstHighLetterWord(std::string_view code) {
+  std::string_view found;
+  ForEachCodeWord(code, [&](size_t i, size_t end) {
+    if (!found.empty()) return;
+    for (size_t k = i; k < end; ++k)
+      if (static_cast<uint8_t>(code[k]) > 127) {
+        found = code.substr(i, end - i);
+        return;
+      }
+  });
+  return found;
+}
+
 std::string_view LinkTargetProcedure(std::string_view target) {
   if (target == "done") return kDoneProcedure;
   if (target == "combat") return kCombatProcedure;

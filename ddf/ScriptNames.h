@@ -30,6 +30,10 @@ bool CodeUsesName(std::string_view code, std::string_view key);
 // letter, digit, '_' or byte above 127 beside it): a name written as the dialogue spells it.
 bool CodeHoldsSpelling(std::string_view code, std::string_view spelling);
 
+// The first word of script code, outside its strings and comments, that holds a byte above 127:
+// a name that the script cannot have (its compiler ends a name there). Empty for none.
+std::string_view FirstHighLetterWord(std::string_view code);
+
 // The procedures that the link targets "done" and "combat" become; the script template defines
 // them (the end of the dialogue, and the end with the critter turning hostile).
 inline constexpr std::string_view kDoneProcedure = "Node999";
