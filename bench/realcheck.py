@@ -312,22 +312,8 @@ class Gen:
     def f_node_name(self):
         cls, name = self.odd_name(identifier=False)
         n = self.pick(self.d.nodes)
-        old = n.name
-        n.name = name
-        # Everything that led to the node leads to it under its new name.
-        for m in self.d.nodes:
-            for o in m.options:
-                if o.link == old:
-                    o.link = name
-            # A skill check's targets are identifiers in the file.
-            new = name if re.match(r"^[A-Za-z\u00c0-\u00ff]\w*$", name) else "done"
-            m.checks = [(c[0], c[1], c[2], new if c[3] == old else c[3], new if c[4] == old else c[4])
-                        for c in m.checks]
-        self.d.procs = [(p[0], p[1], [x.replace("call %s;" % old, "call %s;" % name) for x in p[2]])
-                        for p in self.d.procs]
-        if self.d.starts:
-            self.d.starts = (self.d.starts[0], [(name if t == old else t, items)
-                                                for t, items in self.d.starts[1]])
+        # A skill check's targets are identifiers in the file.
+        self.rename_node(n, name, name if re.match(r"^[A-Za-z\u00c0-\u00ff]\w*$", name) else "done")
         self.tag("node-name:%s(%s)" % (cls, name))
 
     def f_var_name(self):
@@ -739,14 +725,17 @@ class Gen:
 
     # -- names at the preprocessor and the compiler level ----------------------------------
 
-    def rename_node(self, n, name):
+    def rename_node(self, n, name, check_target=None):
+        """Everything that led to the node leads to it under its new name (a skill check to
+        check_target, when given)."""
         old = n.name
         n.name = name
+        new = name if check_target is None else check_target
         for m in self.d.nodes:
             for o in m.options:
                 if o.link == old:
                     o.link = name
-            m.checks = [(c[0], c[1], c[2], name if c[3] == old else c[3], name if c[4] == old else c[4])
+            m.checks = [(c[0], c[1], c[2], new if c[3] == old else c[3], new if c[4] == old else c[4])
                         for c in m.checks]
         if self.d.starts:
             self.d.starts = (self.d.starts[0], [(name if t == old else t, items)
