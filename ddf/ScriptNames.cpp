@@ -470,6 +470,8 @@ bool TScriptNames::IsProcedure(std::string_view scriptName) const {
   if (name == names_.end()) return false;
   // A macro of that very spelling would stand in the call's place.
   if (macros_.count(std::string(scriptName))) return false;
+  if (const THeaderMacros::TMacro* header = headerMacros_.Find(scriptName); header && !header->FunctionLike)
+    return false;
   const std::string& what = name->second.What;
   return what == "procedure" || (name->second.FromDialogue && (what == "node" || what == "float node" || what == "skill check"));
 }

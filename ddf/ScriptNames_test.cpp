@@ -224,6 +224,15 @@ TEST(ScriptNames, NamesOfCodeExistAtOneOfTheTwoLevels) {
     else
       EXPECT_EQ(fault.rfind(c.fault, 0), 0u) << c.code << ": " << fault;
   }
+  // A call goes to a procedure of that name without case, unless a macro of its very spelling
+  // stands in its place.
+  macros.Add("BARTER", false, "the header sfall.h");
+  names.UseHeaderMacros(macros);
+  names.Add("node", "Barter");
+  EXPECT_TRUE(names.IsProcedure("greet"));
+  EXPECT_TRUE(names.IsProcedure("barter"));
+  EXPECT_FALSE(names.IsProcedure("BARTER"));
+  EXPECT_FALSE(names.IsProcedure("Tick"));
   // A text shows values: a local variable's macro or a timed event is none.
   EXPECT_EQ(names.ValueFault("visits"), "");
   EXPECT_NE(names.ValueFault("LVAR_told"), "");
