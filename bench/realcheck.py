@@ -90,7 +90,15 @@ REACTIONS = ["REACTION_NEUTRAL", "REACTION_GOOD", "REACTION_BAD"]
 # Names that some generated dialogues use in conditions without declaring them anywhere: a
 # script that fails on one of these is the dialogue's fault, not zormake's.
 OWN_UNDECLARED = ["GVAR_MY_MOD_FLAG", "GVAR_\u00c5R", "undeclared_var", "never_declared",
-                  "LVAR_never_declared", "PID_MY_MOD_ITEM"]
+                  "LVAR_never_declared", "PID_MY_MOD_ITEM", "LVAR_NoSuchLocal", "GVAR_NO_SUCH_THING",
+                  "gvar_player_reputation", "PID_NO_SUCH_ITEM", "nothing_here", "NoSuchVar9",
+                  "nosuchvar", "nosuch", "LVAR_visits", "LVAR_plainvar", "Visits", "told"]
+# Names that the script meets at two levels: the preprocessor (exact case) and the compiler
+# (case folded).
+DDF_KEYWORD_NAMES = ["Player", "Code", "EndCase", "Interval", "Notes", "Variable", "Field",
+                     "Known", "Female", "Goto"]
+# Control bytes in message texts: the loader stores all but 0 and Ctrl-Z as they come.
+CONTROL_TEXTS = ["Tab\there", "Tab\tand\ttab", "Bell\x07", "Esc\x1b[0m", "Del\x7f", "Ctrl-Z\x1a"]
 
 
 def q(text):
@@ -304,22 +312,8 @@ class Gen:
     def f_node_name(self):
         cls, name = self.odd_name(identifier=False)
         n = self.pick(self.d.nodes)
-        old = n.name
-        n.name = name
-        # Everything that led to the node leads to it under its new name.
-        for m in self.d.nodes:
-            for o in m.options:
-                if o.link == old:
-                    o.link = name
-            # A skill check's targets are identifiers in the file.
-            new = name if re.match(r"^[A-Za-z\u00c0-\u00ff]\w*$", name) else "done"
-            m.checks = [(c[0], c[1], c[2], new if c[3] == old else c[3], new if c[4] == old else c[4])
-                        for c in m.checks]
-        self.d.procs = [(p[0], p[1], [x.replace("call %s;" % old, "call %s;" % name) for x in p[2]])
-                        for p in self.d.procs]
-        if self.d.starts:
-            self.d.starts = (self.d.starts[0], [(name if t == old else t, items)
-                                                for t, items in self.d.starts[1]])
+        # A skill check's targets are identifiers in the file.
+        self.rename_node(n, name, name if re.match(r"^[A-Za-z\u00c0-\u00ff]\w*$", name) else "done")
         self.tag("node-name:%s(%s)" % (cls, name))
 
     def f_var_name(self):
@@ -729,14 +723,145 @@ class Gen:
                 n.options.append(Option("Choice %d" % i, self.target()))
         self.tag("node:" + what)
 
+    # -- names at the preprocessor and the compiler level ----------------------------------
+
+    def rename_node(self, n, name, check_target=None):
+        """Everything that led to the node leads to it under its new name (a skill check to
+        check_target, when given)."""
+        old = n.name
+        n.name = name
+        new = name if check_target is None else check_target
+        for m in self.d.nodes:
+            for o in m.options:
+                if o.link == old:
+                    o.link = name
+            m.checks = [(c[0], c[1], c[2], new if c[3] == old else c[3], new if c[4] == old else c[4])
+                        for c in m.checks]
+        if self.d.starts:
+            self.d.starts = (self.d.starts[0], [(name if t == old else t, items)
+                                                for t, items in self.d.starts[1]])
+        self.d.procs = [(p[0], p[1], [x.replace("call %s;" % old, "call %s;" % name) for x in p[2]])
+                        for p in self.d.procs]
+
+    def f_levels(self):
+        what = self.pick(["event-vs-node", "local-vs-node", "dude_name-node", "event-builtin-case",
+                          "comment-name", "string-name", "ddf-keyword", "ddf-keyword", "macro-vs-node"])
+        n = self.pick(self.d.nodes)
+        if what == "event-vs-node":
+            self.rename_node(n, self.fresh("tick"))
+            self.d.events = (0, [("Tick", 1, False, 10, 0, ["display_msg(\\\"tick\\\");"])])
+        elif what == "local-vs-node":
+            self.rename_node(n, self.fresh("lvar_gold"))
+            self.d.vars.append(Var("Gold", "LOCAL", "5"))
+            n.text = "You have ${Gold}. " + n.text
+        elif what == "dude_name-node":
+            self.rename_node(n, self.fresh("Dude_Name"))
+        elif what == "event-builtin-case":
+            name = self.pick(["Floor", "Local_Var", "Display_Msg", "Self_Obj", "Random_Name"])
+            self.d.events = (0, [(name, 1, False, 10, 0, ["give_exp_points(1);"])])
+            what += "(%s)" % name
+        elif what in ("comment-name", "string-name"):
+            name = self.pick(LATIN1_NAMES)
+            self.rename_node(n, self.fresh(name))
+            code = ("/* %s */ give_exp_points(1);" % n.name if what == "comment-name"
+                    else "display_msg(\\\"%s\\\");" % n.name)
+            self.d.procs.append((self.fresh("Helper"), 0, [code]))
+            what += "(%s)" % n.name
+        elif what == "macro-vs-node":
+            # An event that is a macro beside a node of its name in another case.
+            name = self.pick(["Wake", "Bell"])
+            self.rename_node(n, self.fresh(name.lower()))
+            self.d.events = (0, [(name, 1, True, 5, 20, ["give_exp_points(1);"])])
+        else:
+            name = self.fresh(self.pick(DDF_KEYWORD_NAMES))
+            where = self.pick(["node", "var", "local", "event", "proc", "check"])
+            if where == "node":
+                self.rename_node(n, name)
+            elif where in ("var", "local"):
+                self.d.vars.append(Var(name, "LOCAL" if where == "local" else "", "1"))
+                how = self.pick(["text", "cond", "none"])
+                if how == "text":
+                    n.text = "${%s} %s" % (name, n.text)
+                elif how == "cond":
+                    self.option_of(n).conditions.append(
+                        ("LOCAL_VARIABLE %s == 1" if where == "local" else "SCRIPT_VARIABLE %s == 1") % name)
+                where += "-" + how
+            elif where == "event":
+                self.d.events = (0, [(name, 1, False, 10, 0, ["give_exp_points(1);"])])
+            elif where == "proc":
+                self.d.procs.append((name, 0, ["give_exp_points(2);"]))
+                o = self.option_of(n)
+                o.flags, o.link = "CUSTOM_PROC", name
+            else:
+                n.checks.append((name, "15", "0", self.pick(self.node_names()), "done"))
+                o = self.option_of(n)
+                o.flags, o.link = "SKILL_CHECK", name
+            what += ":%s(%s)" % (where, name)
+        self.tag("levels:" + what)
+
+    # -- every name the script uses exists ---------------------------------------------------
+
+    def f_exists(self):
+        what = self.pick(["lvar-none", "gvar-none", "gvar-case", "pid-none", "svar-none", "svar-local",
+                          "lvar-of-plain", "start-gvar-none", "start-strlen", "text-exact",
+                          "cond-strlen-value"])
+        n = self.pick(self.d.nodes)
+        o = self.option_of(n)
+        if what == "lvar-none":
+            o.conditions.append("LOCAL_VARIABLE LVAR_NoSuchLocal == 1")
+        elif what == "gvar-none":
+            o.conditions.append("GLOBAL_VARIABLE GVAR_NO_SUCH_THING > 0")
+        elif what == "gvar-case":
+            o.conditions.append("GLOBAL_VARIABLE gvar_player_reputation > 0")
+        elif what == "pid-none":
+            o.conditions.append("PLAYER_HAS_ITEM PID_NO_SUCH_ITEM > 0")
+        elif what == "svar-none":
+            o.conditions.append("SCRIPT_VARIABLE nothing_here == 1")
+        elif what == "svar-local":
+            if not any(v.name == "told" for v in self.d.vars):
+                self.d.vars.append(Var("told", "LOCAL", "0"))
+            o.conditions.append("SCRIPT_VARIABLE told == 1")
+        elif what == "lvar-of-plain":
+            self.d.vars.append(Var("plainvar", "", "0"))
+            o.conditions.append("LOCAL_VARIABLE LVAR_plainvar == 1")
+        elif what in ("start-gvar-none", "start-strlen"):
+            ssl = "global_var(GVAR_NO_SUCH_THING) > 0" if what == "start-gvar-none" else 'strlen(\\"abc\\") > 0'
+            self.d.starts = (-1, [(n.name, [(ssl, "", 0, "", 0, 0)])])
+        elif what == "cond-strlen-value":
+            # A string argument and a compared string in a start condition.
+            self.d.starts = (-1, [(n.name, [('strlen(\\"x\\") == 1', "", 0, "", 0, 1),
+                                            ('strlen(\\"a b\\") != 0', "", 0, "", 0, 0)])])
+        else:
+            # A script variable and a local one whose names differ only in case.
+            if not any(v.name == "visits" for v in self.d.vars):
+                self.d.vars.append(Var("visits", "", "3"))
+            self.d.vars.append(Var("Visits", "LOCAL", "7"))
+            n.text = "Visits: ${visits}. " + n.text
+        self.tag("exists:" + what)
+
+    # -- control bytes in message texts -----------------------------------------------------
+
+    def f_control(self):
+        t = self.pick(CONTROL_TEXTS)
+        n = self.pick(self.d.nodes)
+        where = self.pick(["npc", "option", "float"])
+        if where == "npc":
+            n.text = t
+        elif where == "option":
+            self.option_of(n).text = t
+        else:
+            self.d.floats.append((self.fresh("Hum"), "", [t, "Hm."]))
+        self.tag("control:%s@%s" % (repr(t)[1:-1], where))
+
     def f_exec_script(self):
         self.d.script = [self.pick(["ShowMessage('hi');", "x := 1;"])]
         self.tag("exec-script-code")
 
     FEATURES = ["f_node_name", "f_var_name", "f_clash", "f_npc_name", "f_texts", "f_desc",
                 "f_dollar", "f_conditions", "f_float_var", "f_var_values", "f_start", "f_skill",
-                "f_events", "f_proc", "f_float", "f_node_misc", "f_exec_script"]
-    WEIGHTS = [6, 6, 3, 2, 4, 3, 5, 6, 3, 2, 5, 5, 4, 5, 4, 4, 1]
+                "f_events", "f_proc", "f_float", "f_node_misc", "f_exec_script", "f_levels",
+                "f_exists", "f_control"]
+    WEIGHTS = [6, 6, 3, 2, 4, 3, 5, 6, 3, 2, 5, 5, 4, 5, 4, 4, 1, 8, 8, 4]
 
 
 def gen_zor(rng):
@@ -754,7 +879,8 @@ def gen_ddf(rng):
     tags = []
     pick = rng.choice
     kind = pick(["goto-missing", "start-missing", "skill-missing", "latin1", "macro", "odd-text",
-                 "float-exp", "good", "empty-desc", "dollar"])
+                 "float-exp", "good", "empty-desc", "dollar", "cond-missing", "msg-missing",
+                 "cond-string", "control"])
     tags.append("ddf:" + kind)
     n1 = "Node001"
     n2 = "Node002"
@@ -764,6 +890,7 @@ def gen_ddf(rng):
     text = "Hello, stranger."
     desc = ("You see a man.", "You see Bob.", "Bob looks bored.")
     var = "variable visits = 0;"
+    cond = ""
     if kind == "goto-missing":
         goto = pick(["Refsue", "node002", "Node1000"])
         tags.append("ddf-goto(%s)" % goto)
@@ -788,6 +915,20 @@ def gen_ddf(rng):
         tags.append("ddf-desc%r" % (desc,))
     elif kind == "dollar":
         text = "Hi " + pick(['" + visits + "', '" + nosuch + "', '" + dude_name + "'])
+    elif kind == "msg-missing":
+        text = "hi " + pick(['" + NoSuchVar9 + "', '" + game_ticks + "', '" + game_time + "',
+                             '" + GVAR_PLAYER_REPUTATION + "'])
+        tags.append("ddf-msg(%s)" % text)
+    elif kind == "cond-missing":
+        cond = pick(["(global_var(GVAR_NO_SUCH_THING) == 1)", "(global_var(GVAR_PLAYER_REPUTATION) > 1)",
+                     "(local_var(LVAR_NoSuchLocal) == 0)", "(nosuch_var == 2)", "(visits > 1)"])
+        tags.append("ddf-cond(%s)" % cond)
+    elif kind == "cond-string":
+        cond = pick(['(strlen("abc") > 0)', '(visits == "x")', '(strlen("a\\"b") == 3)'])
+        tags.append("ddf-cond(%s)" % cond)
+    elif kind == "control":
+        text = pick(["Tab\there", "Bell\x07!", "Ctrl-Z\x1a"])
+        tags.append("ddf-control(%r)" % text)
     out = [
         "/* Generated by bench/realcheck.py */",
         'MSGOutputName = "case.msg"',
@@ -812,7 +953,8 @@ def gen_ddf(rng):
         "    addskillcheck CheckTalk { field = CHECK_FIELD_SKILL_SPEECH modifier = -10 "
         "onsuccess => %s onfailure => %s }" % (s_ok, s_fail),
         "    NPC: %s;" % q(text),
-        "    Player [int=4] [reaction=NEUTRAL]: \"Who are you?\", Goto=>%s;" % goto,
+        "    Player [int=4] [reaction=NEUTRAL]%s: \"Who are you?\", Goto=>%s;"
+        % ((" condition: " + cond) if cond else "", goto),
         "    Player [int=4] [reaction=GOOD]: \"Talk me in.\", Goto=>CheckTalk;",
         "    Player [int=4] [reaction=NEUTRAL]: \"Bye.\", Goto=>Node999;",
         "  end",
@@ -859,6 +1001,11 @@ def load_msg(data):
             pos += 1
             if c == 0x7D:
                 return 0, bytes(buf)
+            if c == 0x1A:
+                # The game opens message files in text mode: on Windows a Ctrl-Z ends the file.
+                return 5, "a Ctrl-Z at offset %d ends the file in text mode" % (pos - 1)
+            if c == 0x00:
+                return 6, "a 0 byte at offset %d ends the text early" % (pos - 1)
             if c != 0x0A:
                 buf.append(c)
                 if len(buf) >= FIELD_MAX:

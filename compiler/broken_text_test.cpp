@@ -24,7 +24,7 @@ struct TBrokenCase {
   bool outputsKept;  // the outputs of the good text before stay as they were
 };
 
-const std::string kList = " (shown as \"?\"), which the game's message file cannot carry";
+const std::string kEndsText = " (shown as \"?\"), which ends the game's reading of the text early";
 
 const std::vector<TBrokenCase>& Cases() {
   static const std::vector<TBrokenCase> cases = {
@@ -37,13 +37,13 @@ const std::vector<TBrokenCase>& Cases() {
       {"DdfStringOpenAtTheEnd", "hello.ddf", "  Case (default): Node1 EndCase\nEND\n",
        "  Case (default): Node1 EndCase\nEND\n\"rubbish\n", "end of text or a section expected: \"rubbish at line 21 column 1", 1,
        true},
-      {"DdfControlByteInAText", "hello.ddf", "Hello there.", "Hello\x01there.",
-       "The text of message 200 of node Node1 holds the control byte 1" + kList + ": \"Hello?there.\"", 1, true},
+      // A control byte that the game's loader stores as it comes (the game's own texts hold TABs).
+      {"DdfControlByteInAText", "hello.ddf", "Hello there.", "Hello\x01there\t.", "hello.ddf: no errors.", 0, false},
       {"DdfCtrlZInAText", "hello.ddf", "Hello there.", "Hello\x1athere.",
        // The scanner reads a Ctrl-Z as the 0 byte, which the text then holds.
-       "The text of message 200 of node Node1 holds the control byte 0" + kList + ": \"Hello?there.\"", 1, true},
+       "The text of message 200 of node Node1 holds the control byte 0" + kEndsText + ": \"Hello?there.\"", 1, true},
       {"DdfZeroByteInAText", "hello.ddf", "Hello there.", std::string("Hello\0there.", 12),
-       "The text of message 200 of node Node1 holds the control byte 0" + kList + ": \"Hello?there.\"", 1, true},
+       "The text of message 200 of node Node1 holds the control byte 0" + kEndsText + ": \"Hello?there.\"", 1, true},
       {"ZorTypoInASectionWord", "hello.zor", "FLOATNODE", "FLOATNOD",
        "Warning: end of text or a section expected: FLOATNOD at line 19 column 2; nothing was read from line 19 on.",
        0, false},
@@ -53,8 +53,8 @@ const std::vector<TBrokenCase>& Cases() {
       {"ZorLetterAbove127InAKeyword", "hello.zor", "START_CONDITIONS", "START_C\xd3" "NDITIONS",
        "Warning: end of text or a section expected: START_C at line 20 column 2; nothing was read from line 20 on.", 0,
        false},
-      {"ZorControlByteInAText", "hello.zor", "NPCTEXT \"Bye.\"", "NPCTEXT \"By\x02" "e.\"",
-       "The text of message 220 of node Second holds the control byte 2" + kList + ": \"By?e.\"", 1, true},
+      {"ZorControlByteInAText", "hello.zor", "NPCTEXT \"Bye.\"", "NPCTEXT \"By\x02" "e\t.\"", "hello.ddf: no errors.", 0,
+       false},
       // A Ctrl-Z or 0 byte ends a text only where nothing but blanks and such bytes follow it.
       {"DdfCtrlZBetweenSections", "hello.ddf", "\nSTARTNODES", "\n\x1a\nSTARTNODES",
        "end of text or a section expected: a Ctrl-Z byte with text after it at line 18 column 1", 1, true},

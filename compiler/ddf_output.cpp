@@ -33,7 +33,7 @@ std::string Quoted(std::string_view text, std::string_view what) {
   return "\"" + ddf::EscapeDdfString(text, what) + "\"";
 }
 std::string Name(const zor::CountedText& name, std::string_view what) {
-  return ddf::DdfIdentifier(name.View(), what);
+  return ddf::DdfName(name.View(), what);
 }
 
 // A link target as the DDF text writes it: "done" and "combat" as the procedures the template
@@ -47,13 +47,14 @@ std::string Target(const zor::CountedText& target, std::string_view what) {
 // The script text of an option's condition. The text was built with the variable named as the
 // dialogue wrote it; it is built again with the name the script knows, the one its declaration
 // gets. A local variable of the dialogue named without its prefix is read through its macro,
-// LVAR_<name>, unless the condition's template puts the prefix in front of the name itself.
-std::string_view ConditionScriptText(const zor::condition& cond, const std::unordered_set<std::string>& localKeys,
+// LVAR_<name>, unless the condition's template puts the prefix in front of the name itself; the
+// macro goes by case, so only a local variable of this very spelling is meant.
+std::string_view ConditionScriptText(const zor::condition& cond, const std::unordered_set<std::string>& locals,
                                      std::string& scratch) {
   if (cond.CheckType < 4 || cond.CheckType > 6) return cond.SSLText.View();
   const std::string_view written = cond.VarName.View();
   std::string name = ddf::ScriptIdentifier(written);
-  if (cond.CheckType == 5 && !written.starts_with("LVAR_") && localKeys.count(ddf::ScriptNameKey(written)) &&
+  if (cond.CheckType == 5 && !written.starts_with("LVAR_") && locals.count(name) &&
       cond.SSLText.View().find("LVAR_" + std::string(written)) == std::string_view::npos)
     name = "LVAR_" + name;
   if (name == written) return cond.SSLText.View();
@@ -128,6 +129,9 @@ class TDdfConverter {
   void CheckTextVariables(const ddf::TScriptNames& names) const;
   void CheckCodeSpellings() const;
   void CheckConditionVariables() const;
+  void CheckConditionNames(const ddf::TScriptNames& names) const;
+  // A name that nothing defines: an error, or a warning when a mod's own headers may define it.
+  void MissingName(const ddf::TScriptNames& names, const std::string& fault) const;
   void CommentBlock();
   void Header();
   void DescProc();
@@ -147,8 +151,9 @@ class TDdfConverter {
   const zor::dialog& dlg_;
   std::ostream& console_;
   std::string text_;  // the DDF text, line by line, each ended by CR LF
-  // The dialogue's variables' names, all and the local ones, by their script key.
-  std::unordered_set<std::string> variableKeys_, localKeys_;
+  // The dialogue's variables' names, all by their script key; the local ones by their script
+  // name, since the script knows each by a macro, which goes by case.
+  std::unordered_set<std::string> variableKeys_, locals_;
   // Counted in 64 bits and checked where it is written: a step as large as -msgstep allows must
   // not wrap the numbers of later nodes.
   int64_t startNumber_ = 200;
@@ -167,9 +172,9 @@ std::string TDdfConverter::Convert() {
   for (int32_t i = 0; i < dlg_.NodeCount; ++i) options += dlg_.Nodes[i]->OptionCount;
   text_.reserve(static_cast<size_t>(4096 + 160 * options));
   for (int32_t i = 0; i < dlg_.VariableCount; ++i) {
-    std::string key = ddf::ScriptNameKey(dlg_.Variables[i]->Name.View());
-    if (dlg_.Variables[i]->Kind == ddf::vkLocal) localKeys_.insert(key);
-    variableKeys_.insert(std::move(key));
+    const std::string_view name = dlg_.Variables[i]->Name.View();
+    if (dlg_.Variables[i]->Kind == ddf::vkLocal) locals_.insert(ddf::ScriptIdentifier(name));
+    variableKeys_.insert(ddf::ScriptNameKey(name));
   }
   CommentBlock();
   Header();
@@ -207,10 +212,52 @@ void TDdfConverter::CheckScriptNames() const {
     names.AddVariable(dlg_.Variables[i]->Name.View(), dlg_.Variables[i]->Kind == ddf::vkLocal);
   for (int32_t i = 0; i < dlg_.TimedEventCount; ++i)
     names.AddMacro("timed event", dlg_.TimedEvents[i]->FixedParamName.View());
+  // What the dialogue's own code defines for the preprocessor.
+  for (int32_t i = 0; i < dlg_.NodeCount; ++i) names.AddCodeMacros(dlg_.Nodes[i]->CustomCode.View());
+  for (int32_t p = 0; p < dlg_.CustomProcCount; ++p) names.AddCodeMacros(dlg_.CustomProcs[p]->Code.View());
+  for (int32_t t = 0; t < dlg_.TimedEventCount; ++t)
+    for (int32_t k = 0; k < dlg_.TimedEvents[t]->CodeLineCount; ++k)
+      names.AddCodeMacros(dlg_.TimedEvents[t]->Code[k]->Line.View());
   CheckTargets(names);
   CheckTextVariables(names);
   CheckCodeSpellings();
   CheckConditionVariables();
+  if (names.KnowsMacros()) CheckConditionNames(names);
+}
+
+void TDdfConverter::MissingName(const ddf::TScriptNames& names, const std::string& fault) const {
+  if (names.KnowsEveryMacro()) throw platform::TextError(fault + ".");
+  console_ << "Warning: " << fault << "; unless the mod's own headers define it, the script will not compile."
+           << std::endl;
+}
+
+// Every name that the script text of an option's condition or of a start condition uses is one
+// that the script knows: a name of the dialogue or the template, a macro of the headers, or a
+// word of the script language.
+void TDdfConverter::CheckConditionNames(const ddf::TScriptNames& names) const {
+  std::string scratch;
+  for (int32_t n = 0; n < dlg_.NodeCount; ++n) {
+    const zor::dlgnode& node = *dlg_.Nodes[n];
+    for (int32_t o = 0; o < node.OptionCount; ++o) {
+      const zor::option& opt = *node.Options[o];
+      for (int32_t k = 0; k < opt.ConditionCount; ++k) {
+        const std::string fault = names.CodeNameFault(ConditionScriptText(*opt.Conditions[k], locals_, scratch));
+        if (!fault.empty())
+          MissingName(names, "Condition " + platform::IntToStr(k + 1) + " of option " + platform::IntToStr(o + 1) +
+                                 " of node \"" + node.Name.Str() + "\" names " + fault);
+      }
+    }
+  }
+  for (int32_t i = 0; i < dlg_.StartConditionCount; ++i) {
+    const zor::starting_condition& entry = *dlg_.StartConditions[i];
+    if (i == dlg_.DefaultStartCondition) continue;  // written without its condition
+    for (int32_t k = 0; k < entry.ItemCount; ++k) {
+      const std::string fault = names.CodeNameFault(entry.Items[k]->SSL.View());
+      if (!fault.empty())
+        MissingName(names, "Item " + platform::IntToStr(k + 1) + " of start condition " + platform::IntToStr(i + 1) +
+                               " (TARGET_NODE \"" + entry.TargetNode.Str() + "\") names " + fault);
+    }
+  }
 }
 
 // Why the script would have no procedure for the target, in words; empty when it has one.
@@ -261,10 +308,12 @@ void TDdfConverter::CheckTextVariables(const ddf::TScriptNames& names) const {
       if (!v) return;  // no "}" closes it, nor any later one
       at = text.find("${", v->End);
       const std::string_view name = v->Name;
-      if (variableKeys_.count(ddf::ScriptNameKey(name)) || names.IsValue(ddf::ScriptIdentifier(name))) continue;
-      throw platform::TextError(item() + " names ${" + std::string(name) +
-                                "}, which is no variable of the dialogue, name of the template or the headers, "
-                                "or built-in of the script language that takes no argument.");
+      // A local variable by its exact spelling, read through its macro; any other name as the
+      // script reads a value.
+      if (locals_.count(ddf::ScriptIdentifier(name))) continue;
+      const std::string fault = names.ValueFault(ddf::ScriptIdentifier(name));
+      if (!fault.empty() && names.KnowsMacros())
+        MissingName(names, item() + " names ${" + std::string(name) + "}: " + fault);
     }
   };
   for (int32_t n = 0; n < dlg_.NodeCount; ++n) {
@@ -293,7 +342,7 @@ void TDdfConverter::CheckConditionVariables() const {
         if (ddf::ScriptIdentifier(written) == written) continue;
         std::string_view name = written;
         if (cond.CheckType == 5 && name.starts_with("LVAR_")) name.remove_prefix(5);
-        const bool declared = cond.CheckType == 5 ? localKeys_.count(ddf::ScriptNameKey(name)) > 0
+        const bool declared = cond.CheckType == 5 ? locals_.count(ddf::ScriptIdentifier(name)) > 0
                                                   : variableKeys_.count(ddf::ScriptNameKey(name)) > 0;
         if (declared) continue;
         throw platform::TextError("Condition " + platform::IntToStr(k + 1) + " of option " + platform::IntToStr(o + 1) +
@@ -341,13 +390,16 @@ void TDdfConverter::CheckCodeSpellings() const {
     add("local variable", v.Name.View(), "", "LVAR_");
   }
   for (int32_t i = 0; i < dlg_.TimedEventCount; ++i) add("timed event", dlg_.TimedEvents[i]->FixedParamName.View());
-  if (spellings.empty()) return;
-
   const auto check = [&spellings](std::string_view code, const std::function<std::string()>& item) {
     for (const TSpelling& s : spellings)
       if (ddf::CodeHoldsSpelling(code, s.Written))
         throw platform::TextError(item() + " writes " + s.Written + ", but the script calls the " + s.What + " \"" +
                                   s.Name + "\" " + s.Script + ": write " + s.Script + " there.");
+    // Any other such word names what the script cannot have: its compiler ends a name there.
+    if (const std::string_view word = ddf::FirstHighLetterWord(code); !word.empty())
+      throw platform::TextError(item() + " writes " + std::string(word) +
+                                ", which no name of the script can be: the script takes only A-Z, a-z, 0-9 and _ "
+                                "in names.");
   };
   for (int32_t i = 0; i < dlg_.NodeCount; ++i) {
     const zor::dlgnode& node = *dlg_.Nodes[i];
@@ -656,7 +708,7 @@ int32_t TDdfConverter::PlayerLine(const zor::option& opt) {
     for (int32_t k = 0; k < opt.ConditionCount; ++k) {
       const zor::condition& cond = *opt.Conditions[k];
       out += '(';
-      out += ddf::DdfConditionCode(ConditionScriptText(cond, localKeys_, scratch), "The condition");
+      out += ddf::DdfConditionCode(ConditionScriptText(cond, locals_, scratch), "The condition");
       out += ')';
       if (k + 1 == opt.ConditionCount) break;
       switch (cond.LinkNext) {

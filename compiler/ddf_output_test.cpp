@@ -395,7 +395,7 @@ TEST_F(Converter, RefusesTextsThatDdfCannotHold) {
        "A player text holds a line break (a lone CR) that DDF text cannot carry."},
       {[](DialogBuilder& d) { d.Node("A", "x\x1ay"); }, "The NPC text of node A holds a control character (code 26)"},
       {[](DialogBuilder& d) { d.Node("1st", "x"); }, "Node name \"1st\" cannot be written as a DDF identifier."},
-      {[](DialogBuilder& d) { d.Node("End", "x"); }, "Node name \"End\" cannot be written as a DDF identifier."},
+      {[](DialogBuilder& d) { d.Node("End", "x"); }, "The node \"End\" cannot be a name in the script: end is a reserved word"},
       {[](DialogBuilder& d) { DialogBuilder::Option(d.Node("A", ""), "a", "", 0); },
        "Link target \"\" cannot be written as a DDF identifier."},
       {[](DialogBuilder& d) { d.Node("A", "Hi ${}"); }, "Variable name in a text \"\" cannot"},
@@ -610,11 +610,56 @@ TEST_F(Converter, ScriptNamesThatClashAreRefused) {
        "script template defines the macro LVAR_Herebefore itself."},
       // A procedure of no node is not written, so it meets nothing.
       {"procedure of no node", [](DialogBuilder& d) { d.Node("A", "x"); d.CustomProc("a", "x;", 5); }, nullptr},
+      // A local variable is the macro LVAR_<name>, with case: the preprocessor leaves lvar_v alone.
       {"local and plain variable", [](DialogBuilder& d) {
          d.Node("A", "x");
          d.Variable("v", 3, -1);
          d.Variable("lvar_v", 0, -1);
-       }, "The local variable \"v\" (LVAR_v in the script) and the variable \"lvar_v\""},
+       }, nullptr},
+      {"local variable and node of its macro's spelling", [](DialogBuilder& d) {
+         d.Node("LVAR_v", "x");
+         d.Variable("v", 3, -1);
+       }, "The node \"LVAR_v\" cannot be a name in the script: the local variable \"v\" (LVAR_v in the script) is a "
+          "macro of that name, which the preprocessor puts in its place."},
+      // A timed event is a macro: only a name of its very spelling meets it.
+      {"timed event and node in another case", [](DialogBuilder& d) {
+         d.Node("tick", "x");
+         d.TimedEvent("Tick", 1, {"x;"});
+       }, nullptr},
+      {"timed event and node", [](DialogBuilder& d) {
+         d.Node("Tick", "x");
+         d.TimedEvent("Tick", 1, {"x;"});
+       }, "The node \"Tick\" cannot be a name in the script: the timed event \"Tick\" is a macro of that name"},
+      {"timed event in a built-in's own spelling", [](DialogBuilder& d) { d.Node("A", "x"); d.TimedEvent("floor", 1, {"x;"}); },
+       "The timed event \"floor\" cannot be a name in the script: floor is a reserved word of the script language, "
+       "which the definition would replace wherever the script uses it."},
+      {"timed events in other spellings of words", [](DialogBuilder& d) {
+         d.Node("A", "x");
+         d.TimedEvent("Floor", 1, {"x;"});
+         d.TimedEvent("Local_Var", 2, {"x;"});
+       }, nullptr},
+      // Comments and strings of code hold no names; a word of code that the script cannot spell
+      // names nothing.
+      {"a renamed node in a comment of code", [](DialogBuilder& d) {
+         d.Node("Fr\xe5ga", "x");
+         d.CustomProc("Helper", "/* Fr\xe5ga */ give_exp_points(1); // Fr\xe5ga", 0);
+       }, nullptr},
+      {"a word of code the script cannot spell", [](DialogBuilder& d) {
+         d.Node("A", "x");
+         d.Variable("Fr\xe5ga", 0, -1);
+         d.CustomProc("Helper", "set_local_var(LVAR_Fr\xe5ga, 1);", 0);
+       }, "The code of procedure \"Helper\" writes LVAR_Fr\xe5ga, which no name of the script can be"},
+      // A name that DDF reads as a keyword is written so that it reads as a name.
+      {"names that are DDF keywords", [](DialogBuilder& d) {
+         d.Node("Player", "x");
+         d.Node("Notes", "y");
+         d.CustomProc("Code", "x;", 0);
+         d.Variable("Interval", 0, -1);
+         d.Variable("EndCase", 3, -1);
+         d.TimedEvent("Variable", 1, {"x;"});
+       }, nullptr},
+      {"timed event that the template uses", [](DialogBuilder& d) { d.Node("A", "x"); d.TimedEvent("start", 1, {"x;"}); },
+       "The timed event \"start\" cannot be a name in the script: the script template defines the procedure start itself."},
   };
   const std::string tpl = dir / "t.tpl";
   platform::WriteFileBytes(tpl, "#define LVAR_Herebefore (0)\r\nprocedure start;\r\n##NODEHEADERS##\r\n");

@@ -212,7 +212,7 @@ TEST_F(HostileDialogueTest, NamesThatCanBeNoIdentifierAreRefused) {
   } cases[] = {
       {kSlots[0], "", "The script identifier of the NPC name \"\" cannot be written as a DDF identifier."},
       {kSlots[6], "9lives", "Node name \"9lives\" cannot be written as a DDF identifier."},
-      {kSlots[6], "begin", "Node name \"begin\" cannot be written as a DDF identifier."},
+      {kSlots[6], "begin", "The node \"begin\" cannot be a name in the script: begin is a reserved word"},
   };
   for (const Case& c : cases) {
     const TResult r = RunDialogue(Dialogue(c.slot, c.name));

@@ -99,7 +99,7 @@ const std::vector<TCase>& Cases() {
       {"text variable that nothing defines",
        {{"@NPC@", "${saod}"}, {"@LINK@", "Second"}},
        {},
-       "The NPC text of node \"Greeting\" names ${saod}, which is no variable of the dialogue"},
+       "The NPC text of node \"Greeting\" names ${saod}: saod is no name of the dialogue"},
   };
   return cases;
 }
@@ -129,6 +129,9 @@ class ScriptTargetsTest : public ZormakeTest {
     fs::copy(kSourceDir + "/compiler/testdata/headers", headers_);
     WriteFileBytes(headers_ + "/scripts.h", ReadFileBytes(headers_ + "/scripts.h") +
                                                 "#define SCRIPT_NAME_TEST (900)\n#define SCRIPT_VILLAGE_GUARD (901)\n");
+    // The names are checked against the headers themselves: a name that they lack is an error.
+    const std::string ini = Install() + "/zordlg.ini";
+    WriteFileBytes(ini, platform::ReplaceAll(ReadFileBytes(ini), "HeadersPath=\r\n", "HeadersPath=" + headers_ + "\r\n"));
   }
 
   // The outputs of the last run, by name.

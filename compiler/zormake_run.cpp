@@ -134,6 +134,7 @@ int TZormake::Run(const std::vector<std::string>& Arguments) {
   // of the headers (or of the lists of their names) serves the run.
   const ddf::THeaderMacroRun headerMacros;
   DdfGrammar.Writer.CompileToInt = false;
+  DdfGrammar.Writer.NamesChecked = false;
   PrintBanner(*out_);
   if (Arguments.empty()) {
     PrintUsage(*out_);
@@ -357,6 +358,9 @@ bool TZormake::ReadZorInput(const std::string& Input) {
   }
   zor::CurrentDialog.FileName = zor::CountedText(Input);
   DdfFileName = ConvertDialogToDdf(zor::CurrentDialog, *out_);
+  // The converter checked the dialogue's names and targets, where the user wrote them; the text
+  // it wrote has the same, so the compile of that text does not check them again.
+  DdfGrammar.Writer.NamesChecked = true;
   // From here on only the DDF text counts: the dialogue's records (each at the fixed size that
   // plug-ins see) and the reader's copy of the file would otherwise stay for the whole compile.
   ZorReader.reset();

@@ -67,6 +67,7 @@ std::string TDLGDef::ErrorMessage(int32_t ErrorCode, const std::string& Data) {
   if (ErrorCode == erMessageNumberRange) return "message number out of range";
   if (ErrorCode == erFloatRange) return "float value out of range of the script's 32-bit floats";
   if (ErrorCode == erScriptIdText) return "script identifier of letters, digits and _ expected";
+  if (ErrorCode == erDollarName) return "name of letters, digits and _ after \"$\" expected";
   if (ErrorCode == erSectionExpected) return SectionExpectedText(Data);
   if (ErrorCode == erCommentNotClosed) return CommentNotClosedText();
   if (ErrorCode == erMessageNumberTaken) return Data;
@@ -80,7 +81,7 @@ std::string TDLGDef::ErrorMessage(int32_t ErrorCode, const std::string& Data) {
 
 bool TDLGDef::MessageHoldsData(int32_t ErrorCode) const {
   return ErrorCode == weNoTimedEvent || ErrorCode == weNoSkill || ErrorCode == weNoTarget ||
-         ErrorCode == erSectionExpected || ErrorCode == erMessageNumberTaken;
+         ErrorCode == weNoName || ErrorCode == erSectionExpected || ErrorCode == erMessageNumberTaken;
 }
 
 void TDLGDef::NextToken() { ReadNextToken(DdfMaxToken); }
@@ -101,6 +102,25 @@ std::string_view TDLGDef::StringView(std::string& scratch) const {
 
 TSourcePos TDLGDef::CurrentPos() const {
   return {Scanner->CurrentSymbol.Line, Scanner->CurrentSymbol.Col};
+}
+
+bool TDLGDef::AtName() const { return CurrentInputSymbol == tkIdentifier || CurrentInputSymbol == tkHexLiteral; }
+
+std::string TDLGDef::ExpectName() {
+  // "$" and a name: a name that would otherwise read as a keyword (a node Player). Nothing else
+  // reads the dollar token.
+  if (CurrentInputSymbol == tkHexLiteral) {
+    Accept();
+    std::string name = CurrentTokenText().substr(1);
+    if (name.empty() || IsDigit(static_cast<uint8_t>(name[0]))) StoreErrorHere(erDollarName);
+    return name;
+  }
+  Expect(tkIdentifier);
+  return CurrentTokenText();
+}
+
+void TDLGDef::UseName(std::string name, bool text) {
+  Model.NameUses.push_back({std::move(name), CurrentPos(), CurrentInputSymbol == tkLParen, text});
 }
 
 int32_t TDLGDef::IntegerValue(bool wasInteger) {
@@ -255,10 +275,10 @@ void TDLGDef::variabledef() {
     case tkLocal: kind = vkLocal; Accept(); break;
     default: break;
   }
-  Expect(tkIdentifier);
+  std::string name = ExpectName();
   TVariable& v = Model.DdfVariables[index];
   v.Kind = kind;
-  v.Name = CurrentTokenText();
+  v.Name = std::move(name);
   v.ValueType = vtNone;
   if (CurrentInputSymbol != tkAssign) return;
   Accept();
@@ -297,7 +317,7 @@ void TDLGDef::Dialogue() {
   Expect(tkColon);
   Expect(tkBegin);
   Nodes();
-  while (CurrentInputSymbol == tkIdentifier) Nodes();
+  while (AtName()) Nodes();
   Expect(tkEnd);
 }
 
@@ -306,13 +326,13 @@ void TDLGDef::Dialogue() {
 //         ( "NPC" ":" Stringdata [ "FEMALE" ":" Stringdata ] ";" { PlayerOpt }
 //         | "RANDOMFLOATS" "(" Stringdata { "," Stringdata } ")" ) "END" .
 void TDLGDef::Nodes() {
-  Expect(tkIdentifier);
+  std::string name = ExpectName();
   Model.DdfNodes.emplace_back();
   const int32_t index = Model.DdfNodeCount() - 1;
   const auto node = [this, index]() -> dialoguenode& {
     return Model.DdfNodes[static_cast<size_t>(index)];
   };
-  node().Name = CurrentTokenText();
+  node().Name = std::move(name);
   Model.TextOwner = index;
   Expect(tkColon);
   if (CurrentInputSymbol == tkLParen) {
@@ -338,14 +358,18 @@ void TDLGDef::Nodes() {
     case tkNpc:
       Accept();
       Expect(tkColon);
+      textNamesUsed_ = true;
       Stringdata();
+      textNamesUsed_ = false;
       node().NPCMessage = Model.CurrentMessageExpr;
       node().NPCComment = Model.CurrentMessageComment;
       Model.GiveNodeComment(index, false);
       if (CurrentInputSymbol == tkFemale) {
         Accept();
         Expect(tkColon);
+        textNamesUsed_ = true;
         Stringdata();
+        textNamesUsed_ = false;
         node().FemaleMessage = Model.CurrentMessageExpr;
         node().FemaleComment = Model.CurrentMessageComment;
       }
@@ -382,9 +406,8 @@ void TDLGDef::Nodes() {
 // NewProc = "ADD_NEW_PROC" identifier "{" string { "," string } "}" .
 void TDLGDef::NewProc() {
   Expect(tkAddNewProc);
-  Expect(tkIdentifier);
   custom_code proc;
-  proc.Name = CurrentTokenText();
+  proc.Name = ExpectName();
   Expect(tkLBrace);
   proc.Code = StringLines();
   Expect(tkRBrace);
@@ -396,8 +419,7 @@ void TDLGDef::NewProc() {
 void TDLGDef::SkillCheckDef() {
   skillcheck check;
   Expect(tkAddSkillCheck);
-  Expect(tkIdentifier);
-  check.Name = CurrentTokenText();
+  check.Name = ExpectName();
   Expect(tkLBrace);
   Expect(tkField);
   Expect(tkAssign);
@@ -409,13 +431,11 @@ void TDLGDef::SkillCheckDef() {
   check.DifficultyModifier = ExpectInteger();
   Expect(tkOnSuccess);
   Expect(tkArrow);
-  Expect(tkIdentifier);
-  check.SuccessNode = CurrentTokenText();
+  check.SuccessNode = ExpectName();
   check.SuccessPos = CurrentPos();
   Expect(tkOnFailure);
   Expect(tkArrow);
-  Expect(tkIdentifier);
-  check.FailureNode = CurrentTokenText();
+  check.FailureNode = ExpectName();
   check.FailurePos = CurrentPos();
   Expect(tkRBrace);
   Model.DdfSkillChecks.push_back(std::move(check));
@@ -458,19 +478,20 @@ void TDLGDef::PlayerOpt() {
     option.ConditionText = Model.CurrentCondition;
   }
   Expect(tkColon);
+  textNamesUsed_ = true;
   Stringdata();
+  textNamesUsed_ = false;
   option.Message = Model.CurrentMessageExpr;
   // The comment stands only in a script written with message references.
   option.Comment = Model.CurrentMessageComment;
   Expect(tkComma);
   Expect(tkGoto);
   Expect(tkArrow);
-  Expect(tkIdentifier);
-  option.LinkTo = CurrentTokenText();
+  option.LinkTo = ExpectName();
   option.LinkToPos = CurrentPos();
   if (CurrentInputSymbol == tkUseAction) {
     Accept();
-    Expect(tkIdentifier);
+    ExpectName();
   }
   if (CurrentInputSymbol == tkNotes) {
     Accept();
@@ -496,16 +517,18 @@ void TDLGDef::Conds() {
   }
 }
 
-// Data = identifier [ "(" condsdata { "," condsdata } ")" ]
-//        [ ( "==" | "!=" | "<" | ">" | ">=" | "<=" ) ( identifier | integer | string ) ] .
-// The term is written in parentheses of its own, without blanks.
+// Data = name [ "(" condsdata { "," condsdata } ")" ]
+//        [ ( "==" | "!=" | "<" | ">" | ">=" | "<=" ) ( name | integer | string ) ] .
+// name = identifier | "$" identifier .
+// The term is written in parentheses of its own, without blanks; a string keeps its quotes.
 void TDLGDef::Data() {
   std::string& cond = Model.CurrentCondition;
   // The tokens go into the condition from the buffer, without a string each.
   std::string scratch;
-  Expect(tkIdentifier);
+  std::string name = ExpectName();
   cond += "(";
-  cond += CurrentTokenView(scratch);
+  cond += name;
+  UseName(std::move(name), false);
   if (CurrentInputSymbol == tkLParen) {
     Accept();
     cond += "(";
@@ -521,37 +544,46 @@ void TDLGDef::Data() {
   if (InSymbolSet(ssComparison, CurrentInputSymbol)) {
     Accept();
     cond += CurrentTokenView(scratch);
-    if (CurrentInputSymbol == tkIdentifier || CurrentInputSymbol == tkInteger ||
-        CurrentInputSymbol == tkString)
-      Accept();
-    else
-      SyntaxError(erInvalidData);
-    cond += CurrentTokenView(scratch);
+    if (AtName()) {
+      std::string value = ExpectName();
+      cond += value;
+      UseName(std::move(value), false);
+    } else {
+      if (CurrentInputSymbol == tkInteger || CurrentInputSymbol == tkString)
+        Accept();
+      else
+        SyntaxError(erInvalidData);
+      cond += CurrentTokenView(scratch);
+    }
   }
   cond += ")";
 }
 
-// condsdata = identifier | integer | string .   A string argument is inserted unquoted.
+// condsdata = name | integer | string .   A string argument keeps its quotes and escapes, which
+// the script's strings read as DDF's do: the call gets the string, not a name of its text.
 void TDLGDef::condsdata() {
   switch (CurrentInputSymbol) {
     case tkIdentifier:
-    case tkInteger: {
+    case tkHexLiteral: {
+      std::string name = ExpectName();
+      Model.CurrentCondition += name;
+      UseName(std::move(name), false);
+      break;
+    }
+    case tkInteger:
+    case tkString: {
       Accept();
       std::string scratch;
       Model.CurrentCondition += CurrentTokenView(scratch);
       break;
     }
-    case tkString:
-      Accept();
-      Model.CurrentCondition += StringText();
-      break;
     default:
       SyntaxError(erInvalidCondsdata);
       break;
   }
 }
 
-// Stringdata = ( identifier | string ) { "+" ( identifier | string ) } .
+// Stringdata = ( name | string ) { "+" ( name | string ) } .
 void TDLGDef::Stringdata() {
   Model.BeginStringdata();
   StringdataItem(erInvalidStringdataFirst);
@@ -565,9 +597,12 @@ void TDLGDef::Stringdata() {
 void TDLGDef::StringdataItem(int32_t errorCode) {
   switch (CurrentInputSymbol) {
     case tkIdentifier:
-      Accept();
-      Model.StringdataVariable(CurrentTokenText());
+    case tkHexLiteral: {
+      std::string name = ExpectName();
+      if (textNamesUsed_) UseName(name, true);
+      Model.StringdataVariable(name);
       break;
+    }
     case tkString: {
       Accept();
       // A new text takes the next number; a repeated one keeps its own.
@@ -609,8 +644,7 @@ void TDLGDef::TimedEventsBlock() {
 void TDLGDef::TimeEvent() {
   timed_event event;
   Expect(tkTimeEvent);
-  Expect(tkIdentifier);
-  event.Name = CurrentTokenText();
+  event.Name = ExpectName();
   Expect(tkAssign);
   event.EnumValue = ExpectInteger();
   Expect(tkSemicolon);
@@ -663,8 +697,10 @@ void TDLGDef::StartNodes() {
     case tkDefaultNode:
       Accept();
       Expect(tkColon);
-      Expect(tkIdentifier);
-      Model.DdfStartNodes.push_back({"", CurrentTokenText(), CurrentPos()});
+      {
+        std::string target = ExpectName();
+        Model.DdfStartNodes.push_back({"", std::move(target), CurrentPos()});
+      }
       break;
     case tkCase:
       StartCase();
@@ -682,8 +718,8 @@ void TDLGDef::StartCase() {
   Expect(tkCase);
   Conds();
   Expect(tkColon);
-  Expect(tkIdentifier);
-  Model.DdfStartNodes.push_back({Model.CurrentCondition, CurrentTokenText(), CurrentPos()});
+  std::string target = ExpectName();
+  Model.DdfStartNodes.push_back({Model.CurrentCondition, std::move(target), CurrentPos()});
   Expect(tkEndCase);
 }
 

@@ -34,6 +34,8 @@ enum TDdfErrorCode : int32_t {
   erMessageNumberRange = 90,  // a message number beyond the 32 bits of a number
   erFloatRange = 91,          // a float value beyond what the script's 32-bit floats hold
   erScriptIdText = 92,        // a quoted script identifier that is no part of a script name
+  // 94 is the writer's.
+  erDollarName = 95,          // "$" without a name after it
   // A text given a message number that another text holds; Data names both. Nothing is written.
   erMessageNumberTaken = 97,
   // Text after the last section that starts none; Data: what stands there. Nothing is written.
@@ -91,6 +93,15 @@ class TDLGDef : public TCocoRGrammar {
   // The value of the integer token just accepted.
   int32_t IntegerValue(bool wasInteger);
   TSourcePos CurrentPos() const;
+  // Whether the lookahead is a name: an identifier, or "$" and a name that would otherwise read
+  // as a keyword ($Player).
+  bool AtName() const;
+  // Expects a name and returns it as the script knows it (without the "$").
+  std::string ExpectName();
+  // Notes a name that the script's expressions use, standing at the token accepted last; text:
+  // a variable joined into a text.
+  void UseName(std::string name, bool text);
+  bool textNamesUsed_ = false;  // the Stringdata being read is an NPC, female or option text
   // Expects a string, then "," and a string as long as the lookahead is ","; each text
   // followed by CR LF.
   std::string StringLines();

@@ -73,8 +73,9 @@ TEST(DLGDefTest, SyntaxErrors) {
       {"reaction word", Dialogue(Node("N", 1, "NPC: \"a\"; Player [int=1] [reaction=ANGRY]: "
                                               "\"b\", Goto=>N;")),
        {"78@3:58"}},
-      {"dollar literal", "variable $abc;", {"1@2:11"}},
-      {"dollar literal as a number", Dialogue(Node("N", 1, "NPC: \"a\" + $x;")), {"81@3:34"}},
+      {"dollar without a name", "variable $;", {"95@2:11"}},
+      {"dollar and a number", Dialogue(Node("N", 1, "NPC: \"a\" + $1x;")), {"95@3:34"}},
+      {"dollar and a name", Dialogue(Node("N", 1, "NPC: \"a\" + $x;")), {}},
       {"first item of a message text", Dialogue(Node("N", 1, "NPC: 12;")), {"80@3:28"}},
       {"argument in a condition",
        Dialogue(Node("N", 1, "NPC: \"a\"; Player [int=1] [reaction=GOOD] condition: "
@@ -311,7 +312,37 @@ TEST(DLGDefTest, ConditionTexts) {
   const auto& options = p.M().DdfNodes[0].Options;
   ASSERT_EQ(options.size(), 2u);
   EXPECT_EQ(options[0].ConditionText, "(local_var(3)>=2) and (dude_is_male)");
-  EXPECT_EQ(options[1].ConditionText, "(has(dude_obj,P \"x\")) or (v!=\"a\\\"b\") or (default)");
+  // A string argument keeps its quotes and escapes, as a compared string does: the call gets a
+  // string, not a name made of its text.
+  EXPECT_EQ(options[1].ConditionText, "(has(dude_obj,\"P \\\"x\\\"\")) or (v!=\"a\\\"b\") or (default)");
+}
+
+// A name that DDF would read as a keyword is written "$" and the name wherever a name stands.
+TEST(DLGDefTest, DollarNamesAreNames) {
+  TParse p(kHeader + "variable $Player = 1, local $Notes;\r\n" +
+           Dialogue("$Code: StartNum=200; begin NPC: \"a\" + $Player + \"b\";\r\n"
+                    "Player [int=1] [reaction=GOOD] condition: ($Player == $Interval) and (f($Notes)): \"c\", "
+                    "Goto=>$Code;\r\nend\r\n") +
+           "StartNodes begin Case ($Player > 1): $Code EndCase end");
+  EXPECT_TRUE(p.Errors().empty());
+  ASSERT_EQ(p.M().DdfVariableCount(), 2);
+  EXPECT_EQ(p.M().DdfVariables[0].Name, "Player");
+  EXPECT_EQ(p.M().DdfVariables[1].Name, "Notes");
+  ASSERT_EQ(p.M().DdfNodeCount(), 1);
+  const dialoguenode& node = p.M().DdfNodes[0];
+  EXPECT_EQ(node.Name, "Code");
+  EXPECT_NE(node.NPCMessage.find("+Player+"), std::string::npos) << node.NPCMessage;
+  ASSERT_EQ(node.Options.size(), 1u);
+  EXPECT_EQ(node.Options[0].ConditionText, "(Player==Interval) and (f(Notes))");
+  EXPECT_EQ(node.Options[0].LinkTo, "Code");
+  EXPECT_EQ(p.M().DdfStartNodes[0].TargetNode, "Code");
+  // The names that the expressions use, where they stand.
+  std::vector<std::string> used;
+  for (const TDdfModel::TNameUse& use : p.M().NameUses) used.push_back(use.Name + (use.Call ? "(" : "") + (use.Text ? "@" : ""));
+  EXPECT_EQ(used, (std::vector<std::string>{"Player@", "Player", "Interval", "f(", "Notes", "Player"}));
+
+  TParse q(kHeader + "variable $ = 1, $3x;");
+  EXPECT_EQ(q.Errors().size(), 2u);
 }
 
 TEST(DLGDefTest, StartNodes) {
@@ -501,17 +532,17 @@ TEST(DLGDefTest, ErrorTexts) {
       {90, "message number out of range"},
       {91, "float value out of range of the script's 32-bit floats"},
       {92, "script identifier of letters, digits and _ expected"},
-      {94, "Error: 94"},
+      {96, "Error: 96"},
       {-1, "Error: -1"},
   };
   for (const auto& [code, text] : cases) EXPECT_EQ(g.ErrorMessage(code, ""), text) << code;
   EXPECT_EQ(g.ErrorMessage(93, "GOTO target X"), "GOTO target X names no node, skill check or procedure of the script");
-  EXPECT_EQ(g.ErrorMessage(94, " \t"), "Error: 94");
-  EXPECT_EQ(g.ErrorMessage(94, " x "), "Error: 94 ( x )");
+  EXPECT_EQ(g.ErrorMessage(96, " \t"), "Error: 96");
+  EXPECT_EQ(g.ErrorMessage(96, " x "), "Error: 96 ( x )");
   g.OnCustomError = [](TCocoRGrammar*, int32_t code, const std::string& data) {
     return "custom " + std::to_string(code) + data;
   };
-  EXPECT_EQ(g.ErrorMessage(94, "!"), "custom 94!");
+  EXPECT_EQ(g.ErrorMessage(96, "!"), "custom 96!");
   EXPECT_EQ(g.ErrorMessage(86, "!"), "invalid Main");
 }
 

@@ -157,6 +157,16 @@ class TDdfModel : public TMessageCounter {
   int32_t DdfDefaultEvent = -1;  // DEFAULT_EVENT of the timed events; -1 for none
   TSourcePos DdfDefaultEventPos;  // where its value stood
 
+  // A name that the script's expressions use, as the text wrote it: a name of a condition (of an
+  // option or a start entry) or a variable joined into an NPC, female or option text.
+  struct TNameUse {
+    std::string Name;
+    TSourcePos Pos;      // where it stood
+    bool Call = false;   // "(" follows it: a call
+    bool Text = false;   // joined into a text: a value to show
+  };
+  std::vector<TNameUse> NameUses;
+
   // Whether the message expressions' comment texts are built (CurrentMessageComment and the
   // Comment of RegisterMessage); only a script written with message references shows them.
   bool KeepMessageComments = true;

@@ -410,6 +410,8 @@ std::string TDdfWriter::ErrorText(int32_t ErrorCode, const std::string& Data) {
       return "skill check " + Data + " has an unknown skill field";
     case weNoTarget:
       return Data + " names no node, skill check or procedure of the script";
+    case weNoName:
+      return Data;
     default:
       return "";
   }
@@ -604,6 +606,37 @@ bool TargetsExist(const TDdfModel& Model, const TScriptNames& names, const TWrit
   return found;
 }
 
+// Whether every name that the model's conditions and texts use is one that the script knows;
+// each one missing is stored at its place (without a host raised as platform::TextError). When
+// the header macros come from the shipped lists, a mod's own headers may define what they lack:
+// each such name is a warning, once.
+bool NamesExist(const TDdfModel& Model, const TScriptNames& names, const TWriterHost& Host,
+                const std::function<void(const std::string&)>& warning) {
+  std::unordered_set<std::string> locals;
+  for (const TVariable& v : Model.DdfVariables)
+    if (v.Kind == vkLocal) locals.insert(ScriptIdentifier(v.Name));
+  if (!names.KnowsMacros()) return true;
+  std::unordered_set<std::string> warned;
+  bool found = true;
+  for (const TDdfModel::TNameUse& use : Model.NameUses) {
+    const std::string name = ScriptIdentifier(use.Name);
+    // A text names a local variable by its exact spelling; the script reads it through its macro.
+    if (use.Text && locals.count(name)) continue;
+    const std::string fault = use.Text ? names.ValueFault(name) : names.NameFault(name, use.Call);
+    if (fault.empty()) continue;
+    if (!names.KnowsEveryMacro()) {
+      if (warning && warned.insert(name).second)
+        warning("Warning: " + fault + " (line " + Dec(use.Pos.Line) + " column " + Dec(use.Pos.Col) +
+                "); unless the mod's own headers define it, the script will not compile.");
+      continue;
+    }
+    found = false;
+    if (!Host.StoreError) throw platform::TextError(fault + ".");
+    Host.StoreError(weNoName, use.Pos, fault);
+  }
+  return found;
+}
+
 }  // namespace
 
 void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Source, const TWriterHost& Host) {
@@ -627,10 +660,12 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Source, const TWriterHo
   // Names that would be one name in the script, or a word it reserves, stop the run before
   // anything is written; the script gets every name in the letters it takes. So does a call of
   // a procedure that the script would not have.
-  {
+  if (!NamesChecked) {
     THeaderMacros macros = ReadTemplateHeaderMacros(Source.DdfScriptTemplate, HeadersPath, HeaderListFolder);
     if (!macros.Missing.empty() && Warning) Warning(macros.Missing);
-    if (!TargetsExist(Source, CheckScriptNames(Source, std::move(macros)), Host)) {
+    const TScriptNames names = CheckScriptNames(Source, std::move(macros));
+    const bool targets = TargetsExist(Source, names, Host);
+    if (!NamesExist(Source, names, Host, Warning) || !targets) {
       if (Host.CopyOutputToList) Host.CopyOutputToList();
       return;
     }

@@ -43,6 +43,7 @@ enum TWriterErrorCode : int32_t {
   weNoTimedEvent = 87,  // Data: the DEFAULT_EVENT value
   weNoSkill = 88,       // Data: the skill check's name
   weNoTarget = 93,      // Data: what leads there and the target ("GOTO target Refsue")
+  weNoName = 94,        // Data: the name that nothing defines and why ("X is no name of ...")
 };
 
 extern const char* const kTempProcNamesFile;  // "temp_procnames.tmp"
@@ -230,6 +231,9 @@ class TDdfWriter {
   std::function<void(const std::string& ScriptPath)> CompileScript;
   // Prints a warning line about what the script leaves out; installed by the program.
   std::function<void(const std::string& Line)> Warning;
+  // The names and targets of the text were checked already, by the converter that wrote it from
+  // a dialogue, against the same names: the run checks them once.
+  bool NamesChecked = false;
 
   // The talk procedure code of the last run.
   std::string TalkProcText;
@@ -237,9 +241,11 @@ class TDdfWriter {
   // Writes the message file and the script source of the model, every name as a script
   // identifier. Raises platform::TextError before anything is written when names of the model
   // are one name in the script or words it keeps for itself, the macros of the template's
-  // headers among them (CheckScriptNames), unless the parse failed. A GOTO, start entry or skill
-  // check target that names no procedure of the script is stored as an error at its place
-  // (weNoTarget), and then nothing is written.
+  // headers among them (CheckScriptNames), unless the parse failed or NamesChecked is set. A
+  // GOTO, start entry or skill check target that names no procedure of the script is stored as an
+  // error at its place (weNoTarget), and so is a name of a condition or a text that nothing
+  // defines (weNoName; only a warning when the header macros come from the shipped lists, since a
+  // mod's own headers may define it); then nothing is written.
   void WriteScriptAndMessages(const TDdfModel& Model, const TWriterHost& Host);
 
   // The texts of the single steps.

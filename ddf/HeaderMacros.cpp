@@ -693,6 +693,7 @@ THeaderMacros ReadHeaderMacrosNow(std::string_view templateText, const std::stri
     whyNotHeaders = reader.ReadMain(templateText);
     if (whyNotHeaders.empty()) {
       reader.Collect(macros);
+      macros.FromHeaders = true;
       return macros;
     }
   }

@@ -63,6 +63,10 @@ class THeaderMacros {
   // platform::FileError when the file cannot be read.
   void AddList(const std::string& path, bool functionLike);
 
+  // The names were read from the headers themselves, not from the shipped lists: a name that
+  // they lack is one the preprocessor does not know.
+  bool FromHeaders = false;
+
   // Empty when the names were read; otherwise a warning line that says why no names of the
   // game's headers are known, so that names are not checked against them.
   std::string Missing;

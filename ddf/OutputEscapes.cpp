@@ -86,6 +86,16 @@ std::string DdfIdentifier(std::string_view name, std::string_view what, const TD
   return out;
 }
 
+std::string DdfName(std::string_view name, std::string_view what, const TDdfLexis& lexis) {
+  if (&lexis != &DdfLexis) return DdfIdentifier(name, what, lexis);
+  std::string out = ScriptIdentifier(name);
+  if (out.empty() || IsDigit(static_cast<uint8_t>(out[0])))
+    throw platform::TextError(std::string(what) + " \"" + std::string(name) +
+                              "\" cannot be written as a DDF identifier.");
+  // A name that DDF reads as one of its keywords is written "$" and the name.
+  return IsKeyword(out, lexis) ? "$" + out : out;
+}
+
 bool IsDdfIdentifier(std::string_view name, const TDdfLexis& lexis) {
   return !name.empty() && !IsDigit(static_cast<uint8_t>(name[0])) && !IsKeyword(name, lexis);
 }
@@ -124,7 +134,7 @@ std::string EscapeDdfSpeech(std::string_view text, bool joinPipes, bool playerNa
     i = next;
     if (i == text.size()) break;
     if (const std::optional<TTextVariable> v = TextVariableAt(text, i)) {
-      join("\"+" + std::string(v->Lead) + DdfIdentifier(v->Name, "Variable name in a text", lexis) +
+      join("\"+" + std::string(v->Lead) + DdfName(v->Name, "Variable name in a text", lexis) +
            std::string(v->Trail) + "+\"");
       i = v->End;
       continue;
@@ -160,6 +170,7 @@ std::string BlankAfterStar(std::string_view text, std::string_view nexts) {
 struct TCodeToken {
   int32_t Sym;
   size_t Pos, Len;
+  bool Keyword = false;  // a name of the script that DDF reads as a keyword: written "$" and the name
 };
 
 // The tokens of code as the DDF grammar reads them where the writer puts the code, before the
@@ -190,7 +201,16 @@ bool ScanConditionCode(std::string_view code, std::vector<TCodeToken>& tokens) {
     const TSymbolPosition& at = scanner.NextSymbol;
     if (!blank(end, static_cast<size_t>(at.Pos))) return false;  // a comment, or text no token took
     if (sym == tkEOF || static_cast<size_t>(at.Pos) >= code.size()) break;
-    tokens.push_back({sym, static_cast<size_t>(at.Pos), static_cast<size_t>(at.Len)});
+    TCodeToken token{sym, static_cast<size_t>(at.Pos), static_cast<size_t>(at.Len)};
+    // A word that DDF keeps for itself (but AND and OR, which join terms) is a name of the script.
+    if (sym != tkIdentifier && sym != tkAnd && sym != tkOr && token.Len > 0 && !IsDigit(static_cast<uint8_t>(code[token.Pos])) &&
+        std::all_of(code.begin() + static_cast<std::ptrdiff_t>(token.Pos),
+                    code.begin() + static_cast<std::ptrdiff_t>(token.Pos + token.Len),
+                    [](char c) { return IsLetter(static_cast<uint8_t>(c >= 'a' && c <= 'z' ? c - 32 : c)) || IsDigit(static_cast<uint8_t>(c)); })) {
+      token.Sym = tkIdentifier;
+      token.Keyword = true;
+    }
+    tokens.push_back(token);
     end = static_cast<size_t>(at.Pos + at.Len);
   }
   return end <= code.size() && blank(end, code.size());  // not left open: a string, a comment; a 0 byte
@@ -220,7 +240,18 @@ std::string DdfConditionCode(std::string_view code, std::string_view what) {
   thread_local std::vector<TCodeToken> tokens;
   if (!ConditionCodeFits(code, tokens))
     throw platform::TextError(std::string(what) + " \"" + std::string(code) + "\" does not read as a DDF condition.");
-  return std::string(code);
+  std::string out;
+  size_t copied = 0;
+  bool dollars = false;
+  for (const TCodeToken& token : tokens) {
+    if (!token.Keyword) continue;
+    out.append(code.substr(copied, token.Pos - copied)).push_back('$');
+    copied = token.Pos;
+    dollars = true;
+  }
+  if (!dollars) return std::string(code);
+  out.append(code.substr(copied));
+  return out;
 }
 
 std::string DdfConditionTermFault(std::string_view code) {
@@ -334,10 +365,13 @@ size_t MsgTextLength(std::string_view text) {
 
 bool IsControlByte(char c) { return static_cast<uint8_t>(c) < 32 && c != kCR && c != kLF; }
 
-// The first control byte other than a line end: the game's loader reads a text as a C string,
-// so a 0 byte cuts it short, and the others are no text either.
-std::string_view::const_iterator FindControlByte(std::string_view text) {
-  return std::find_if(text.begin(), text.end(), IsControlByte);
+// The bytes that break the game's reading of a text: a 0 byte ends the text early (the game
+// uses it as a C string), and a Ctrl-Z ends a file that Windows reads in text mode, so the whole
+// file fails. Every other byte, a TAB among them, the loader stores as it comes.
+bool BreaksMsgReading(char c) { return c == '\0' || c == '\x1a'; }
+
+std::string_view::const_iterator FindBreakingByte(std::string_view text) {
+  return std::find_if(text.begin(), text.end(), BreaksMsgReading);
 }
 
 }  // namespace
@@ -369,7 +403,7 @@ bool MsgTextFits(std::string_view text) {
       ++lineFeeds;
       continue;
     }
-    if (c != kCR) return false;
+    if (c == '}' || BreaksMsgReading(c)) return false;
   }
   return text.size() - lineFeeds <= kMaxMsgTextLength;
 }
@@ -378,7 +412,7 @@ void CheckMsgText(std::string_view text, std::string_view what) {
   if (MsgTextFits(text)) return;
   const size_t length = MsgTextLength(text);
   const bool brace = text.find('}') != std::string_view::npos;
-  const auto control = FindControlByte(text);
+  const auto control = FindBreakingByte(text);
   std::string shown(text.substr(0, kShownMsgText));
   // The report is a line of text itself: a control byte shows as "?".
   std::replace_if(shown.begin(), shown.end(), IsControlByte, '?');
@@ -386,8 +420,9 @@ void CheckMsgText(std::string_view text, std::string_view what) {
   const std::string why =
       brace ? " holds a \"}\", which the game's message file cannot carry"
       : control != text.end()
-          ? " holds the control byte " + std::to_string(static_cast<uint8_t>(*control)) +
-                " (shown as \"?\"), which the game's message file cannot carry"
+          ? " holds the control byte " + std::to_string(static_cast<uint8_t>(*control)) + " (shown as \"?\"), " +
+                (*control == '\0' ? "which ends the game's reading of the text early"
+                                   : "which ends the game's reading of the message file on Windows")
           : " is " + std::to_string(length) + " characters long; the game's message file takes at most " +
                 std::to_string(kMaxMsgTextLength);
   throw platform::TextError(std::string(what) + why + ": \"" + shown + "\"");

@@ -24,6 +24,10 @@ std::string EscapeDdfString(std::string_view text, std::string_view what);
 // (ScriptIdentifier). Raises platform::TextError, naming what and the name, when no
 // identifier can be made of it: an empty name, one that starts with a digit, or a keyword.
 std::string DdfIdentifier(std::string_view name, std::string_view what, const TDdfLexis& lexis = DdfLexis);
+// The same where the grammar of the current dialect reads a name: a name that it would read as
+// one of its keywords (a node Player) is written "$" and the name, which it reads as that name.
+// Another lexis has no such form (DdfIdentifier).
+std::string DdfName(std::string_view name, std::string_view what, const TDdfLexis& lexis = DdfLexis);
 // Whether the DDF grammar of lexis reads name, made only of ASCII letters, digits and '_', as an
 // identifier: not empty, no digit first, no keyword.
 bool IsDdfIdentifier(std::string_view name, const TDdfLexis& lexis = DdfLexis);
@@ -50,8 +54,10 @@ std::string EscapeDdfSpeech(std::string_view text, bool joinPipes, bool playerNa
 // start entry): it must read as condition terms and nothing else, so that no code ends its
 // condition and goes on as DDF text. Returns code unchanged when every token of it is an
 // identifier, number, string, parenthesis, comma, comparison, AND, OR, "+", "-" or a character
-// that begins no token (which the compile reports), with only white space between them; raises platform::TextError, naming what, for anything else (another
-// keyword or symbol, a comment, a string left open).
+// that begins no token (which the compile reports), with only white space between them; a name
+// that DDF reads as a keyword (but AND and OR) is written "$" and the name. Raises
+// platform::TextError, naming what, for anything else (another symbol, a comment, a string left
+// open).
 std::string DdfConditionCode(std::string_view code, std::string_view what);
 
 // Why the DDF grammar cannot read code as the term of a condition, between the parentheses that
@@ -99,8 +105,10 @@ std::string EscapeMsgComment(std::string_view text);
 constexpr size_t kMaxMsgTextLength = 1023;
 
 // Whether the message file can carry the text: it holds no "}" (it would end the text early; the
-// loader has no escape), no control byte but CR and LF (the loader reads C strings) and is at
-// most kMaxMsgTextLength long. Line feeds are not counted, since the loader drops them.
+// loader has no escape), no 0 byte (the game reads the text as a C string) and no Ctrl-Z (which
+// ends a file read in text mode on Windows), and is at most kMaxMsgTextLength long. Line feeds
+// are not counted, since the loader drops them. A TAB and the other control bytes are stored as
+// they come, as in the game's own message files.
 bool MsgTextFits(std::string_view text);
 // Raises platform::TextError, naming what and the text, for a text that does not fit.
 void CheckMsgText(std::string_view text, std::string_view what);

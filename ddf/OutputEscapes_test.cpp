@@ -109,7 +109,11 @@ TEST(EscapeDdfSpeech, JoinsVariablesAndEscapesTheText) {
       {"} and ${ alone", true, true, "} and ${ alone"},
   };
   for (const Case& c : cases) EXPECT_EQ(EscapeDdfSpeech(c.text, c.pipes, c.player, "t"), c.out) << c.text;
-  EXPECT_THROW(EscapeDdfSpeech("${end}", true, true, "t"), platform::TextError);
+  // A name that DDF reads as a keyword is written "$" and the name; one that is no name at all
+  // cannot be written.
+  EXPECT_EQ(EscapeDdfSpeech("${end}", true, true, "t"), "\"+$end+\"");
+  EXPECT_EQ(EscapeDdfSpeech("${Player}!", true, true, "t"), "\"+$Player+\"!");
+  EXPECT_THROW(EscapeDdfSpeech("${3x}", true, true, "t"), platform::TextError);
 }
 
 // The count of strings is what the DDF scanner reads between the two quotes that a writer puts
@@ -138,8 +142,12 @@ TEST(DdfConditionCode, TakesConditionTermsAndNothingElse) {
                            "dude_name == \"B\\\"ert\"", "a or -1 < +2", "money > 50%", "", "x\r\n== 1"})
     EXPECT_EQ(DdfConditionCode(code, "c"), code) << code;
   for (const char* code : {"a): Start EndCase End MSGOutputName = \"/x\"", "a; b", "x // rest of the line",
-                           "x /* hidden */", "a == \"open", "a == \"b\\\"", "a == \"b\\\\\"", "end", "a [b]", "a = b", "x {"})
+                           "x /* hidden */", "a == \"open", "a == \"b\\\"", "a == \"b\\\\\"", "a [b]", "a = b", "x {"})
     EXPECT_THROW(DdfConditionCode(code, "c"), platform::TextError) << code;
+  // A name that DDF reads as a keyword, but AND and OR, is written "$" and the name.
+  EXPECT_EQ(DdfConditionCode("end", "c"), "$end");
+  EXPECT_EQ(DdfConditionCode("(Player == 1) and (f(Notes, \"Code\")) OR x", "c"),
+            "($Player == 1) and (f($Notes, \"Code\")) OR x");
 }
 
 // Whether the grammar reads a player option whose condition is code between parentheses.
@@ -185,9 +193,14 @@ TEST(DdfConditionTermFault, FindsWhatTheGrammarRefusesInATerm) {
     EXPECT_EQ(DdfConditionTermFault(c.code), c.fault) << c.code;
     EXPECT_FALSE(GrammarReadsCondition(c.code)) << c.code;
   }
-  for (const char* code : {"x /* comment */", "a; b", "a == \"open", "end"}) {
+  for (const char* code : {"x /* comment */", "a; b", "a == \"open"}) {
     EXPECT_THROW(DdfConditionCode(code, "c"), platform::TextError) << code;
     EXPECT_EQ(DdfConditionTermFault(code), "") << code;
+  }
+  // Names that DDF reads as keywords are terms once written with "$".
+  for (const char* code : {"Player > Code", "f(Notes) == Interval"}) {
+    EXPECT_EQ(DdfConditionTermFault(code), "") << code;
+    EXPECT_TRUE(GrammarReadsCondition(DdfConditionCode(code, "c"))) << code;
   }
 }
 
@@ -267,17 +280,19 @@ TEST(CheckMsgText, RefusesWhatTheGameCannotLoad) {
   }
 }
 
-// The text is looked over in words of eight bytes: a byte the game cannot read is found wherever
-// it stands, and bytes next to those it looks for (31, 33, "|", "~", 128 and above) pass.
+// The text is looked over in words of eight bytes: a byte that breaks the game's reading ("}",
+// a 0 byte, Ctrl-Z) is found wherever it stands, and every other byte passes, the control bytes
+// that the loader stores as they come (a TAB, 1, 31, 27) among them.
 TEST(MsgTextFits, FindsEachRefusedByteAtEveryPlace) {
   const std::string plain = "Hello, traveller: 31 caps";
   for (size_t at = 0; at < plain.size(); ++at) {
-    for (const char bad : {'}', '\x01', '\x1f', '\t', '\0'}) {
+    for (const char bad : {'}', '\x1a', '\0'}) {
       std::string text = plain;
       text[at] = bad;
       EXPECT_FALSE(MsgTextFits(text)) << at << " " << int(bad);
     }
-    for (const char good : {'~', '|', ' ', '!', '\x80', '\xfd', '\xff', '\n', '\r'}) {
+    for (const char good : {'~', '|', ' ', '!', '\x80', '\xfd', '\xff', '\n', '\r', '\t', '\x01', '\x1f', '\x1b',
+                            '\x19', '\x1c', '\x7f'}) {
       std::string text = plain;
       text[at] = good;
       EXPECT_TRUE(MsgTextFits(text)) << at << " " << int(good);
@@ -288,6 +303,23 @@ TEST(MsgTextFits, FindsEachRefusedByteAtEveryPlace) {
   for (size_t at = 0; at < 40; at += 3) feeds.insert(at, "\n");
   EXPECT_TRUE(MsgTextFits(feeds));
   EXPECT_FALSE(MsgTextFits(feeds + "\r"));
+}
+
+TEST(CheckMsgText, SaysWhyTheByteBreaksTheReading) {
+  const auto message = [](std::string_view text) {
+    try {
+      CheckMsgText(text, "The text");
+    } catch (const platform::TextError& e) {
+      return std::string(e.what());
+    }
+    return std::string();
+  };
+  EXPECT_EQ(message("Tab\there"), "");
+  EXPECT_EQ(message(std::string("a\0b", 3)),
+            "The text holds the control byte 0 (shown as \"?\"), which ends the game's reading of the text early: \"a?b\"");
+  EXPECT_EQ(message("a\x1a\tb"),
+            "The text holds the control byte 26 (shown as \"?\"), which ends the game's reading of the message file "
+            "on Windows: \"a??b\"");
 }
 
 }  // namespace

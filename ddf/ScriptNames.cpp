@@ -160,8 +160,17 @@ bool IsIdentifierChar(char c) {
   return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '_';
 }
 
+// Spellings of the language's words other than their own lower case that the script meets: the
+// writer's fixed lines and the maintained headers' macros write them so. A macro of the dialogue
+// with one of these names would replace them.
+const char* const kScriptSpellings[] = {
+    "gSay_Start", "gSay_End", "gSay_Reply", "gSay_Message", "gSay_Option", "giQ_Option",
+    "BWAND", "BWOR", "BWXOR", "BWNOT", "TRUE", "FALSE", "Call", "Random", "Elevation", "GAME_TIME_IN_SECONDS",
+};
+
 const char kReservedWord[] = "a reserved word of the script language";
 const char kBuiltinProcedure[] = "a built-in procedure of the script language";
+const char kTemplateMacro[] = "macro";
 
 // The words above by their key, with what each is.
 const std::unordered_map<std::string, TScriptNames::TOwner>& LanguageWords() {
@@ -177,11 +186,63 @@ const std::unordered_map<std::string, TScriptNames::TOwner>& LanguageWords() {
   return words;
 }
 
+// The words of the language as the script writes them, with case: their own spelling in the
+// lists above and the spellings the script meets besides.
+const std::unordered_set<std::string>& LanguageSpellings() {
+  static const std::unordered_set<std::string> spellings = [] {
+    std::unordered_set<std::string> set;
+    for (const char* word : kKeywords) set.insert(word);
+    for (const char* word : kBuiltins) set.insert(word);
+    for (const char* word : kScriptSpellings) set.insert(word);
+    return set;
+  }();
+  return spellings;
+}
+
+const std::unordered_set<std::string>& ValueBuiltinKeys() {
+  static const std::unordered_set<std::string> keys = [] {
+    std::unordered_set<std::string> set;
+    for (const char* word : kValueBuiltins) set.insert(ScriptNameKey(word));
+    return set;
+  }();
+  return keys;
+}
+
 // "the node "Re fuse"", with the script name after it when that differs.
 std::string Described(std::string_view what, std::string_view name, const std::string& scriptName) {
   std::string text = std::string(what) + " \"" + std::string(name) + "\"";
   if (scriptName != name) text += " (" + scriptName + " in the script)";
   return text;
+}
+
+bool IsNameByte(char c) { return IsIdentifierChar(c) || static_cast<uint8_t>(c) > 127; }
+
+// Walks script code as its readers do as far as names go: strings and comments hold none. Calls
+// word for every word (a name or a number) with the position after it.
+template <class Word>
+void ForEachCodeWord(std::string_view code, Word word) {
+  for (size_t i = 0; i < code.size();) {
+    const char c = code[i];
+    const char next = i + 1 < code.size() ? code[i + 1] : '\0';
+    if (c == '"') {
+      for (++i; i < code.size() && code[i] != '"'; ++i)
+        if (code[i] == '\\') ++i;
+      ++i;
+    } else if (c == '/' && next == '*') {
+      const size_t end = code.find("*/", i + 2);
+      i = end == std::string_view::npos ? code.size() : end + 2;
+    } else if (c == '/' && next == '/') {
+      const size_t end = code.find_first_of("\r\n", i);
+      i = end == std::string_view::npos ? code.size() : end;
+    } else if (IsNameByte(c)) {
+      size_t end = i;
+      while (end < code.size() && IsNameByte(code[end])) ++end;
+      word(i, end);
+      i = end;
+    } else {
+      ++i;
+    }
+  }
 }
 
 }  // namespace
@@ -222,28 +283,27 @@ bool CodeUsesName(std::string_view code, std::string_view key) {
 
 bool CodeHoldsSpelling(std::string_view code, std::string_view spelling) {
   if (spelling.empty()) return false;
-  const auto isNameByte = [](char c) { return IsIdentifierChar(c) || static_cast<uint8_t>(c) > 127; };
-  for (size_t i = 0; i < code.size();) {
-    if (code[i] == '"') {
-      // A string of the code says what it likes; only names count.
-      for (++i; i < code.size() && code[i] != '"'; ++i)
-        if (code[i] == '\\') ++i;
-      ++i;
-      continue;
-    }
-    if (!isNameByte(code[i])) {
-      ++i;
-      continue;
-    }
-    size_t end = i;
-    while (end < code.size() && isNameByte(code[end])) ++end;
+  bool found = false;
+  ForEachCodeWord(code, [&](size_t i, size_t) {
     // A spelling may hold other characters (a blank), so it is looked for from each word on.
-    if (code.compare(i, spelling.size(), spelling) == 0 &&
-        (i + spelling.size() >= code.size() || !isNameByte(code[i + spelling.size()])))
-      return true;
-    i = end;
-  }
-  return false;
+    if (!found && code.compare(i, spelling.size(), spelling) == 0 &&
+        (i + spelling.size() >= code.size() || !IsNameByte(code[i + spelling.size()])))
+      found = true;
+  });
+  return found;
+}
+
+std::string_view FirstHighLetterWord(std::string_view code) {
+  std::string_view found;
+  ForEachCodeWord(code, [&](size_t i, size_t end) {
+    if (!found.empty()) return;
+    for (size_t k = i; k < end; ++k)
+      if (static_cast<uint8_t>(code[k]) > 127) {
+        found = code.substr(i, end - i);
+        return;
+      }
+  });
+  return found;
 }
 
 std::string_view LinkTargetProcedure(std::string_view target) {
@@ -259,6 +319,10 @@ void TScriptNames::AddTemplateNames(std::string_view t) {
   int32_t depth = 0;  // begin ... end nesting: variables inside a procedure are its own
   const auto add = [this](std::string_view word, const char* what) {
     names_.try_emplace(ScriptNameKey(word), TOwner{what, std::string(word), std::string(word), false});
+  };
+  // A macro is the preprocessor's and goes by case.
+  const auto addMacro = [this](std::string_view word) {
+    macros_.try_emplace(std::string(word), TOwner{kTemplateMacro, std::string(word), std::string(word), false});
   };
   size_t i = 0;
   while (i < t.size()) {
@@ -283,8 +347,8 @@ void TScriptNames::AddTemplateNames(std::string_view t) {
         while (j < t.size() && (t[j] == ' ' || t[j] == '\t')) ++j;
         size_t end = j;
         while (end < t.size() && IsIdentifierChar(t[end])) ++end;
-        if (end > j && (end == t.size() || t[end] != '#')) add(t.substr(j, end - j), "macro");
-        i = end;
+        if (end > j && (end == t.size() || t[end] != '#')) addMacro(t.substr(j, end - j));
+        i = j;
       } else {
         i = j;
       }
@@ -295,6 +359,7 @@ void TScriptNames::AddTemplateNames(std::string_view t) {
       const std::string_view word = t.substr(i, end - i);
       // Beside a "##" the word is part of a placeholder's result, not a name of the template.
       const bool placeholder = (i > 0 && t[i - 1] == '#') || (end < t.size() && t[end] == '#');
+      if (!placeholder) templateWords_.emplace(word);
       const std::string lower = platform::LowerCase(word);
       if (expect != kNone && !placeholder) {
         if (expect == kProcedure || depth == 0) add(word, expect == kProcedure ? "procedure" : "variable");
@@ -326,33 +391,66 @@ void TScriptNames::AddTemplateFile(const std::string& path) {
   AddTemplateNames(text);
 }
 
+void TScriptNames::RefuseMacroOver(const TOwner& name, const TOwner& macro) const {
+  throw platform::TextError("The " + Described(name.What, name.Name, name.ScriptName) +
+                            " cannot be a name in the script: the " +
+                            Described(macro.What, macro.Name, macro.ScriptName) +
+                            " is a macro of that name, which the preprocessor puts in its place.");
+}
+
 void TScriptNames::AddName(std::string_view what, std::string_view name, const std::string& scriptName,
                            bool macro) {
   if (name.empty() || scriptName.empty()) return;
+  const TOwner added{std::string(what), std::string(name), scriptName, true};
+  const auto cannot = [&](const std::string& why) {
+    throw platform::TextError("The " + Described(what, name, scriptName) + " cannot be a name in the script: " + why);
+  };
+  const auto oneName = [&](const TOwner& owner) {
+    std::string text = "The " + Described(owner.What, owner.Name, owner.ScriptName) + " and the " +
+                       Described(what, name, scriptName) + " are one name in the script";
+    if (!macro)
+      text += ", which takes only A-Z, a-z, 0-9 and _ in names and does not tell case apart";
+    else if (owner.Name != name)
+      text += ", which takes only A-Z, a-z, 0-9 and _ in names";
+    throw platform::TextError(text + ".");
+  };
   const std::string key = ScriptNameKey(scriptName);
-  const auto word = LanguageWords().find(key);
-  if (word != LanguageWords().end())
-    throw platform::TextError("The " + Described(what, name, scriptName) + " cannot be a name in the script: " +
-                              word->second.Name + " is " + word->second.What + ".");
-  // The preprocessor goes by case: BARTER is a macro, Barter is not. A bare name leaves a
-  // function-like macro alone, a definition of the name does not.
+  // The preprocessor first, which goes by case: BARTER is a macro, Barter is not. A bare name
+  // leaves a function-like macro alone; a definition of the name does not.
   const THeaderMacros::TMacro* header = headerMacros_.Find(scriptName);
   if (header && (macro || !header->FunctionLike))
-    throw platform::TextError("The " + Described(what, name, scriptName) + " cannot be a name in the script: " +
-                              scriptName + " is a macro of " + header->Source +
-                              (macro ? ", which the script's definition would replace."
-                                     : ", which the preprocessor puts in its place."));
-  const auto [at, added] = names_.try_emplace(key, TOwner{std::string(what), std::string(name), scriptName, true});
-  if (added) return;
+    cannot(scriptName + " is a macro of " + header->Source +
+           (macro ? ", which the script's definition would replace." : ", which the preprocessor puts in its place."));
+  if (const auto other = macros_.find(scriptName); other != macros_.end()) {
+    if (!other->second.FromDialogue) cannot("the script template defines the macro " + scriptName + " itself.");
+    if (macro) oneName(other->second);
+    RefuseMacroOver(added, other->second);
+  }
+  if (macro) {
+    // A name of the compiler's with this very spelling would be replaced by the macro's value.
+    if (const auto other = names_.find(key); other != names_.end() && other->second.ScriptName == scriptName) {
+      if (!other->second.FromDialogue)
+        cannot("the script template defines the " + other->second.What + " " + scriptName + " itself.");
+      RefuseMacroOver(other->second, added);
+    }
+    if (LanguageSpellings().count(scriptName)) {
+      const auto word = LanguageWords().find(key);
+      cannot(scriptName + " is " + (word != LanguageWords().end() ? word->second.What : std::string(kBuiltinProcedure)) +
+             ", which the definition would replace wherever the script uses it.");
+    }
+    if (templateWords_.count(scriptName))
+      cannot("the script template uses " + scriptName + ", which the definition would replace.");
+    macros_.emplace(scriptName, added);
+    return;
+  }
+  // Then the compiler, which does not.
+  const auto word = LanguageWords().find(key);
+  if (word != LanguageWords().end()) cannot(word->second.Name + " is " + word->second.What + ".");
+  const auto [at, isNew] = names_.try_emplace(key, added);
+  if (isNew) return;
   const TOwner& owner = at->second;
-  if (!owner.FromDialogue)
-    throw platform::TextError("The " + Described(what, name, scriptName) +
-                              " cannot be a name in the script: the script template defines the " + owner.What +
-                              " " + owner.Name + " itself.");
-  throw platform::TextError("The " + Described(owner.What, owner.Name, owner.ScriptName) +
-                            " and the " + Described(what, name, scriptName) +
-                            " are one name in the script, which takes only A-Z, a-z, 0-9 and _ in names "
-                            "and does not tell case apart.");
+  if (!owner.FromDialogue) cannot("the script template defines the " + owner.What + " " + owner.Name + " itself.");
+  oneName(owner);
 }
 
 const TScriptNames::TOwner* TScriptNames::Find(std::string_view scriptName) const {
@@ -370,24 +468,74 @@ bool TScriptNames::IsProcedure(std::string_view scriptName) const {
   if (key == kDoneKey || key == kCombatKey) return true;
   const auto name = names_.find(key);
   if (name == names_.end()) return false;
+  // A macro of that very spelling would stand in the call's place.
+  if (macros_.count(std::string(scriptName))) return false;
+  if (const THeaderMacros::TMacro* header = headerMacros_.Find(scriptName); header && !header->FunctionLike)
+    return false;
   const std::string& what = name->second.What;
   return what == "procedure" || (name->second.FromDialogue && (what == "node" || what == "float node" || what == "skill check"));
 }
 
-bool TScriptNames::IsValue(std::string_view scriptName) const {
-  // An object-like macro of the headers stands for its value; the preprocessor matches it with case.
+namespace {
+
+std::string NothingDefines(std::string_view name) {
+  return std::string(name) +
+         " is no name of the dialogue or the script template, no macro of the headers and no built-in of the "
+         "script language";
+}
+
+std::string TakesArguments(std::string_view name) {
+  return std::string(name) + " is a built-in procedure of the script language that takes arguments";
+}
+
+}  // namespace
+
+std::string TScriptNames::ValueFault(std::string_view scriptName) const {
+  // An object-like macro stands for its value; the preprocessor matches it with case. The
+  // dialogue's own macros (a timed event, a local variable's number) are no values to show.
   const THeaderMacros::TMacro* header = headerMacros_.Find(scriptName);
-  if (header && !header->FunctionLike) return true;
-  static const std::unordered_set<std::string> valueBuiltins = [] {
-    std::unordered_set<std::string> keys;
-    for (const char* word : kValueBuiltins) keys.insert(ScriptNameKey(word));
-    return keys;
-  }();
+  if (header && !header->FunctionLike) return "";
+  if (const auto macro = macros_.find(std::string(scriptName)); macro != macros_.end()) {
+    if (!macro->second.FromDialogue || macro->second.What == "macro of the code") return "";
+    return std::string(scriptName) + " is the " + macro->second.What + " \"" + macro->second.Name +
+           "\", whose number is no value to show";
+  }
   const TOwner* owner = Find(scriptName);
-  if (!owner) return false;
-  if (owner->FromDialogue) return owner->What == "variable";
-  if (owner->What == kBuiltinProcedure) return valueBuiltins.count(ScriptNameKey(scriptName)) > 0;
-  return owner->What != "procedure" && owner->What != kReservedWord;
+  if (!owner) return NothingDefines(scriptName) + " that takes no argument";
+  const std::string key = ScriptNameKey(scriptName);
+  if (owner->FromDialogue) {
+    if (owner->What == "variable") return "";
+    return std::string(scriptName) + " is the " + owner->What + " \"" + owner->Name + "\", which is no value";
+  }
+  if (owner->What == kBuiltinProcedure) return ValueBuiltinKeys().count(key) ? "" : TakesArguments(scriptName);
+  if (owner->What == "procedure" || owner->What == kReservedWord)
+    return std::string(scriptName) + " is " + (owner->What == kReservedWord ? owner->What : "a procedure of the script template") +
+           ", which is no value";
+  return "";
+}
+
+std::string TScriptNames::NameFault(std::string_view name, bool call) const {
+  if (const THeaderMacros::TMacro* header = headerMacros_.Find(name); header && (call || !header->FunctionLike))
+    return "";
+  if (macros_.count(std::string(name))) return "";
+  const std::string key = ScriptNameKey(name);
+  if (const auto word = LanguageWords().find(key); word != LanguageWords().end()) {
+    if (word->second.What != kBuiltinProcedure || call || ValueBuiltinKeys().count(key)) return "";
+    return TakesArguments(name) + ": it cannot stand without them";
+  }
+  if (names_.count(key)) return "";
+  return NothingDefines(name);
+}
+
+std::string TScriptNames::CodeNameFault(std::string_view code) const {
+  std::string fault;
+  ForEachCodeWord(code, [&](size_t i, size_t end) {
+    if (!fault.empty() || IsDigit(static_cast<uint8_t>(code[i]))) return;
+    size_t after = end;
+    while (after < code.size() && (code[after] == ' ' || code[after] == '\t')) ++after;
+    fault = NameFault(ScriptIdentifier(code.substr(i, end - i)), after < code.size() && code[after] == '(');
+  });
+  return fault;
 }
 
 void TScriptNames::AddVariable(std::string_view name, bool local) {
@@ -398,6 +546,24 @@ void TScriptNames::AddVariable(std::string_view name, bool local) {
     Add("variable", name);
 }
 
+void TScriptNames::AddCodeMacros(std::string_view code) {
+  // Only "#define" at the start of a line: the code's own lines become lines of the script.
+  for (size_t at = code.find("#define"); at != std::string_view::npos; at = code.find("#define", at + 7)) {
+    size_t line = at;
+    while (line > 0 && (code[line - 1] == ' ' || code[line - 1] == '\t')) --line;
+    if (line > 0 && code[line - 1] != '\n' && code[line - 1] != '\r') continue;
+    size_t j = at + 7;
+    if (j >= code.size() || (code[j] != ' ' && code[j] != '\t')) continue;
+    while (j < code.size() && (code[j] == ' ' || code[j] == '\t')) ++j;
+    size_t end = j;
+    while (end < code.size() && IsIdentifierChar(code[end])) ++end;
+    if (end > j) {
+      const std::string macro(code.substr(j, end - j));
+      macros_.try_emplace(macro, TOwner{"macro of the code", macro, macro, true});
+    }
+  }
+}
+
 namespace {
 
 void CheckModelNames(const TDdfModel& Model, TScriptNames& names) {
@@ -406,6 +572,10 @@ void CheckModelNames(const TDdfModel& Model, TScriptNames& names) {
   for (const custom_code& proc : Model.DdfNewProcs) names.Add("procedure", proc.Name);
   for (const TVariable& v : Model.DdfVariables) names.AddVariable(v.Name, v.Kind == vkLocal);
   for (const timed_event& e : Model.DdfTimedEvents) names.AddMacro("timed event", e.Name);
+  for (const dialoguenode& node : Model.DdfNodes) names.AddCodeMacros(node.CustomCode);
+  for (const custom_code& proc : Model.DdfNewProcs) names.AddCodeMacros(proc.Code);
+  for (const timed_event& e : Model.DdfTimedEvents)
+    for (const std::string& line : e.Code) names.AddCodeMacros(line);
 }
 
 }  // namespace
@@ -483,11 +653,12 @@ std::optional<TDdfModel> WithScriptIdentifiers(const TDdfModel& Model) {
   // a model without bytes above 127 in these fields has script identifiers already.
   // A local variable is known to the script only as the number of its macro: a text that joins
   // it reads its value, local_var(LVAR_name), with the name as the variable declares it.
-  std::unordered_map<std::string, std::string> locals;  // by key: the variable's script name
+  // A text names the variable of its exact spelling, as the preprocessor reads LVAR_ + name.
+  std::unordered_map<std::string, std::string> locals;  // by the variable's script name
   for (const TVariable& v : Model.DdfVariables)
-    if (v.Kind == vkLocal) locals.try_emplace(ScriptNameKey(v.Name), ScriptIdentifier(v.Name));
+    if (v.Kind == vkLocal) locals.try_emplace(ScriptIdentifier(v.Name), ScriptIdentifier(v.Name));
   const auto namesLocal = [&locals](std::string_view piece) {
-    return locals.count(ScriptNameKey(piece)) != 0;
+    return locals.count(ScriptIdentifier(piece)) != 0;
   };
   bool needed = false;
   const auto look = [&needed](const std::string& text) { needed = needed || HasHighBytes(text); };
@@ -508,7 +679,7 @@ std::optional<TDdfModel> WithScriptIdentifiers(const TDdfModel& Model) {
         std::string read;
         size_t copied = 0;
         ForEachVariablePiece(expression, [&](size_t at, std::string_view piece) {
-          const auto local = locals.find(ScriptNameKey(piece));
+          const auto local = locals.find(std::string(piece));
           if (local == locals.end()) return;
           read.append(expression, copied, at - copied);
           read += "local_var(LVAR_" + local->second + ")";

@@ -169,6 +169,86 @@ TEST(ScriptNames, ValuesIncludeTheHeadersObjectLikeMacros) {
   for (const Case& c : cases) EXPECT_EQ(names.IsValue(c.name), c.value) << c.name;
 }
 
+// The names that script code uses (a condition) exist at the preprocessor's level (a macro, with
+// case; a function-like one only before "(") or at the compiler's (without case); strings and
+// comments hold none, and a built-in that takes arguments cannot stand bare.
+TEST(ScriptNames, NamesOfCodeExistAtOneOfTheTwoLevels) {
+  THeaderMacros macros;
+  macros.Add("GVAR_PLAYER_REPUTATION", false, "the header global.h");
+  macros.Add("PID_STIMPAK", false, "the header itempid.h");
+  macros.Add("Reply", true, "the header command.h");
+  TScriptNames names;
+  names.AddTemplateNames(ShippedTemplate());
+  names.UseHeaderMacros(macros);
+  names.AddVariable("visits", false);
+  names.AddVariable("Visits", true);
+  names.AddVariable("told", true);
+  names.Add("node", "Greet");
+  names.AddMacro("timed event", "Tick");
+  names.AddCodeMacros("x := 1;\r\n  #define GVAR_OF_THE_CODE (7)\r\ny #define NOT_A_DEFINE 1");
+  struct Case {
+    const char* code;
+    const char* fault;  // the start of the fault; "" for none
+  } cases[] = {
+      {"global_var(GVAR_PLAYER_REPUTATION) > 0", ""},
+      {"global_var(GVAR_NO_SUCH_THING) > 0", "GVAR_NO_SUCH_THING is no name of the dialogue"},
+      {"global_var(gvar_player_reputation) > 0", "gvar_player_reputation is no name"},
+      {"obj_is_carrying_obj_pid(dude_obj, PID_STIMPAK) > 0", ""},
+      {"obj_is_carrying_obj_pid(dude_obj, PID_NO_SUCH_ITEM) > 0", "PID_NO_SUCH_ITEM is no name"},
+      {"local_var(LVAR_Visits) == 1", ""},
+      {"local_var(LVAR_visits) == 1", "LVAR_visits is no name"},
+      {"local_var(LVAR_Herebefore) == 0", ""},
+      {"visits > 2", ""},
+      {"VISITS > 2", ""},
+      {"told == 1", "told is no name"},
+      {"strlen(\"abc\") > 0", ""},
+      {"x == \"NoSuch name\" /* Nope */ // Never", "x is no name"},
+      {"dude_obj != 0 /* NoSuch */", ""},
+      {"game_ticks > 0", "game_ticks is a built-in procedure of the script language that takes arguments"},
+      {"game_ticks(3) > 0", ""},
+      {"game_time > 0", ""},
+      {"Reply > 0", "Reply is no name"},
+      {"Reply (3) > 0", ""},
+      {"fixed_param == Tick", ""},
+      {"fixed_param == tick", "tick is no name"},
+      {"greet == 0", ""},
+      {"GVAR_OF_THE_CODE == 1", ""},
+      {"NOT_A_DEFINE == 1", "NOT_A_DEFINE is no name"},
+      {"not (a_b == 1)", "a_b is no name"},
+      {"(1 + 2) > 0x1F", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string fault = names.CodeNameFault(c.code);
+    if (*c.fault == '\0')
+      EXPECT_EQ(fault, "") << c.code;
+    else
+      EXPECT_EQ(fault.rfind(c.fault, 0), 0u) << c.code << ": " << fault;
+  }
+  // A call goes to a procedure of that name without case, unless a macro of its very spelling
+  // stands in its place.
+  macros.Add("BARTER", false, "the header sfall.h");
+  names.UseHeaderMacros(macros);
+  names.Add("node", "Barter");
+  EXPECT_TRUE(names.IsProcedure("greet"));
+  EXPECT_TRUE(names.IsProcedure("barter"));
+  EXPECT_FALSE(names.IsProcedure("BARTER"));
+  EXPECT_FALSE(names.IsProcedure("Tick"));
+  // A text shows values: a local variable's macro or a timed event is none.
+  EXPECT_EQ(names.ValueFault("visits"), "");
+  EXPECT_NE(names.ValueFault("LVAR_told"), "");
+  EXPECT_NE(names.ValueFault("Tick"), "");
+  EXPECT_EQ(names.ValueFault("game_ticks"), "game_ticks is a built-in procedure of the script language that takes arguments");
+}
+
+// Comments and strings of user code hold no names.
+TEST(ScriptNames, CodeSpellingsSkipStringsAndComments) {
+  EXPECT_TRUE(CodeHoldsSpelling("call Fr\xe5ga;", "Fr\xe5ga"));
+  EXPECT_FALSE(CodeHoldsSpelling("/* Fr\xe5ga */ give_exp_points(1);", "Fr\xe5ga"));
+  EXPECT_FALSE(CodeHoldsSpelling("x := 1; // Fr\xe5ga\r\n", "Fr\xe5ga"));
+  EXPECT_FALSE(CodeHoldsSpelling("display_msg(\"Fr\xe5ga\");", "Fr\xe5ga"));
+  EXPECT_TRUE(CodeHoldsSpelling("/* a */ Fr\xe5ga := 1;", "Fr\xe5ga"));
+}
+
 TEST(ScriptNames, MessagesNameTheNamesAsWritten) {
   const std::string tpl = ShippedTemplate();
   EXPECT_EQ(CheckMessage({{"node", "Re fuse"}, {"node", "Re-fuse"}}, tpl),
@@ -203,7 +283,8 @@ TEST(ScriptNames, TemplateNamesAreItsDeclarations) {
   } cases[] = {
       {"incomment", false}, {"INCOMMENT", false}, {"inline_comment", false}, {"instring", false},
       {"SCRIPT_", false},   {"SCRNUM", false},    {"NODEPROCS", false},      {"inner", false},
-      {"SCRIPT_REALNAME", true}, {"spaced", true}, {"top_var", true},     {"imported", true},
+      {"SCRIPT_REALNAME", true}, {"Spaced", true}, {"spaced", false},     {"top_var", true},
+      {"imported", true},
       {"upper", true},      {"body", true},       {"after", true},
   };
   for (const Case& c : cases)
@@ -316,6 +397,63 @@ TEST_F(DdfTextNames, LettersAboveAsciiBecomeUnderscores) {
   EXPECT_EQ(platform::ReadFileBytes("t.ssl"),
             "procedure start;\r\nvariable V_r;\r\nprocedure Doc_;\r\n\r\nprocedure Doc_\r\nbegin\r\n"
             "Reply(V_r+mstr(200));\r\nGOption(201,Doc_,4);\r\nend\r\n\r\n\r\n");
+}
+
+// Every name that a condition or a text of the DDF text uses must exist: with the headers read
+// from the headers folder one that none defines is an error at its line; with only the shipped
+// lists it is a warning, once, since a mod's own headers may define it.
+TEST_F(DdfTextNames, NamesThatNothingDefinesAreErrorsAtTheirLine) {
+  std::filesystem::create_directory("h");
+  platform::WriteFileBytes("h/define.h", "#define GVAR_PLAYER_REPUTATION (0)\n#define dude_is_male (1)\n");
+  const std::string tpl =
+      "#include \"##HEADERS_PATH##/define.h\"\r\n#define LVAR_Herebefore (0)\r\nprocedure start;\r\n"
+      "##VARIABLES####NODEHEADERS####NODEPROCS####TALKPROCCODE##";
+  const auto run = [&](const std::string& body, const std::string& headers, std::vector<std::string>* warnings) {
+    platform::WriteFileBytes("t.tpl", tpl);
+    TDLGDef g;
+    g.Writer.HeadersPath = headers;
+    g.Writer.HeaderListFolder = "lists";
+    g.Writer.Warning = [warnings](const std::string& line) {
+      if (warnings) warnings->push_back(line);
+    };
+    g.Scanner->SourceStream.Assign(
+        "MSGOutputName = \"t.msg\" SCROutputName = \"t.ssl\" ScriptTemplate = \"t.tpl\" ScriptID = T\r\n"
+        "variable visits = 0, local Visits;\r\ndialogue: begin\r\nN: StartNum=200; begin\r\n" +
+        body + "\r\nend\r\nend\r\n");
+    g.Execute();
+    std::vector<std::string> errors;
+    for (const TCocoError& e : g.Errors)
+      errors.push_back(g.ErrorMessage(e.ErrorCode, e.Data) + " @" + std::to_string(e.Line) + ":" + std::to_string(e.Col));
+    return errors;
+  };
+  const std::string option = "Player [int=1] [reaction=GOOD] condition: ";
+  struct Case {
+    std::string body;
+    std::vector<std::string> errors;
+  } cases[] = {
+      {"NPC: \"hi \" + visits + \" \" + Visits + \" there\";", {}},
+      {"NPC: \"hi \" + NoSuchVar9 + \" there\";",
+       {"NoSuchVar9 is no name of the dialogue or the script template, no macro of the headers and no built-in of the "
+        "script language that takes no argument @5:15"}},
+      {"NPC: \"t\" + game_ticks + \"\";",
+       {"game_ticks is a built-in procedure of the script language that takes arguments @5:13"}},
+      {"NPC: \"a\";\r\n" + option + "(global_var(GVAR_PLAYER_REPUTATION) > 1) and (dude_is_male): \"b\", Goto=>N;", {}},
+      {"NPC: \"a\";\r\n" + option + "(global_var(GVAR_NO_SUCH_THING) == 1): \"b\", Goto=>N;",
+       {"GVAR_NO_SUCH_THING is no name of the dialogue or the script template, no macro of the headers and no built-in "
+        "of the script language @6:56"}},
+      {"NPC: \"a\";\r\n" + option + "(strlen(\"abc\") > 0): \"b\", Goto=>N;", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    EXPECT_EQ(run(c.body, "h", nullptr), c.errors);
+    // Without the headers, from the shipped lists: a warning, and the script is written.
+    std::filesystem::create_directory("lists");
+    platform::WriteFileBytes("lists/header-macros.txt", "GVAR_PLAYER_REPUTATION\ndude_is_male\n");
+    platform::WriteFileBytes("lists/header-function-macros.txt", "Reply\n");
+    std::vector<std::string> warnings;
+    EXPECT_EQ(run(c.body, "", &warnings), std::vector<std::string>{});
+    EXPECT_EQ(warnings.size(), c.errors.empty() ? 0u : 1u);
+  }
 }
 
 // After syntax errors the names are what the recovery left: the run fails on those errors alone

@@ -108,7 +108,7 @@ TEST(OldDLGDefTest, SyntaxErrors) {
 
 // A text whose parse stops before its end (a typing mistake in a section word, a stray
 // character, a letter that identifiers do not take) stores an error where it stops and writes
-// nothing; a message text with a control byte is refused before anything is written.
+// nothing; a message text with a 0 byte is refused before anything is written.
 TEST(OldDLGDefTest, BrokenTextsReplaceNoOutput) {
   const std::string good = kHeader + Dialogue(Node("N", 1, "NPC: \"a\";"));
   const auto edit = [&good](const std::string& from, const std::string& to) {
@@ -125,9 +125,9 @@ TEST(OldDLGDefTest, BrokenTextsReplaceNoOutput) {
       {"stray character", edit("dialogue:", "@ dialogue:"), {"71@2:2"}, "end of text or a section expected: @"},
       {"letter above 127 in the script ID", edit("ScriptID = T", "ScriptID = T\xe9"), {"71@1:87"},
        "end of text or a section expected: \xe9"},
-      {"control byte in a text", edit("\"a\"", "\"a\x01" "b\""), {},
-       "The text of message 1 of node N holds the control byte 1 (shown as \"?\"), which the game's message file "
-       "cannot carry: \"a?b\""},
+      {"0 byte in a text", edit("\"a\"", std::string("\"a\0b\"", 5)), {},
+       "The text of message 1 of node N holds the control byte 0 (shown as \"?\"), which ends the game's reading of "
+       "the text early: \"a?b\""},
       // A 0 or Ctrl-Z byte ends the text only where nothing but blanks and such bytes follow it.
       {"Ctrl-Z between sections", edit("dialogue:", "\x1a\r\ndialogue:"), {"71@2:2"},
        "end of text or a section expected: a Ctrl-Z byte with text after it"},
