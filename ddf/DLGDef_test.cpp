@@ -238,7 +238,7 @@ TEST(DLGDefTest, AFailedWriteLeavesNoTemporaryFiles) {
     EXPECT_FALSE(platform::FileExists("t.ssl"));
     EXPECT_EQ(p.g.StoppedBy, "");
   }
-  TParse refused(kHeader + Dialogue(Node("N", 200, "NPC: \"a\x01z\";")));
+  TParse refused(kHeader + Dialogue(Node("N", 200, "NPC: \"a}z\";")));
   EXPECT_NE(refused.textError, "");
   EXPECT_EQ(refused.g.StoppedBy, refused.textError);
   EXPECT_FALSE(platform::FileExists(kTempCodeFile));
