@@ -53,8 +53,10 @@ extern const char* const kTempFilesLock;  // "temp_files.lock"
 // from its first temporary file to its clean-up: that of the current folder, whose fixed-name
 // files it uses, and that of each output's folder, so that runs started in other folders that
 // write the same outputs take turns with it too, and one run's message file never ends up
-// beside another's script.
-platform::FileLocks LockRunFolders(const std::string& MsgPath, const std::string& ScriptPath);
+// beside another's script. The folders of Others (files the run writes or reads back besides its
+// outputs) are locked with them, all in one step.
+platform::FileLocks LockRunFolders(const std::string& MsgPath, const std::string& ScriptPath,
+                                   const std::vector<std::string>& Others = {});
 
 // Pieces of the writer that the export plug-in's older writer uses as well.
 
