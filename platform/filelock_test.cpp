@@ -157,9 +157,11 @@ TEST_F(LockTest, TheWaitIsToldAtOnceAndEndsAtItsLimit) {
 // next, and each wait names its lock.
 TEST_F(LockTest, TheWaitsForSeveralLocksShareOneBudget) {
   const std::string first = In("first.lock"), second = In("second.lock");
-  HoldInAnotherProcess(Program(), first, In("first.txt"), 700);
-  HoldInAnotherProcess(Program(), second, In("second.txt"), 6000);
-  TShortWaits waits(std::chrono::milliseconds(1500));
+  // The first is held for a moment only, and taken last, so that it is still held when the run
+  // asks for it.
+  HoldInAnotherProcess(Program(), second, In("second.txt"), 10000);
+  HoldInAnotherProcess(Program(), first, In("first.txt"), 1000);
+  TShortWaits waits(std::chrono::milliseconds(2500));
   const auto start = std::chrono::steady_clock::now();
   std::string message = "locked";
   try {
@@ -169,10 +171,10 @@ TEST_F(LockTest, TheWaitsForSeveralLocksShareOneBudget) {
   }
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(message, "Cannot lock file \"" + second +
-                         "\": another run holds it, and this run has waited 1500 milliseconds for its locks in "
+                         "\": another run holds it, and this run has waited 2500 milliseconds for its locks in "
                          "all, so it gives up.");
-  EXPECT_GE(waited, std::chrono::milliseconds(1400));
-  EXPECT_LT(waited, std::chrono::milliseconds(2600));  // each lock its own budget: 700 + 1500 at least
+  EXPECT_GE(waited, std::chrono::milliseconds(2400));
+  EXPECT_LT(waited, std::chrono::milliseconds(3300));  // each lock its own budget: the first's wait + 2500
   EXPECT_EQ(waits.notices, (std::vector<std::string>{"waiting for " + first + " held by another run",
                                                      "waiting for " + second + " held by another run"}));
   // A new run has the whole budget again.
