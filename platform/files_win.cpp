@@ -157,25 +157,30 @@ std::string PutInPlace(PendingFile& p) {
                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (probe == INVALID_HANDLE_VALUE) return WindowsErrorText();
   ::CloseHandle(probe);
-  const std::string keptName = ExtractFilePath(p.target) + detail::TemporaryName(ExtractFileName(p.target).substr(0, 200),
-                                                                                  detail::OwnProcess(), TemporaryCount()++);
-  const std::wstring kept = Wide(keptName);
-  if (::CreateHardLinkW(kept.c_str(), target.c_str(), nullptr)) {
+  const auto keptName = [&p] {
+    return ExtractFilePath(p.target) +
+           detail::TemporaryName(ExtractFileName(p.target).substr(0, 200), detail::OwnProcess(), TemporaryCount()++);
+  };
+  std::string linked = keptName();
+  if (::CreateHardLinkW(Wide(linked).c_str(), target.c_str(), nullptr)) {
     if (::MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING)) {
-      p.kept = keptName;
+      p.kept = linked;
       p.temporary.clear();
       return "";
     }
-    if (!::DeleteFileW(kept.c_str())) return WindowsErrorText();
+    // The second name goes (while a reader holds the file, only once it lets go).
+    if (!::DeleteFileW(Wide(linked).c_str())) return WindowsErrorText();
   }
+  const std::string awayName = keptName();
+  const std::wstring kept = Wide(awayName);
   if (!::MoveFileExW(target.c_str(), kept.c_str(), 0)) return WindowsErrorText();
   if (!::MoveFileExW(temporary.c_str(), target.c_str(), 0)) {
     const std::string why = WindowsErrorText();
     if (!::MoveFileExW(kept.c_str(), target.c_str(), 0))
-      return why + " Its earlier content is in \"" + keptName + "\".";
+      return why + " Its earlier content is in \"" + awayName + "\".";
     return why;
   }
-  p.kept = keptName;
+  p.kept = awayName;
   p.temporary.clear();
   return "";
 }
