@@ -110,6 +110,9 @@ TZormake::TZormake(std::ostream& Out, std::ostream& Err, ddf::TScriptCompiler& C
 void TZormake::PrintLine(const std::string& line) { *out_ << line << std::endl; }
 
 int TZormake::Run(const std::vector<std::string>& Arguments) {
+  // The converter and the DDF writer both check names against the headers' macros: one reading
+  // of the headers (or of the lists of their names) serves the run.
+  const ddf::THeaderMacroRun headerMacros;
   DdfGrammar.Writer.CompileToInt = false;
   PrintBanner(*out_);
   if (Arguments.empty()) {
