@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/errors.h"
+#include "platform/fileid.h"
 #include "platform/files.h"
 
 // flock on a file opened for writing, so that it holds on network folders too, where the system
@@ -78,10 +79,8 @@ std::string LockKey(const std::string& path) {
   const std::string native = NativePath(path);
   const size_t slash = native.rfind('/');
   const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
-  struct stat st;
-  if (::stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-    return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + "/" +
-           (slash == std::string::npos ? native : native.substr(slash + 1));
+  if (const std::string identity = FileIdentity(folder); !identity.empty())
+    return identity + "/" + (slash == std::string::npos ? native : native.substr(slash + 1));
   std::error_code ec;
   const std::filesystem::path full = std::filesystem::absolute(native, ec);
   if (ec) return path;

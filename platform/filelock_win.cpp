@@ -1,6 +1,7 @@
 #include "platform/filelock.h"
 
 #include "platform/errors.h"
+#include "platform/fileid.h"
 #include "platform/files.h"
 #include "platform/windows_api.h"
 #include "platform/winerror.h"
@@ -95,17 +96,8 @@ std::string LockKey(const std::string& path) {
   const std::string folder = ExtractFilePath(path);
   std::wstring name = Wide(ExtractFileName(path));
   if (!name.empty()) ::CharLowerBuffW(name.data(), static_cast<DWORD>(name.size()));
-  HANDLE h = ::CreateFileW(Wide(folder.empty() ? "." : folder).c_str(), 0,
-                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h != INVALID_HANDLE_VALUE) {
-    BY_HANDLE_FILE_INFORMATION info;
-    const bool known = ::GetFileInformationByHandle(h, &info) && (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-    ::CloseHandle(h);
-    if (known)
-      return std::to_string(info.dwVolumeSerialNumber) + ":" + std::to_string(info.nFileIndexHigh) + ":" +
-             std::to_string(info.nFileIndexLow) + "\\" + Utf8(name);
-  }
+  if (const std::string identity = FileIdentity(folder.empty() ? "." : folder); !identity.empty())
+    return identity + "\\" + Utf8(name);
   // No such folder: the lock cannot be had anyway; its full name in one case tells it.
   std::wstring full(32768, L'\0');
   const DWORD length = ::GetFullPathNameW(Wide(path).c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);

@@ -20,6 +20,7 @@
 #include <mutex>
 
 #include "platform/errors.h"
+#include "platform/fileid.h"
 #include "platform/task.h"
 
 namespace platform {
@@ -532,9 +533,8 @@ bool DirectoryExists(const std::string& path) {
 std::FILE* OpenFile(const std::string& path, const char* mode) { return std::fopen(NativePath(path).c_str(), mode); }
 
 bool SameFile(const std::string& a, const std::string& b) {
-  struct stat sa, sb;
-  return ::stat(NativePath(a).c_str(), &sa) == 0 && ::stat(NativePath(b).c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-         sa.st_ino == sb.st_ino;
+  const std::string identity = FileIdentity(a);
+  return !identity.empty() && identity == FileIdentity(b);
 }
 
 bool DeleteFile(const std::string& path) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "platform/errors.h"
+#include "platform/fileid.h"
 #include "platform/windows_api.h"
 #include "platform/winerror.h"
 #include "platform/wintext.h"
@@ -253,23 +254,11 @@ bool FileExists(const std::string& path) {
 
 bool DirectoryExists(const std::string& path) { return IsFolder(path); }
 
-namespace {
-
-// The volume and file number of what the path reaches; false when it cannot be opened.
-bool Identity(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
-  Handle h(::CreateFileW(Wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  return h.h != INVALID_HANDLE_VALUE && ::GetFileInformationByHandle(h.h, &info);
-}
-
-}  // namespace
-
 std::FILE* OpenFile(const std::string& path, const char* mode) { return ::_wfopen(Wide(path).c_str(), Wide(mode).c_str()); }
 
 bool SameFile(const std::string& a, const std::string& b) {
-  BY_HANDLE_FILE_INFORMATION ia, ib;
-  return Identity(a, ia) && Identity(b, ib) && ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber &&
-         ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+  const std::string identity = FileIdentity(a);
+  return !identity.empty() && identity == FileIdentity(b);
 }
 
 bool DeleteFile(const std::string& path) {
