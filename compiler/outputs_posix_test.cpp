@@ -220,7 +220,7 @@ const std::vector<TOutputCase>& Cases() {
          t.EarlierOutputs();
          t.ReadOnly(t.Dir());
        },
-       {"hello.ddf"}, {"Cannot create file \"temp_files.lock\". Permission denied"}, kHelloFiles},
+       {"hello.ddf"}, {"Cannot create file \"temp_files.lock\": the folder \".\" takes no new file. Permission denied"}, kHelloFiles},
       LinkCase("LinkAtTheMessageFile", "hello.msg"),
       LinkCase("LinkAtTheScript", "hello.ssl"),
       LinkCase("LinkAtTheListing", "hello.lst"),

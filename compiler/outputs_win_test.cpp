@@ -16,10 +16,8 @@ bool PlanTrouble(const char* caseName, const std::string&, TRunPlan& plan) {
 
 void ArmTrouble(const std::string&, TRunPlan&) {}
 
-// GetTempFileName's names: "zor" + hex digits + ".tmp".
-bool IsReplacementTemporary(const std::string& name) {
-  return name.size() > 7 && name.starts_with("zor") && name.ends_with(".tmp");
-}
+// "." + the target's name + "." + process + "." + count + ".tmp", as on every system.
+bool IsReplacementTemporary(const std::string& name) { return platform::detail::TemporaryOwner(name) != 0; }
 
 std::string ReadOnlyReason() { return "It is read-only."; }
 

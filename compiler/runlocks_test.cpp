@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <iostream>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "compiler/zormake_process.h"
 #include "platform/errors.h"
@@ -102,6 +105,36 @@ TEST_F(RunLocksTest, RunsFromTwoFoldersIntoOneOutputPairNeverMixIt) {
   for (const char* folder : {"a", "b", "shared"})
     for (const auto& entry : fs::directory_iterator(Work(folder)))
       EXPECT_EQ(entry.path().filename().string().find("temp_"), std::string::npos) << entry.path();
+}
+
+// Three runs of one ".zor" dialogue at once in one folder: each writes the DDF text, reads it back
+// and replaces the same outputs; they take turns and never fail each other. ZOR_LOCK_ROUNDS sets
+// the number of rounds (10 by default).
+TEST_F(RunLocksTest, ThreeRunsInOneFolderNeverFailEachOther) {
+  ConfigureZor();
+  CopyFixture("hello.zor");
+  const char* given = std::getenv("ZOR_LOCK_ROUNDS");
+  const int rounds = given && std::atoi(given) > 0 ? std::atoi(given) : 10;
+  int failed = 0;
+  const auto start = std::chrono::steady_clock::now();
+  for (int round = 0; round < rounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    TResult results[3];
+    std::vector<std::thread> runs;
+    for (int k = 0; k < 3; ++k)
+      runs.emplace_back([&, k] {
+        results[k] = RunProcess({ZORMAKE_PROGRAM, "hello.zor"}, root_, TStart{Work(), {}},
+                                Path("out/run" + std::to_string(k) + ".out"), Path("out/run" + std::to_string(k) + ".err"));
+      });
+    for (std::thread& run : runs) run.join();
+    for (const TResult& r : results) {
+      failed += r.code != 0;
+      EXPECT_EQ(r.code, 0) << r.out << r.err;
+    }
+    EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"hello.ddf", "hello.lst", "hello.msg", "hello.ssl", "hello.zor"}));
+  }
+  const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  std::cout << rounds << " rounds of three runs at once: " << failed << " failed runs, " << seconds << " s\n";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "platform/strings.h"
 #include "platform/windows_api.h"
 #include "platform/winerror.h"
+#include "platform/wintext.h"
 
 namespace compiler {
 namespace process_test {
@@ -26,18 +27,22 @@ TResult RunProcess(const std::vector<std::string>& commandLine, const std::strin
   static std::mutex starting;
   std::unique_lock<std::mutex> startLock(starting);
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE out = ::CreateFileA(outFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-  HANDLE err = ::CreateFileA(errFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-  HANDLE in = ::CreateFileA("NUL", GENERIC_READ, 0, &inherit, OPEN_EXISTING, 0, nullptr);
-  STARTUPINFOA startup{};
+  HANDLE out = ::CreateFileW(platform::Wide(outFile).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0,
+                             nullptr);
+  HANDLE err = ::CreateFileW(platform::Wide(errFile).c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0,
+                             nullptr);
+  HANDLE in = ::CreateFileW(L"NUL", GENERIC_READ, 0, &inherit, OPEN_EXISTING, 0, nullptr);
+  STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
   startup.hStdInput = in;
   startup.hStdOutput = out;
   startup.hStdError = err;
   PROCESS_INFORMATION process{};
-  const BOOL started = ::CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                                        start.folder.c_str(), &startup, &process);
+  // The wide command line and folder: the program gets every letter of its arguments.
+  std::wstring wideCommand = platform::Wide(command);
+  const BOOL started = ::CreateProcessW(nullptr, wideCommand.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                                        platform::Wide(start.folder).c_str(), &startup, &process);
   ::CloseHandle(in);
   ::CloseHandle(out);
   ::CloseHandle(err);
@@ -89,10 +94,10 @@ void TRegistry::SetInstallPath(const std::string& installPath) {
 void TRegistry::Clear() { ::RegDeleteKeyA(HKEY_CURRENT_USER, kRegistryKeyPath); }
 
 std::string NoSuchFileReason() { return platform::WindowsErrorText(ERROR_FILE_NOT_FOUND); }
-// The writer's temporary file beside the target is named by GetTempFileName, which answers a
-// folder that is missing or a file with "The directory name is invalid".
-std::string NoSuchFolderReason() { return platform::WindowsErrorText(ERROR_DIRECTORY); }
-std::string NotAFolderReason() { return platform::WindowsErrorText(ERROR_DIRECTORY); }
+// The writer's temporary file beside the target is made in the target's folder, which the system
+// cannot find when it is missing or a file.
+std::string NoSuchFolderReason() { return platform::WindowsErrorText(ERROR_PATH_NOT_FOUND); }
+std::string NotAFolderReason() { return platform::WindowsErrorText(ERROR_PATH_NOT_FOUND); }
 std::string NoSuchPathReason() { return platform::WindowsErrorText(ERROR_PATH_NOT_FOUND); }
 std::string NullDevice() { return "NUL"; }
 

@@ -10,6 +10,7 @@
 #include "host/zormain.h"
 #include "zor/condcheck.h"
 #include "zor/SharedDLGData.h"
+#include "ddf/DdfWriter.h"
 #include "ddf/HeaderMacros.h"
 #include "platform/convert.h"
 #include "platform/errors.h"
@@ -357,6 +358,15 @@ bool TZormake::ReadZorInput(const std::string& Input) {
     return false;
   }
   zor::CurrentDialog.FileName = zor::CountedText(Input);
+  // The DDF text beside the input is written here and read back by the compile, and the listing
+  // goes beside it too: a run in its folder, or into the same outputs, waits from here to the end
+  // of the run. The locks of the outputs' folders are taken with it, in one step, so that no two
+  // runs ever wait for each other's.
+  const std::string file = platform::ExtractFileName(Input);
+  runLocks_.emplace(ddf::LockRunFolders(
+      RemoveQuotes(platform::JoinPath(RemoveQuotes(DdfOutputSettings.DefaultMSGPath), platform::ChangeFileExt(file, ".msg"))),
+      RemoveQuotes(platform::JoinPath(RemoveQuotes(DdfOutputSettings.DefaultSSLPath), platform::ChangeFileExt(file, ".ssl"))),
+      {Input}));
   DdfFileName = ConvertDialogToDdf(zor::CurrentDialog, *out_);
   // The converter checked the dialogue's names and targets, where the user wrote them; the text
   // it wrote has the same, so the compile of that text does not check them again.
@@ -387,6 +397,12 @@ int TZormake::CompileDdf(const std::string& Input) {
   PrintLine("processing '" + Input + "'");
   DdfGrammar.SourceFileName = DdfFileName;
   const std::string listing = platform::ChangeFileExt(Input, ".lst");
+  // Another run of the same input writes the same listing: they take turns (a ".zor" run holds
+  // this lock already).
+  const auto writeListing = [this, &listing] {
+    const platform::FileLocks listingLock({{platform::ExtractFilePath(listing) + ddf::kTempFilesLock, false}});
+    platform::WriteFileBytes(listing, DdfGrammar.ListStream.Bytes);
+  };
   try {
     DdfGrammar.Execute();
   } catch (const std::exception&) {
@@ -394,13 +410,14 @@ int TZormake::CompileDdf(const std::string& Input) {
     // listing; the refusal itself is what the user is told.
     if (!DdfGrammar.StoppedBy.empty()) {
       try {
-        platform::WriteFileBytes(listing, DdfGrammar.ListStream.Bytes);
+        writeListing();
       } catch (const std::exception&) {
       }
     }
     throw;
   }
-  platform::WriteFileBytes(listing, DdfGrammar.ListStream.Bytes);
+  writeListing();
+  runLocks_.reset();
 
   int exitCode = DdfGrammar.Successful() ? kExitDone : kExitFailed;
   if (writer.CompileToInt && !compiledToInt_ && DdfGrammar.Successful()) {
@@ -434,6 +451,8 @@ class TLockWaitsOnConsole {
 int RunZormake(const std::vector<std::string>& Arguments, std::ostream& Out, std::ostream& Err,
                ddf::TScriptCompiler& Compiler, TRunMemory Memory) {
   const TLockWaitsOnConsole lockWaits(Out);
+  // However many locks the run takes, it waits for them all together no longer than the budget.
+  platform::RestartLockWaits();
   try {
     auto program = std::make_unique<TZormake>(Out, Err, Compiler);
     const int exitCode = program->Run(Arguments);

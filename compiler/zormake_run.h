@@ -7,6 +7,7 @@
 // missing, a switch is unknown or has a bad value, "-int" cannot be served, the DDF text had errors, the compile to INT failed, or any
 // failure that no step handles (its message then goes to the error stream).
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "compiler/DisplayObj.h"
 #include "ddf/DLGDef.h"
 #include "ddf/ScriptCompilerIntf.h"
+#include "platform/filelock.h"
 #include "zor/ZOR.h"
 
 namespace compiler {
@@ -77,6 +79,8 @@ class TZormake {
   ddf::TScriptCompiler* compiler_;
   bool compiledToInt_ = false;  // the last compile reached the scripts folder
   std::string ddfInput_;        // the input when it is a DDF text, empty for a ".zor"
+  // A ".zor" run's locks, from writing its DDF text to its listing.
+  std::optional<platform::FileLocks> runLocks_;
 };
 
 // What becomes of a run's memory when RunZormake returns: freed, or, for a program that ends

@@ -41,12 +41,15 @@ TTempFilesMade::~TTempFilesMade() {
   }
 }
 
-platform::FileLocks LockRunFolders(const std::string& MsgPath, const std::string& ScriptPath) {
+platform::FileLocks LockRunFolders(const std::string& MsgPath, const std::string& ScriptPath,
+                                   const std::vector<std::string>& Others) {
   // An output folder that cannot take a lock file is one that no run can write its outputs to.
   const auto folderLock = [](const std::string& output) {
     return platform::LockRequest{platform::ExtractFilePath(output) + kTempFilesLock, false};
   };
-  return platform::FileLocks({{kTempFilesLock, true}, folderLock(MsgPath), folderLock(ScriptPath)});
+  std::vector<platform::LockRequest> requests = {{kTempFilesLock, true}, folderLock(MsgPath), folderLock(ScriptPath)};
+  for (const std::string& other : Others) requests.push_back(folderLock(other));
+  return platform::FileLocks(requests);
 }
 
 namespace {
@@ -704,8 +707,17 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Source, const TWriterHo
   };
   size_t messageBytes = 0;
   for (const msgdata& m : Source.DdfMessages()) messageBytes += m.Text.size();
+  // The most the file can take (a comment's line breaks each add a "# "), had on the disk before
+  // the script is written beside it: on a full disk the same file then finds no room every time.
+  const auto room = [&Source] {
+    size_t bytes = 256 + 2 * Source.DdfSCROutputName.size();
+    for (const msgdata& m : Source.DdfMessages())
+      bytes += m.Text.size() + 3 * m.Comment.size() + 32;
+    return bytes;
+  };
   const std::shared_ptr<platform::TFileMadeAhead> messageFile =
-      messageBytes >= kMessagesMadeAhead ? platform::MakeFileAhead(Model.DdfMSGOutputName, messages) : nullptr;
+      messageBytes >= kMessagesMadeAhead ? platform::MakeFileAhead(Model.DdfMSGOutputName, messages, room())
+                                         : nullptr;
   // The largest text of the script: made straight into its file, never held whole.
   tempFiles.Write(kTempCodeFile, {{}, {}, [this, &Model](const platform::FileSink& sink) { WriteNodeProcs(Model, sink); }});
 

@@ -57,8 +57,10 @@ extern const char* const kTempFilesLock;  // "temp_files.lock"
 // from its first temporary file to its clean-up: that of the current folder, whose fixed-name
 // files it uses, and that of each output's folder, so that runs started in other folders that
 // write the same outputs take turns with it too, and one run's message file never ends up
-// beside another's script.
-platform::FileLocks LockRunFolders(const std::string& MsgPath, const std::string& ScriptPath);
+// beside another's script. The folders of Others (files the run writes or reads back besides its
+// outputs) are locked with them, all in one step.
+platform::FileLocks LockRunFolders(const std::string& MsgPath, const std::string& ScriptPath,
+                                   const std::vector<std::string>& Others = {});
 // Removes the temporary files that the run wrote when it goes, also when the run fails on the
 // way (a missing template or output folder, a full disk), so that none outlives the run; what
 // stood at such a name and was not written (a folder) stays. Made while the folder's lock is

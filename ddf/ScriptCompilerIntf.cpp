@@ -1,7 +1,6 @@
 #include "ddf/ScriptCompilerIntf.h"
 
 #include <exception>
-#include <filesystem>
 #include <system_error>
 #include <vector>
 
@@ -27,11 +26,6 @@ const char* const kCompiled = "temp.int";
 // as a path that begins with the separator does.
 std::string InFolder(const std::string& folder, const std::string& name) {
   return platform::IncludeTrailingPathDelimiter(folder) + name;
-}
-
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  return std::filesystem::equivalent(platform::NativePath(a), platform::NativePath(b), ec);
 }
 
 }  // namespace
@@ -132,7 +126,7 @@ bool TScriptCompiler::CompileIntoScriptsFolder(const std::string& ScriptPath) {
       InFolder(ScriptsFolder, platform::ChangeFileExt(platform::ExtractFileName(ScriptPath), ".int"));
   // A script saved in the scripts folder itself already has its compiled script in place. The
   // move replaces the earlier file in one step, so a failed move keeps it.
-  if (!SameFile(compiled, target)) {
+  if (!platform::SameFile(compiled, target)) {
     try {
       platform::MoveFile(compiled, target);
     } catch (const platform::FileError& e) {

@@ -22,7 +22,7 @@ bool failureReported = false;
 // Appends the bytes to the file, creating it when missing; the reason on failure, empty on success.
 std::string AppendToFile(const std::string& path, const std::string& bytes) {
   platform::NoteFileWrite(path);
-  std::FILE* file = std::fopen(path.c_str(), "ab");
+  std::FILE* file = platform::OpenFile(path, "ab");
   if (!file) return std::strerror(errno);
   std::string why;
   if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) why = std::strerror(errno);

@@ -8,6 +8,10 @@
 
 namespace platform {
 
+std::vector<std::string> ProgramArguments(int argc, char** argv) {
+  return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
+}
+
 std::string ExecutableFileName() {
   // The link names the file that was started, whatever the current folder or argv[0] say.
   std::vector<char> buffer(256);

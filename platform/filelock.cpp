@@ -43,6 +43,12 @@ std::chrono::milliseconds& WaitLimit() {
   return limit;
 }
 
+// What the waits since the budget's start have taken of it.
+std::chrono::milliseconds& WaitsSpent() {
+  static std::chrono::milliseconds spent{0};
+  return spent;
+}
+
 void NoteWait(const std::string& path) {
   const std::string text = "waiting for " + path + " held by another run";
   if (Notice())
@@ -60,21 +66,46 @@ LockWaitNotice SetLockWaitNotice(LockWaitNotice notice) {
 
 std::chrono::milliseconds SetLockWaitLimit(std::chrono::milliseconds limit) {
   std::swap(WaitLimit(), limit);
+  RestartLockWaits();
   return limit;
+}
+
+void RestartLockWaits() {
+  std::lock_guard<std::recursive_mutex> hold(HoldMutex());
+  WaitsSpent() = std::chrono::milliseconds(0);
 }
 
 FileLock::FileLock(const std::string& path) : key_(detail::LockKey(path)) {
   HoldMutex().lock();
   Held& held = HeldLocks()[key_];
   if (held.count == 0) {
+    // Only the time spent waiting counts against the budget.
+    const auto start = std::chrono::steady_clock::now();
+    bool waited = false;
+    const auto spend = [&] {
+      if (waited)
+        WaitsSpent() += std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    };
     try {
       NoteFileWrite(path);
       held.path = path;
-      held.lock = detail::AcquireLockFile(path, WaitLimit(), [&path] { NoteWait(path); });
+      const std::chrono::milliseconds left = std::max(WaitLimit() - WaitsSpent(), std::chrono::milliseconds(0));
+      held.lock = detail::AcquireLockFile(path, left, [&path, &waited] {
+        waited = true;
+        NoteWait(path);
+      });
     } catch (...) {
+      spend();
       HeldLocks().erase(key_);
       HoldMutex().unlock();
       throw;
+    }
+    spend();
+    // No run of ours writes in the folder now: what a killed one left there may go.
+    try {
+      RemoveAbandonedTemporaries(ExtractFilePath(path));
+    } catch (...) {
+      // left for a later run
     }
   }
   ++held.count;
@@ -108,12 +139,19 @@ FileLocks::FileLocks(const std::vector<LockRequest>& requests) {
 
 namespace detail {
 
-void FailWaitLimit(const std::string& path, std::chrono::milliseconds limit) {
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit).count();
-  throw FileError("Cannot lock file \"" + path + "\": another run has held it for more than " +
-                  (seconds > 0 ? std::to_string(seconds) + " seconds"
-                               : std::to_string(limit.count()) + " milliseconds") +
-                  ", so this run gives up.");
+void FailWaitLimit(const std::string& path, std::chrono::milliseconds) {
+  const std::chrono::milliseconds budget = WaitLimit();
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(budget).count();
+  const std::string waited =
+      seconds > 0 && budget.count() % 1000 == 0 ? std::to_string(seconds) + " seconds" : std::to_string(budget.count()) + " milliseconds";
+  throw FileError("Cannot lock file \"" + path + "\": another run holds it, and this run has waited " + waited +
+                  " for its locks in all, so it gives up.");
+}
+
+void FailFolderTakesNoFile(const std::string& path, const std::string& why) {
+  const std::string folder = ExtractFilePath(path);
+  throw FileError("Cannot create file \"" + path + "\": the folder \"" + (folder.empty() ? "." : folder) +
+                  "\" takes no new file. " + why);
 }
 
 }  // namespace detail

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/errors.h"
+#include "platform/fileid.h"
 #include "platform/files.h"
 
 // flock on a file opened for writing, so that it holds on network folders too, where the system
@@ -37,9 +38,13 @@ intptr_t AcquireLockFile(const std::string& path, std::chrono::milliseconds limi
     const int fd = ::open(native.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
     if (fd < 0) {
       const int error = errno;
-      // A lock file that is there but not to be written is no lock to wait for.
+      // A lock file that is there but not to be written is no lock to wait for; nor is a folder
+      // that takes no file.
       struct stat st;
-      Fail(error == EACCES && ::stat(native.c_str(), &st) == 0 ? "write" : "create", path, error);
+      const bool there = ::stat(native.c_str(), &st) == 0;
+      if ((error == EACCES || error == EROFS || error == EPERM) && !there)
+        FailFolderTakesNoFile(path, std::strerror(error));
+      Fail(error == EACCES && there ? "write" : "create", path, error);
     }
     // Tried again and again rather than waited for in the system, so that the wait has its limit.
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -71,11 +76,15 @@ void ReleaseLockFile(const std::string& path, intptr_t lock) {
 }
 
 std::string LockKey(const std::string& path) {
+  const std::string native = NativePath(path);
+  const size_t slash = native.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : native.substr(0, slash);
+  if (const std::string identity = FileIdentity(folder); !identity.empty())
+    return identity + "/" + (slash == std::string::npos ? native : native.substr(slash + 1));
   std::error_code ec;
-  const std::filesystem::path full = std::filesystem::absolute(NativePath(path), ec);
+  const std::filesystem::path full = std::filesystem::absolute(native, ec);
   if (ec) return path;
-  const std::filesystem::path resolved = std::filesystem::weakly_canonical(full, ec);
-  return (ec ? full.lexically_normal() : resolved).string();
+  return full.lexically_normal().string();
 }
 
 }  // namespace platform::detail

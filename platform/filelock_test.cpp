@@ -138,8 +138,8 @@ TEST_F(LockTest, TheWaitIsToldAtOnceAndEndsAtItsLimit) {
       ADD_FAILURE() << "locked while another process holds it";
     } catch (const FileError& e) {
       EXPECT_EQ(std::string(e.what()), "Cannot lock file \"" + lockFile +
-                                           "\": another run has held it for more than 500 milliseconds, so this "
-                                           "run gives up.");
+                                           "\": another run holds it, and this run has waited 500 milliseconds "
+                                           "for its locks in all, so it gives up.");
     }
     const auto waited = std::chrono::steady_clock::now() - start;
     EXPECT_GE(waited, std::chrono::milliseconds(500));
@@ -151,6 +151,36 @@ TEST_F(LockTest, TheWaitIsToldAtOnceAndEndsAtItsLimit) {
   }
   ASSERT_TRUE(AwaitText(state, "done"));
   FileLock lock(lockFile);  // the failed wait holds nothing
+}
+
+// The budget is the run's, not each lock's: a run that waited for one lock has the rest for the
+// next, and each wait names its lock.
+TEST_F(LockTest, TheWaitsForSeveralLocksShareOneBudget) {
+  const std::string first = In("first.lock"), second = In("second.lock");
+  // The first is held for a moment only, and taken last, so that it is still held when the run
+  // asks for it.
+  HoldInAnotherProcess(Program(), second, In("second.txt"), 10000);
+  HoldInAnotherProcess(Program(), first, In("first.txt"), 1000);
+  TShortWaits waits(std::chrono::milliseconds(2500));
+  const auto start = std::chrono::steady_clock::now();
+  std::string message = "locked";
+  try {
+    FileLocks locks({{first}, {second}});
+  } catch (const FileError& e) {
+    message = e.what();
+  }
+  const auto waited = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(message, "Cannot lock file \"" + second +
+                         "\": another run holds it, and this run has waited 2500 milliseconds for its locks in "
+                         "all, so it gives up.");
+  EXPECT_GE(waited, std::chrono::milliseconds(2400));
+  EXPECT_LT(waited, std::chrono::milliseconds(3300));  // each lock its own budget: the first's wait + 2500
+  EXPECT_EQ(waits.notices, (std::vector<std::string>{"waiting for " + first + " held by another run",
+                                                     "waiting for " + second + " held by another run"}));
+  // A new run has the whole budget again.
+  RestartLockWaits();
+  ASSERT_TRUE(AwaitText(In("second.txt"), "done"));
+  FileLock lock(second);
 }
 
 TEST_F(LockTest, TwoNamesOfOneFileShareTheHold) {

@@ -72,6 +72,63 @@ SharedText ShareText(std::string text) {
   return SharedText(held, &held->View);
 }
 
+namespace detail {
+
+std::string TemporaryName(const std::string& name, uint64_t pid, uint64_t n) {
+  return "." + name + "." + std::to_string(pid) + "." + std::to_string(n) + ".tmp";
+}
+
+uint64_t TemporaryOwner(const std::string& name) {
+  // "." name "." pid "." n ".tmp", read from its end: the name may hold dots of its own.
+  const std::string_view tail = ".tmp";
+  if (name.size() < 1 + 1 + tail.size() || name[0] != '.' || !name.ends_with(tail)) return 0;
+  std::string_view rest(name.data(), name.size() - tail.size());
+  const auto number = [&rest](uint64_t& value) {
+    const size_t dot = rest.rfind('.');
+    if (dot == std::string_view::npos || dot + 1 == rest.size() || rest.size() - dot - 1 > 19) return false;
+    value = 0;
+    for (char c : rest.substr(dot + 1)) {
+      if (c < '0' || c > '9') return false;
+      value = value * 10 + static_cast<uint64_t>(c - '0');
+    }
+    rest = rest.substr(0, dot);
+    return true;
+  };
+  uint64_t n = 0, pid = 0;
+  if (!number(n) || !number(pid) || rest.size() < 2) return 0;
+  return pid;
+}
+
+std::string ReplaceFailure(const std::string& target, const std::string& why,
+                           const std::vector<std::string>& restored,
+                           const std::vector<std::pair<std::string, std::string>>& notRestored) {
+  std::string text = "Cannot replace file \"" + target + "\". " + why;
+  if (!text.empty() && text.back() != '.') text += '.';
+  const auto names = [](const std::vector<std::string>& files) {
+    std::string list;
+    for (size_t i = 0; i < files.size(); ++i)
+      list += (i == 0 ? "" : i + 1 == files.size() ? " and " : ", ") + ("\"" + files[i] + "\"");
+    return list;
+  };
+  if (!restored.empty())
+    text += " " + names(restored) + (restored.size() == 1 ? ", replaced before it, was put back as it was."
+                                                          : ", replaced before it, were put back as they were.");
+  for (const auto& [file, kept] : notRestored)
+    text += " The file \"" + file + "\" could not be put back: its earlier content is in \"" + kept + "\".";
+  return text;
+}
+
+}  // namespace detail
+
+void RemoveAbandonedTemporaries(const std::string& folder) {
+  const uint64_t self = detail::OwnProcess();
+  for (const std::string& name : detail::FolderNames(folder)) {
+    const uint64_t owner = detail::TemporaryOwner(name);
+    if (owner == 0 || owner == self || detail::ProcessRuns(owner)) continue;
+    DeleteFile(JoinPath(folder, name));
+  }
+}
+
 FileWriteObserver SetFileWriteObserver(FileWriteObserver observer) {
   return std::exchange(Observer(), std::move(observer));
 }

@@ -2,11 +2,15 @@
 // Whole-file byte I/O and the file-name rules. Paths that come from files or the command line may
 // use '\' as separator; NativePath turns them into a path this system can open.
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "platform/errors.h"
 
 namespace platform {
 
@@ -61,27 +65,37 @@ struct FileContent {
 // file made ahead that no WriteFiles takes is waited for and its temporary removed when the last
 // holder lets go; what went wrong with it is then not told. Where the system gives no thread for
 // it, or on Windows, the file is made by WriteFiles as any other.
+// room, when not 0, is at least the file's size: that much of the disk is taken for the
+// temporary before this returns, so that on a full disk the file that finds no room is the same
+// whatever the caller writes meanwhile (the failure is still told by WriteFiles).
 std::shared_ptr<TFileMadeAhead> MakeFileAhead(const std::string& path,
-                                              std::function<void(const FileSink& sink)> produce);
+                                              std::function<void(const FileSink& sink)> produce,
+                                              size_t room = 0);
 
 // The one routine through which every output file of the system is written.
 //
-// Each file is first written whole into a new temporary file in its target's own folder; only
-// when every file of the set is complete are the temporaries renamed over their targets, in the
-// order given (on Windows: MoveFileEx with MOVEFILE_REPLACE_EXISTING; on Linux an existing
-// target swaps names with its temporary in one step, and the old file is then removed). So a
-// reader of a target sees either its old file or the complete new one, never a part, and a
-// failure before the renames leaves every target of the set as it was.
+// Each file is first written whole into a new temporary file in its target's own folder
+// (".<name>.<process>.<n>.tmp"); only when every file of the set is complete are the temporaries
+// put in place, in the order given. An existing target keeps its old file under a temporary
+// name of the same form until every new file of the set stands (on Linux the two names swap in
+// one step; elsewhere the old file gets a second name first and the new one is then renamed over
+// it), so a reader of a target sees either its old file or the complete new one, never a part,
+// and the set is replaced whole or not at all: when one target cannot be replaced (a program
+// holds it open, the system refuses), the targets before it get their old files back, and the
+// FileError names the target that could not be replaced and why.
 // - A symbolic link at a target is replaced by the new file; the file it points to is untouched.
 // - A target that exists and is a folder, a device or pipe, or a file we may not write
 //   (read-only) is refused before anything is replaced.
 // - A replaced file keeps its permission bits; a new one gets the usual ones.
-// - On a failure every temporary file that is not yet renamed is removed, and a FileError names
-//   the target (never the temporary): "Cannot create file "T". <reason>" when the temporary
-//   cannot be made, "Cannot write file "T". <reason>" otherwise. A rename that fails after
-//   earlier ones succeeded leaves those earlier targets new.
+// - On a failure every temporary file is removed, and a FileError names the target (never the
+//   temporary): "Cannot create file "T". <reason>" when the temporary cannot be made, "Cannot
+//   write file "T". <reason>" when it cannot be written, "Cannot replace file "T". <reason>"
+//   when it cannot be put in place, followed by which earlier targets were put back (and, should
+//   one of those fail too, where its old file now is).
 // - Nothing is replaced once a file read through ReadFileShared changed while it is held
 //   (ChangedInputFile): "Cannot write file "T". The file "F" changed while it was read."
+// - A run that is killed before its temporaries are gone leaves them; the next one that holds the
+//   folder's lock removes them (RemoveAbandonedTemporaries).
 void WriteFiles(const std::vector<FileContent>& files);
 
 // One file through WriteFiles.
@@ -97,8 +111,68 @@ FileWriteObserver SetFileWriteObserver(FileWriteObserver observer);
 // Hands path to the observer; every writer of files of each system calls it.
 void NoteFileWrite(const std::string& path);
 
+// Removes from folder ("" for the current one) the temporaries of WriteFiles whose process has
+// ended: those of a run that was killed while it wrote, or between putting its files in place and
+// removing the old ones. Called by a run that holds the folder's lock, so that no writer of this
+// program is at work there; a temporary of a process that still runs is left alone.
+void RemoveAbandonedTemporaries(const std::string& folder);
+
+namespace detail {
+// The name of a temporary of WriteFiles beside a file named name, made by process pid: "." name
+// "." pid "." n ".tmp".
+std::string TemporaryName(const std::string& name, uint64_t pid, uint64_t n);
+// The process that made a temporary of that form; 0 for any other name.
+uint64_t TemporaryOwner(const std::string& name);
+// The message of a set whose target could not be put in place: the reason, then which earlier
+// targets got their old files back and which could not (with where their old file is).
+std::string ReplaceFailure(const std::string& target, const std::string& why,
+                           const std::vector<std::string>& restored,
+                           const std::vector<std::pair<std::string, std::string>>& notRestored);
+// Puts a set's temporaries in place in turn with put (which answers why not, or nothing); when
+// one cannot be, gives those before it their old state again with putBack and raises the
+// FileError that ReplaceFailure words. A file has `target` and `kept` (its old file under a
+// temporary name, emptied when it is put back or left to the user).
+template <typename TFile, typename TPut, typename TPutBack>
+void PutSetInPlace(const std::vector<TFile*>& files, TPut put, TPutBack putBack);
+// One system's part of RemoveAbandonedTemporaries: the names in a folder, and whether a process
+// runs.
+std::vector<std::string> FolderNames(const std::string& folder);
+bool ProcessRuns(uint64_t pid);
+uint64_t OwnProcess();
+}  // namespace detail
+
+// The C library's fopen with the name as this system takes it (on Windows through the wide
+// call, so that a name of any letters is found); nullptr with errno set when it fails.
+std::FILE* OpenFile(const std::string& path, const char* mode);
+
+namespace detail {
+
+template <typename TFile, typename TPut, typename TPutBack>
+void PutSetInPlace(const std::vector<TFile*>& files, TPut put, TPutBack putBack) {
+  for (size_t k = 0; k < files.size(); ++k) {
+    const std::string why = put(*files[k]);
+    if (why.empty()) continue;
+    std::vector<std::string> restored;
+    std::vector<std::pair<std::string, std::string>> notRestored;
+    for (size_t j = k; j-- > 0;) {
+      if (putBack(*files[j])) {
+        restored.insert(restored.begin(), files[j]->target);
+      } else {
+        notRestored.insert(notRestored.begin(), {files[j]->target, files[j]->kept});
+        files[j]->kept.clear();  // the user's to take back
+      }
+    }
+    throw FileError(ReplaceFailure(files[k]->target, why, restored, notRestored));
+  }
+}
+
+}  // namespace detail
+
 bool FileExists(const std::string& path);
 bool DirectoryExists(const std::string& path);
+// Whether two paths reach one existing file or folder, however each spells it (case, short
+// names, links); false when either is missing.
+bool SameFile(const std::string& a, const std::string& b);
 // True when the file was deleted; a missing file is no error.
 bool DeleteFile(const std::string& path);
 // Moves (renames) a file, replacing the target (a link at the target is replaced, not followed);

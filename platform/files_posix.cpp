@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>  // renameat2
@@ -15,9 +16,11 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <mutex>
 
 #include "platform/errors.h"
+#include "platform/fileid.h"
 #include "platform/task.h"
 
 namespace platform {
@@ -241,14 +244,19 @@ struct PendingFile {
   std::string target;     // as the caller named it, for messages
   std::string native;     // the target as opened
   std::string temporary;  // beside the target; empty once renamed
+  std::string kept;       // once in place: the old file under a temporary name; empty when none
+  bool existed = false;   // once in place: there was a file (or link) at the target before
 };
 
-// Removes the temporaries that were not renamed, whatever ends the write.
+// Removes the temporaries that were not renamed, whatever ends the write, and the old files
+// kept for a set that is not to be put back.
 class PendingSet {
  public:
   ~PendingSet() {
-    for (const PendingFile& f : files_)
+    for (const PendingFile& f : files_) {
       if (!f.temporary.empty()) ::unlink(f.temporary.c_str());
+      if (!f.kept.empty()) ::unlink(f.kept.c_str());
+    }
   }
   std::vector<PendingFile>& Files() { return files_; }
 
@@ -275,14 +283,15 @@ int CheckTarget(const std::string& target, const std::string& native) {
 }
 
 // A new file beside the target, opened for writing; its name goes into `temporary`.
+std::atomic<unsigned> g_temporaryCount{0};
+
 int CreateTemporary(const std::string& target, const std::string& native, std::string& temporary) {
-  static std::atomic<unsigned> counter{0};
+  std::atomic<unsigned>& counter = g_temporaryCount;
   const size_t nameStart = native.rfind('/') == std::string::npos ? 0 : native.rfind('/') + 1;
   // Short enough that the temporary's name stays within a file name's limit.
   const std::string name = native.substr(nameStart, 200);
   for (int attempt = 0;; ++attempt) {
-    temporary = native.substr(0, nameStart) + "." + name + "." + std::to_string(::getpid()) + "." +
-                std::to_string(counter++) + ".tmp";
+    temporary = native.substr(0, nameStart) + detail::TemporaryName(name, detail::OwnProcess(), counter++);
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) return fd;
     if (errno != EEXIST || attempt == 100) {
@@ -321,26 +330,68 @@ void WriteAll(int fd, const FileContent& file, const std::string& target) {
   if (::close(fd) != 0) Fail("write", target, Reason());
 }
 
-// The temporary takes the target's name. Over an existing file the two names are swapped, in
-// one step so that the target is never missing, and the old file, now under the temporary's name,
-// is removed. A plain rename over a file makes ext4 start writing the new file out inside the
-// rename, and a compile repeated soon after then waits for those blocks to be freed (and, with
-// online discard, discarded) when it replaces the file in turn; after the swap the new file is
-// written out in the system's own time, as any file written in place is.
-void PutInPlace(const PendingFile& p) {
+// The temporary takes the target's name; the old file stays under a temporary name (p.kept) until
+// the whole set stands. Over an existing file the two names are swapped, in one step so that the
+// target is never missing. A plain rename over a file makes ext4 start writing the new file out
+// inside the rename, and a compile repeated soon after then waits for those blocks to be freed
+// (and, with online discard, discarded) when it replaces the file in turn; after the swap the
+// new file is written out in the system's own time, as any file written in place is. Where the
+// system cannot swap, the old file gets a second name first (or, where the file system has no
+// second names, is renamed away). Empty when done, else why not; the target is then as it was.
+std::string PutInPlace(PendingFile& p) {
 #if defined(RENAME_EXCHANGE)
   if (::renameat2(AT_FDCWD, p.temporary.c_str(), AT_FDCWD, p.native.c_str(), RENAME_EXCHANGE) == 0) {
-    ::unlink(p.temporary.c_str());
-    return;
+    p.kept = std::exchange(p.temporary, std::string());
+    p.existed = true;
+    return "";
   }
-  // Nothing there to swap with, or a file system without the swap: the plain rename.
+  // Nothing there to swap with, or a file system without the swap.
 #endif
-  if (::rename(p.temporary.c_str(), p.native.c_str()) != 0) Fail("write", p.target, Reason());
+  struct stat st;
+  p.existed = ::lstat(p.native.c_str(), &st) == 0;
+  bool movedAway = false;
+  if (p.existed) {
+    const size_t nameStart = p.native.rfind('/') == std::string::npos ? 0 : p.native.rfind('/') + 1;
+    const std::string kept = p.native.substr(0, nameStart) +
+                             detail::TemporaryName(p.native.substr(nameStart, 200), detail::OwnProcess(),
+                                                   g_temporaryCount++);
+    if (::link(p.native.c_str(), kept.c_str()) != 0) {
+      if (::rename(p.native.c_str(), kept.c_str()) != 0) return Reason();
+      movedAway = true;
+    }
+    p.kept = kept;
+  }
+  if (::rename(p.temporary.c_str(), p.native.c_str()) != 0) {
+    const std::string why = Reason();
+    if (movedAway ? ::rename(p.kept.c_str(), p.native.c_str()) == 0 : ::unlink(p.kept.c_str()) == 0)
+      p.kept.clear();
+    return why;
+  }
+  p.temporary.clear();
+  return "";
 }
 
-// Checks the target, makes the temporary and writes the content into it; p.temporary names the
-// temporary from its making on.
-void WriteTemporary(PendingFile& p, const FileContent& file) {
+// Gives a target that PutInPlace replaced its old state again: the old file, or no file.
+bool PutBack(PendingFile& p) {
+  if (!p.kept.empty()) {
+    if (::rename(p.kept.c_str(), p.native.c_str()) != 0) return false;
+    p.kept.clear();
+    return true;
+  }
+  return p.existed || ::unlink(p.native.c_str()) == 0;
+}
+
+// The set's temporaries in place, in order; when one cannot be, those before it are put back.
+// Once every new file stands, the old ones go.
+void PutSetInPlace(const std::vector<PendingFile*>& files) {
+  detail::PutSetInPlace(files, PutInPlace, PutBack);
+  for (PendingFile* p : files)
+    if (!p->kept.empty() && ::unlink(p->kept.c_str()) == 0) p->kept.clear();
+}
+
+// Checks the target and makes the temporary, opened for writing; p.temporary names it from its
+// making on.
+int OpenTemporary(PendingFile& p, const FileContent& file) {
   p.target = file.path;
   p.native = NativePath(file.path);
   const int mode = CheckTarget(p.target, p.native);
@@ -350,38 +401,86 @@ void WriteTemporary(PendingFile& p, const FileContent& file) {
     ::close(fd);
     Fail("write", p.target, why);
   }
-  WriteAll(fd, file, p.target);
+  return fd;
+}
+
+// Checks the target, makes the temporary and writes the content into it.
+void WriteTemporary(PendingFile& p, const FileContent& file) { WriteAll(OpenTemporary(p, file), file, p.target); }
+
+// Takes room bytes of the disk for the file at fd, which is then written from its start; false,
+// with errno, when the disk has no such room. A file system that cannot take room ahead is
+// written as it comes.
+bool TakeRoom(int fd, size_t room) {
+  if (room == 0) return true;
+  int result;
+  do {
+    result = ::fallocate(fd, 0, 0, static_cast<off_t>(room));
+  } while (result != 0 && errno == EINTR);
+  return result == 0 || (errno != ENOSPC && errno != EDQUOT && errno != EFBIG);
 }
 
 }  // namespace
 
 class TFileMadeAhead {
  public:
-  explicit TFileMadeAhead(FileContent content) : content_(std::move(content)) {}
+  TFileMadeAhead(FileContent content, size_t room) : content_(std::move(content)), room_(room) {}
   ~TFileMadeAhead() {
     task_.reset();  // waits for the making
     if (!pending_.temporary.empty()) ::unlink(pending_.temporary.c_str());
+    if (!pending_.kept.empty()) ::unlink(pending_.kept.c_str());
   }
   void Begin() {
-    task_ = std::make_unique<TBesideTask>([this] { WriteTemporary(pending_, content_); });
+    // The temporary and its room are had here, in the caller's turn; only its content is made
+    // beside the caller.
+    int fd = -1;
+    try {
+      fd = OpenTemporary(pending_, content_);
+      if (!TakeRoom(fd, room_)) {
+        const std::string why = Reason();
+        ::close(fd);
+        Fail("write", pending_.target, why);
+      }
+    } catch (...) {
+      failed_ = std::current_exception();
+      return;
+    }
+    task_ = std::make_unique<TBesideTask>([this, fd] {
+      const FileContent& file = content_;
+      const std::string& target = pending_.target;
+      FileContent cut = file;
+      // What the room held beyond the content goes again.
+      const auto produce = [&file, fd, &target](const FileSink& sink) {
+        if (file.produce)
+          file.produce(sink);
+        else
+          sink(file.bytes);
+        const off_t end = ::lseek(fd, 0, SEEK_CUR);
+        if (end < 0 || ::ftruncate(fd, end) != 0) Fail("write", target, Reason());
+      };
+      cut.produce = produce;
+      WriteAll(fd, cut, target);
+    });
   }
   // Waits for the making; raises its failure. The temporary is then the caller's to put in place.
   PendingFile& Finish() {
+    if (failed_) std::rethrow_exception(failed_);
     task_->Wait();
     return pending_;
   }
 
  private:
   FileContent content_;
+  size_t room_;
   PendingFile pending_;
+  std::exception_ptr failed_;
   std::unique_ptr<TBesideTask> task_;
 };
 
 std::shared_ptr<TFileMadeAhead> MakeFileAhead(const std::string& path,
-                                              std::function<void(const FileSink& sink)> produce) {
+                                              std::function<void(const FileSink& sink)> produce, size_t room) {
   NoteFileWrite(path);
   IgnoreFileSizeSignal();
-  auto file = std::make_shared<TFileMadeAhead>(FileContent{path, {}, std::move(produce)});
+  auto file = std::make_shared<TFileMadeAhead>(FileContent{path, {}, std::move(produce)}, room);
   file->Begin();
   return file;
 }
@@ -418,10 +517,7 @@ void WriteFiles(const std::vector<FileContent>& files) {
   // What was read changed under the compile: its outputs would be made from no whole file.
   if (const std::string changed = ChangedInputFile(); !changed.empty() && !inOrder.empty())
     Fail("write", inOrder.front()->target, "The file \"" + changed + "\" changed while it was read.");
-  for (PendingFile* p : inOrder) {
-    PutInPlace(*p);
-    p->temporary.clear();
-  }
+  PutSetInPlace(inOrder);
 }
 
 bool FileExists(const std::string& path) {
@@ -432,6 +528,13 @@ bool FileExists(const std::string& path) {
 bool DirectoryExists(const std::string& path) {
   struct stat st;
   return ::stat(NativePath(path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::FILE* OpenFile(const std::string& path, const char* mode) { return std::fopen(NativePath(path).c_str(), mode); }
+
+bool SameFile(const std::string& a, const std::string& b) {
+  const std::string identity = FileIdentity(a);
+  return !identity.empty() && identity == FileIdentity(b);
 }
 
 bool DeleteFile(const std::string& path) {
@@ -470,6 +573,27 @@ std::string NativePath(const std::string& path) {
   if (Exists(path)) return path;
   return out;
 }
+
+namespace detail {
+
+std::vector<std::string> FolderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(folder.empty() ? "." : NativePath(folder).c_str());
+  if (!dir) return names;
+  while (const dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
+  ::closedir(dir);
+  return names;
+}
+
+// A process that is there, also one of another user (which may not be signalled).
+bool ProcessRuns(uint64_t pid) {
+  if (pid > static_cast<uint64_t>(std::numeric_limits<pid_t>::max())) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
+uint64_t OwnProcess() { return static_cast<uint64_t>(::getpid()); }
+
+}  // namespace detail
 
 FileInfo GetFileInfo(const std::string& path) {
   FileInfo info;

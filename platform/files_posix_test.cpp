@@ -145,6 +145,58 @@ TEST(WriteFiles, ReadOnlyTargetIsRefused) {
 
 // A file size limit that the write passes: no signal ends the process, the write fails with the
 // target's name, and the earlier file and the folder are as before.
+// A set is replaced whole or not at all: when a target cannot be replaced after earlier ones
+// were, those get their old files back (a target that was new goes again), and the message says
+// which file could not be replaced, why, and what was put back. Here another program takes the
+// temporary of b away while the last file is made.
+TEST(WriteFiles, ATargetThatCannotBeReplacedPutsTheEarlierOnesBack) {
+  TempDir dir;
+  WriteFileBytes(dir / "a.msg", "old a");
+  WriteFileBytes(dir / "b.ssl", "old b");
+  const auto takeAway = [&dir](const FileSink& sink) {
+    sink("new d");
+    for (const std::string& name : Names(dir.Path()))
+      if (name.starts_with(".b.ssl.")) ::unlink((dir / name).c_str());
+  };
+  std::string message = "no error";
+  try {
+    WriteFiles({{dir / "a.msg", "new a"}, {dir / "c.lst", "new c"}, {dir / "b.ssl", "new b"},
+                {dir / "d.lst", {}, takeAway}});
+  } catch (const FileError& e) {
+    message = e.what();
+  }
+  EXPECT_EQ(message, "Cannot replace file \"" + dir / "b.ssl" + "\". " + std::strerror(ENOENT) + ". \"" +
+                         dir / "a.msg" + "\" and \"" + dir / "c.lst" +
+                         "\", replaced before it, were put back as they were.");
+  EXPECT_EQ(ReadFileBytes(dir / "a.msg"), "old a");
+  EXPECT_EQ(ReadFileBytes(dir / "b.ssl"), "old b");
+  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.msg", "b.ssl"}));
+}
+
+// A file made ahead takes its room on the disk before the caller writes on: where there is none,
+// it is that file whose failure is told, whatever the caller wrote meanwhile; where there is, the
+// file is its content and no more.
+TEST(WriteFiles, AFileMadeAheadHasItsRoomBeforeTheCallerGoesOn) {
+  TempDir dir;
+  WriteFileBytes(dir / "a.msg", "old a");
+  const auto produce = [](const FileSink& sink) { sink("new a"); };
+  auto ahead = MakeFileAhead(dir / "a.msg", produce, size_t{1} << 62);
+  std::string message = "no error";
+  try {
+    WriteFiles({{dir / "a.msg", {}, nullptr, ahead}, {dir / "b.ssl", "new b"}});
+  } catch (const FileError& e) {
+    message = e.what();
+  }
+  EXPECT_EQ(message.rfind("Cannot write file \"" + dir / "a.msg" + "\". ", 0), 0u) << message;
+  EXPECT_EQ(ReadFileBytes(dir / "a.msg"), "old a");
+  ahead.reset();
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.msg"});
+
+  WriteFiles({{dir / "a.msg", {}, nullptr, MakeFileAhead(dir / "a.msg", produce, 1 << 20)}});
+  EXPECT_EQ(ReadFileBytes(dir / "a.msg"), "new a");
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"a.msg"});
+}
+
 TEST(WriteFiles, FileSizeLimitMidWriteKeepsTheEarlierFile) {
   TempDir dir;
   WriteFileBytes(dir / "a.msg", "old a");

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/filelock.h"
 #include "platform/ini.h"
 #include "platform/testfiles.h"
 
@@ -309,6 +311,43 @@ TEST(WriteFiles, AFileMadeAheadIsPutInPlaceInItsTurn) {
     auto dropped = MakeFileAhead(dir / "c.lst", made);
   }
   EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.msg", "b.ssl"}));
+}
+
+// The temporaries' names carry the process that made them, so that the next run can tell those
+// of a run that was killed; no other name is taken for one.
+TEST(WriteFiles, ATemporaryNamesItsProcess) {
+  EXPECT_EQ(detail::TemporaryName("guard.msg", 4321, 7), ".guard.msg.4321.7.tmp");
+  const struct {
+    const char* name;
+    uint64_t owner;
+  } cases[] = {
+      {".guard.msg.4321.7.tmp", 4321}, {".a.b.c.12.0.tmp", 12},    {".x.1.2.tmp", 1},
+      {"guard.msg.4321.7.tmp", 0},     {".guard.msg.4321.tmp", 0}, {".guard.msg.43a1.7.tmp", 0},
+      {".guard.msg..7.tmp", 0},        {"..1.2.tmp", 0},           {".guard.msg.4321.7.TMP", 0},
+      {".guard.msg.4321.7.tmp.", 0},   {"temp_code.tmp", 0},       {".99999999999999999999.1.tmp", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(detail::TemporaryOwner(c.name), c.owner) << c.name;
+}
+
+// A run that was killed between putting its files in place and removing the old ones leaves
+// the old file under a temporary name; the next run that takes the folder's lock removes it, and
+// leaves alone what a running process (this one) has there and every other name.
+TEST(WriteFiles, TheTemporariesOfAKilledRunGoWithTheNextLockOfTheFolder) {
+  TempDir dir;
+  const std::string gone = detail::TemporaryName("guard.msg", 3999999999u, 3);
+  const std::string mine = detail::TemporaryName("guard.ssl", detail::OwnProcess(), 5);
+  for (const std::string& name : {gone, mine, std::string("guard.msg"), std::string(".guard.msg.tmp")})
+    WriteFileBytes(dir / name, "x");
+  std::vector<std::string> left = {mine, ".guard.msg.tmp", "guard.msg"};
+  std::sort(left.begin(), left.end());
+  {
+    FileLock lock(dir / "temp_files.lock");
+    std::vector<std::string> withLock = left;
+    withLock.push_back("temp_files.lock");
+    EXPECT_EQ(Names(dir.Path()), withLock);
+  }
+  RemoveAbandonedTemporaries(dir.Path());
+  EXPECT_EQ(Names(dir.Path()), left);
 }
 
 TEST(WriteFiles, EveryTargetIsObservedBeforeAnythingIsWritten) {

@@ -9,10 +9,11 @@
 #include "platform/testfiles.h"
 #include "platform/windows_api.h"
 #include "platform/winerror.h"
+#include "platform/wintext.h"
 
 namespace platform::testing {
 
-std::string MissingFolderReason() { return WindowsErrorText(ERROR_DIRECTORY); }
+std::string MissingFolderReason() { return WindowsErrorText(ERROR_PATH_NOT_FOUND); }
 
 }  // namespace platform::testing
 
@@ -63,33 +64,81 @@ TEST(Files, TheNulDeviceIsNoFile) {
   }
 }
 
-// A target that another program keeps open without sharing cannot be replaced: the targets
-// renamed before it are new, it and the ones after it are as they were, and no temporary file
-// stays behind.
-TEST(WriteFiles, ATargetHeldOpenStopsTheRenames) {
+// A target that another program keeps open without sharing cannot be replaced: the set is then
+// replaced not at all (the targets put in place before it get their old files back), the message
+// names the target and the system's reason, and no temporary file stays behind.
+TEST(WriteFiles, ATargetHeldOpenKeepsTheWholeSet) {
   TempDir dir;
   for (const char* name : {"a.msg", "b.ssl", "c.lst"}) WriteFileBytes(dir / name, std::string("old ") + name);
-  HANDLE held = ::CreateFileA((dir / "b.ssl").c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(held, INVALID_HANDLE_VALUE);
-  const std::string message =
-      ErrorOf([&] { WriteFiles({{dir / "a.msg", "new a"}, {dir / "b.ssl", "new b"}, {dir / "c.lst", "new c"}}); });
-  ::CloseHandle(held);
-  EXPECT_EQ(message.rfind("Cannot write file \"" + dir / "b.ssl" + "\". ", 0), 0u) << message;
-  EXPECT_EQ(ReadFileBytes(dir / "a.msg"), "new a");
-  EXPECT_EQ(ReadFileBytes(dir / "b.ssl"), "old b.ssl");
-  EXPECT_EQ(ReadFileBytes(dir / "c.lst"), "old c.lst");
-  EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.msg", "b.ssl", "c.lst"}));
+  for (DWORD share : {DWORD{0}, DWORD{FILE_SHARE_READ}, DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE}}) {
+    SCOPED_TRACE(share);
+    HANDLE held = ::CreateFileA((dir / "b.ssl").c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const std::string message = ErrorOf(
+        [&] { WriteFiles({{dir / "a.msg", "new a"}, {dir / "new.lst", "new"}, {dir / "b.ssl", "new b"}, {dir / "c.lst", "new c"}}); });
+    ::CloseHandle(held);
+    EXPECT_EQ(message, "Cannot replace file \"" + dir / "b.ssl" + "\". " + WindowsErrorText(ERROR_SHARING_VIOLATION) +
+                           " \"" + dir / "a.msg" + "\" and \"" + dir / "new.lst" +
+                           "\", replaced before it, were put back as they were.");
+    EXPECT_EQ(ReadFileBytes(dir / "a.msg"), "old a.msg");
+    EXPECT_EQ(ReadFileBytes(dir / "b.ssl"), "old b.ssl");
+    EXPECT_EQ(ReadFileBytes(dir / "c.lst"), "old c.lst");
+    EXPECT_EQ(Names(dir.Path()), (std::vector<std::string>{"a.msg", "b.ssl", "c.lst"}));
+  }
+}
+
+// An input is read so that another run may replace it meanwhile: the reader goes on with the
+// file it opened.
+TEST(WriteFiles, AFileBeingReadMayBeReplaced) {
+  TempDir dir;
+  WriteFileBytes(dir / "guard.ddf", "old text");
+  std::string read;
+  std::string replaced = "no error";
+  ReadFilePieces(dir / "guard.ddf", [&](std::string_view piece) {
+    read += piece;
+    replaced = ErrorOf([&] { WriteFileBytes(dir / "guard.ddf", "new text"); });
+  });
+  EXPECT_EQ(replaced, "no error");
+  EXPECT_EQ(read, "old text");
+  EXPECT_EQ(ReadFileBytes(dir / "guard.ddf"), "new text");
+  EXPECT_EQ(Names(dir.Path()), std::vector<std::string>{"guard.ddf"});
+}
+
+// Names are UTF-8 and reach the system in full through its wide calls, whatever the user's code
+// page can show.
+TEST(Files, NamesOfAnyLettersAreFiles) {
+  TempDir dir;
+  for (const std::wstring& wide : {std::wstring(L"\u0141\u00f3d\u017a mod"), std::wstring(L"\u0414\u043e\u043c"),
+                                   std::wstring(L"\u03a3\u03c0\u03af\u03c4\u03b9")}) {
+    const std::string folder = dir / Utf8(wide);
+    SCOPED_TRACE(folder);
+    ASSERT_TRUE(::CreateDirectoryW(Wide(folder).c_str(), nullptr));
+    EXPECT_TRUE(DirectoryExists(folder));
+    const std::string file = folder + "\\guard.msg";
+    WriteFiles({{file, "new"}});
+    WriteFiles({{file, "newer"}});
+    EXPECT_EQ(ReadFileBytes(file), "newer");
+    EXPECT_TRUE(FileExists(file));
+    // The system sees the very letters.
+    const std::wstring seen = Wide(dir.Path()) + L"/" + wide + L"\\guard.msg";
+    EXPECT_NE(::GetFileAttributesW(seen.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(Names(dir.Path()).size(), 1u);
+    MoveFile(file, folder + "\\moved.msg");
+    EXPECT_TRUE(DeleteFile(folder + "\\moved.msg"));
+    ASSERT_TRUE(::RemoveDirectoryW(Wide(folder).c_str()));
+  }
 }
 
 TEST(Files, ANamesBytesReachTheSystemUnchanged) {
   TempDir dir;
-  // "\xe4" is a letter in the Western code pages; the A functions take it as the user's code
-  // page has it.
+  // "\xe4" alone is no UTF-8: such a name, as older files hold them, is read in the user's code
+  // page, where it is a letter of the Western ones.
   const std::string name = dir / "k\xe4se.zor";
   WriteFileBytes(name, "x");
   EXPECT_TRUE(FileExists(name));
   EXPECT_EQ(ReadFileBytes(name), "x");
   EXPECT_EQ(Names(dir.Path()).size(), 1u);
+  EXPECT_TRUE(FileExists(dir / "k\xc3\xa4se.zor"));  // the same name in UTF-8
   EXPECT_TRUE(DeleteFile(name));
 }
 

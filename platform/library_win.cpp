@@ -1,7 +1,10 @@
 #include "platform/library.h"
 
+#include <vector>
+
 #include "platform/windows_api.h"
 #include "platform/winerror.h"
+#include "platform/wintext.h"
 
 namespace platform {
 
@@ -14,15 +17,20 @@ LibraryHandle LoadLibraryFile(const std::string& path) {
   if (native.find('\\') == std::string::npos && native.find(':') == std::string::npos) native = ".\\" + native;
   // The loader takes a library that is already loaded, or one of its own, for a path of the same
   // file name that names no file: only a file that is there is loaded.
-  char full[MAX_PATH * 4];
-  const DWORD length = ::GetFullPathNameA(native.c_str(), sizeof full, full, nullptr);
-  if (length == 0 || length >= sizeof full || ::GetFileAttributesA(full) == INVALID_FILE_ATTRIBUTES) {
+  std::wstring full(32768, L'\0');
+  const DWORD length = ::GetFullPathNameW(Wide(native).c_str(), static_cast<DWORD>(full.size()), full.data(), nullptr);
+  if (length == 0 || length >= full.size()) {
+    NoteLibraryError(path + ": " + WindowsErrorText(ERROR_MOD_NOT_FOUND));
+    return nullptr;
+  }
+  full.resize(length);
+  if (::GetFileAttributesW(full.c_str()) == INVALID_FILE_ATTRIBUTES) {
     NoteLibraryError(path + ": " + WindowsErrorText(ERROR_MOD_NOT_FOUND));
     return nullptr;
   }
   // No "cannot find the library" box of the system's own: the caller reports the failure.
   const UINT previous = ::SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
-  HMODULE module = ::LoadLibraryA(full);
+  HMODULE module = ::LoadLibraryW(full.c_str());
   const DWORD code = ::GetLastError();
   ::SetErrorMode(previous);
   if (!module) {
@@ -42,22 +50,24 @@ void UnloadLibrary(LibraryHandle library) {
 
 LibraryHandle FindLoadedLibrary(const std::string& fileName) {
   // The system compares module names without regard to case and keeps no extra reference.
-  return reinterpret_cast<LibraryHandle>(::GetModuleHandleA(fileName.c_str()));
+  return reinterpret_cast<LibraryHandle>(::GetModuleHandleW(Wide(fileName).c_str()));
 }
 
 void* FindProgramExport(const std::string& name) {
-  return reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA(nullptr), name.c_str()));
+  return reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(nullptr), name.c_str()));
 }
 
 std::string LibraryFileNameOf(const void* address) {
   HMODULE module = nullptr;
-  if (!::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                            static_cast<const char*>(address), &module))
+  if (!::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            static_cast<const wchar_t*>(address), &module))
     return {};
-  char name[MAX_PATH * 4];
-  const DWORD n = ::GetModuleFileNameA(module, name, sizeof name);
-  return std::string(name, n);
+  std::vector<wchar_t> name(MAX_PATH);
+  for (;;) {
+    const DWORD n = ::GetModuleFileNameW(module, name.data(), static_cast<DWORD>(name.size()));
+    if (n < name.size()) return Utf8(name.data(), n);
+    name.resize(name.size() * 2);
+  }
 }
-
 
 }  // namespace platform

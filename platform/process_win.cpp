@@ -3,13 +3,14 @@
 #include "platform/errors.h"
 #include "platform/windows_api.h"
 #include "platform/winerror.h"
+#include "platform/wintext.h"
 
 #include <shellapi.h>
 
 namespace platform {
 
 // The request as a 32-bit program hands it to the shell.
-static_assert(sizeof(void*) != 4 || sizeof(SHELLEXECUTEINFOA) == 60);
+static_assert(sizeof(void*) != 4 || sizeof(SHELLEXECUTEINFOW) == 60);
 
 namespace {
 
@@ -47,22 +48,23 @@ int32_t RunProcess(const std::string& program, const std::vector<std::string>& a
     if (!parameters.empty()) parameters += ' ';
     parameters += QuotedArgument(a);
   }
-  SHELLEXECUTEINFOA request{};
+  const std::wstring file = Wide(program), wideParameters = Wide(parameters), directory = Wide(options.directory);
+  SHELLEXECUTEINFOW request{};
   request.cbSize = sizeof request;
   // No error box of the shell's own: a program that cannot start gives -1, and a console run
   // must never stop at a box that nobody sees.
   request.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
-  request.lpVerb = "Open";
-  request.lpFile = program.c_str();
-  request.lpParameters = parameters.c_str();
-  request.lpDirectory = options.directory.empty() ? nullptr : options.directory.c_str();
+  request.lpVerb = L"Open";
+  request.lpFile = file.c_str();
+  request.lpParameters = wideParameters.c_str();
+  request.lpDirectory = options.directory.empty() ? nullptr : directory.c_str();
   request.nShow = options.hidden ? SW_HIDE : SW_SHOWNORMAL;
   // A missing start folder would make the shell start the program in the current one.
   if (!options.directory.empty()) {
-    const DWORD attributes = ::GetFileAttributesA(options.directory.c_str());
+    const DWORD attributes = ::GetFileAttributesW(directory.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return kNoExitCode;
   }
-  if (!::ShellExecuteExA(&request)) return kNoExitCode;
+  if (!::ShellExecuteExW(&request)) return kNoExitCode;
   if (!options.wait) {
     if (request.hProcess) ::CloseHandle(request.hProcess);
     return 0;

@@ -27,7 +27,9 @@ TEST(Registry, KeyOpensOnlyWhenItExists) {
 
 TEST(Registry, AValueIsReadAsStored) {
   platform::testing::TestRegistry registry;
-  for (const std::string& value : {std::string(""), std::string("/opt/zor dlg"), std::string("d:\\\xe4\\%PATH%")}) {
+  // UTF-8, letters outside every code page too ("d:\ä\Łódź\%PATH%").
+  for (const std::string& value :
+       {std::string(""), std::string("/opt/zor dlg"), std::string("d:\\\xc3\xa4\\\xc5\x81\xc3\xb3" "d\xc5\xba\\%PATH%")}) {
     SCOPED_TRACE(value);
     registry.SetString(kToolKey, "installpath", value);
     auto key = RegistryKey::OpenExisting(kToolKey);

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/windows_api.h"
+#include "platform/wintext.h"
 
 namespace platform {
 
@@ -10,7 +11,7 @@ std::string RegistryFileName() { return "HKEY_CURRENT_USER"; }
 
 std::optional<RegistryKey> RegistryKey::OpenExisting(const std::string& keyPath) {
   HKEY key;
-  if (::RegOpenKeyExA(HKEY_CURRENT_USER, keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+  if (::RegOpenKeyExW(HKEY_CURRENT_USER, Wide(keyPath).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
     return std::nullopt;
   ::RegCloseKey(key);
   RegistryKey opened;
@@ -20,16 +21,17 @@ std::optional<RegistryKey> RegistryKey::OpenExisting(const std::string& keyPath)
 
 namespace {
 
-// The value's type and bytes; false when the key or the value is absent.
-bool QueryValue(const std::string& keyPath, const std::string& name, DWORD& type, std::vector<char>& bytes) {
+// The value's type and its data as wide characters; false when the key or the value is absent.
+bool QueryValue(const std::string& keyPath, const std::string& name, DWORD& type, std::wstring& data) {
   HKEY key;
-  if (::RegOpenKeyExA(HKEY_CURRENT_USER, keyPath.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  if (::RegOpenKeyExW(HKEY_CURRENT_USER, Wide(keyPath).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  const std::wstring wideName = Wide(name);
   DWORD size = 0;
-  LONG r = ::RegQueryValueExA(key, name.c_str(), nullptr, &type, nullptr, &size);
+  LONG r = ::RegQueryValueExW(key, wideName.c_str(), nullptr, &type, nullptr, &size);
   if (r == ERROR_SUCCESS) {
-    bytes.assign(size + 1, '\0');
-    r = ::RegQueryValueExA(key, name.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(bytes.data()), &size);
-    bytes.resize(size);
+    data.assign(size / sizeof(wchar_t) + 1, L'\0');
+    r = ::RegQueryValueExW(key, wideName.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &size);
+    data.resize(size / sizeof(wchar_t));
   }
   ::RegCloseKey(key);
   return r == ERROR_SUCCESS;
@@ -39,18 +41,17 @@ bool QueryValue(const std::string& keyPath, const std::string& name, DWORD& type
 
 bool RegistryKey::ValueExists(const std::string& name) const {
   DWORD type;
-  std::vector<char> bytes;
-  return QueryValue(path_, name, type, bytes);
+  std::wstring data;
+  return QueryValue(path_, name, type, data);
 }
 
 std::string RegistryKey::ReadString(const std::string& name) const {
   DWORD type;
-  std::vector<char> bytes;
-  if (!QueryValue(path_, name, type, bytes) || (type != REG_SZ && type != REG_EXPAND_SZ)) return "";
-  std::string text(bytes.begin(), bytes.end());
+  std::wstring data;
+  if (!QueryValue(path_, name, type, data) || (type != REG_SZ && type != REG_EXPAND_SZ)) return "";
   // A string value is stored with its terminator, which is no part of the text.
-  const size_t end = text.find('\0');
-  return end == std::string::npos ? text : text.substr(0, end);
+  const size_t end = data.find(L'\0');
+  return Utf8(end == std::wstring::npos ? data : data.substr(0, end));
 }
 
 }  // namespace platform

@@ -9,6 +9,7 @@
 
 #include "platform/testregistry.h"
 #include "platform/testregistry_win.h"
+#include "platform/wintext.h"
 
 // On Windows the registry is the real one of the current user, which every test program shares:
 // the tests hold the machine's registry lock and put back the value "installpath" they found.
@@ -56,9 +57,18 @@ TestRegistry::~TestRegistry() {
   }
 }
 
+// Stored as the system stores a string value, in wide characters: the text given in UTF-8 reaches
+// the registry with every letter.
 void TestRegistry::SetString(const std::string& keyPath, const std::string& name, const std::string& value) {
   state_->keys.insert(keyPath);
-  WriteValue(keyPath, name, REG_SZ, value.c_str(), static_cast<DWORD>(value.size() + 1));
+  HKEY key;
+  ASSERT_EQ(::RegCreateKeyExW(HKEY_CURRENT_USER, Wide(keyPath).c_str(), 0, nullptr, 0, KEY_WRITE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const std::wstring text = Wide(value);
+  EXPECT_EQ(::RegSetValueExW(key, Wide(name).c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                             static_cast<DWORD>((text.size() + 1) * sizeof(wchar_t))),
+            ERROR_SUCCESS);
+  ::RegCloseKey(key);
 }
 
 }  // namespace platform::testing

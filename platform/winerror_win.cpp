@@ -1,15 +1,17 @@
 #include "platform/winerror.h"
 
 #include "platform/windows_api.h"
+#include "platform/wintext.h"
 
 namespace platform {
 
 std::string WindowsErrorText(unsigned long code) {
-  char* text = nullptr;
-  const DWORD n = ::FormatMessageA(
+  wchar_t* text = nullptr;
+  const DWORD n = ::FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-      code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string out = n ? std::string(text, n) : "Error " + std::to_string(code);
+      code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  // In UTF-8, as the names that messages carry beside it.
+  std::string out = n ? Utf8(text, n) : "Error " + std::to_string(code);
   if (text) ::LocalFree(text);
   while (!out.empty() && (out.back() == '\r' || out.back() == '\n' || out.back() == ' ')) out.pop_back();
   return out;

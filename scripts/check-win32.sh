@@ -114,8 +114,21 @@ for module in "$plugins"/*.dll "$program"; do
   check_runtime "$module"
 done
 
+# The program's manifest, a resource of type 24 (ID 1): it runs with its user's rights and names
+# the Windows versions it was made for. The resource section holds its text as it stands.
+check_manifest() {
+  local text
+  text="$("$objdump" -s -j .rsrc "$1" 2>/dev/null | awk '/^ [0-9a-f]+ / { print substr($0, length($0) - 15) }' | tr -d '\n')"
+  grep -q 'level="asInvoker"' <<<"$text" || fail "$1 has no manifest with asInvoker"
+  grep -q '8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a' <<<"$text" || fail "$1 has no manifest naming Windows 10"
+}
+check_manifest "$program"
+for host_program in "$build"/plugins/*/zordlg.exe; do
+  [ -e "$host_program" ] && check_manifest "$host_program"
+done
+
 if [ "$failed" -ne 0 ]; then
   echo "32-bit Windows build: the export and import tables are not those of the plug-in contract"
   exit 1
 fi
-echo "32-bit Windows build: export and import tables as the plug-in contract has them${install:+ (in $install)}"
+echo "32-bit Windows build: export and import tables as the plug-in contract has them, manifests in place${install:+ (in $install)}"
