@@ -280,7 +280,7 @@ int main(int argc, char** argv) {
     for (const TTarget& t : targets) {
       const bool ok = t.Value <= t.Limit;
       if (!ok) code = 1;
-      std::printf("%-27s %6.2f (target <= %.2f): %s\n", t.What, t.Value, t.Limit, ok ? "ok" : "MISSED");
+      std::printf("%-27s %7.3f (target <= %.2f): %s\n", t.What, t.Value, t.Limit, ok ? "ok" : "MISSED");
     }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "procbench: %s\n", e.what());
