@@ -318,6 +318,7 @@ class TFileBuffer {
     used_ = 0;
   }
   static char* Copy(char* at, std::string_view text) {
+    if (text.empty()) return at;  // an empty view may hold no pointer at all
     std::memcpy(at, text.data(), text.size());
     return at + text.size();
   }
