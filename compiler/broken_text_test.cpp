@@ -55,6 +55,34 @@ const std::vector<TBrokenCase>& Cases() {
        false},
       {"ZorControlByteInAText", "hello.zor", "NPCTEXT \"Bye.\"", "NPCTEXT \"By\x02" "e.\"",
        "The text of message 220 of node Second holds the control byte 2" + kList + ": \"By?e.\"", 1, true},
+      // A Ctrl-Z or 0 byte ends a text only where nothing but blanks and such bytes follow it.
+      {"DdfCtrlZBetweenSections", "hello.ddf", "\nSTARTNODES", "\n\x1a\nSTARTNODES",
+       "end of text or a section expected: a Ctrl-Z byte with text after it at line 18 column 1", 1, true},
+      {"DdfZeroByteInALineComment", "hello.ddf", "\nSTARTNODES", std::string("\n// note\0\nSTARTNODES", 19),
+       "end of text or a section expected: a 0 byte with text after it at line 18 column 8", 1, true},
+      {"DdfCommentOpenAtTheEnd", "hello.ddf", "\nSTARTNODES", "\n/* STARTNODES",
+       "comment not closed at line 18 column 1", 1, true},
+      {"ZorCtrlZAfterANode", "hello.zor", "FLOATNODE", "\x1a\nFLOATNODE",
+       "Warning: end of text or a section expected: a Ctrl-Z byte with text after it at line 19 column 2; nothing was "
+       "read from line 19 on.",
+       0, false},
+      {"ZorCommentOpenAtTheEnd", "hello.zor", "FLOATNODE", "/* FLOATNODE", "comment not closed at line 19 column 2", 1,
+       true},
+      // Every number stands once in the message file.
+      {"DdfStartNumOfAnotherNode", "hello.ddf", "  END\nEND\n",
+       "  END\n  Node2 : StartNum = 200; BEGIN NPC : \"Hi.\"; END\nEND\n",
+       "message number 200 is taken by \"Hello there.\" (node Node1, line 13): \"Hi.\" (node Node2) needs a number of "
+       "its own, since the game keeps one text per number at line 16 column 39", 1, true},
+      {"DdfAddMsgOnTheLookAtText", "hello.ddf", "\nSTARTNODES",
+       "\nDESCPROC BEGIN; UNKNOWN = \"A man.\" KNOWN = \"Hank.\" DETAILED = \"Hank, a farmer.\" END;\n"
+       "MESSAGES { ADDMSG 101, \"Hank!\"; }\nSTARTNODES",
+       "message number 101 is taken by \"Hank.\" (DESCPROC KNOWN, line 18): \"Hank!\" (ADDMSG) needs a number of its "
+       "own, since the game keeps one text per number at line 19 column 24", 1, true},
+      // A text with errors replaces no output, wherever its parse stopped.
+      {"DdfMissingEndBeforeACtrlZ", "hello.ddf", "  END\nEND\n\nSTARTNODES BEGIN\n  Case (default): Node1 EndCase\nEND\n",
+       "\x1a", "\"END\" expected at line 15 column 1", 1, true},
+      {"DdfBadVariableOnTheLastLine", "hello.ddf", "  Case (default): Node1 EndCase\nEND\n",
+       "  Case (default): Node1 EndCase\nEND\nVARIABLE x = y;\n", "invalid variabledef at line 21 column 14", 1, true},
   };
   return cases;
 }

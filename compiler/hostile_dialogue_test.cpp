@@ -196,12 +196,10 @@ TEST_F(HostileDialogueTest, NumbersAndWidthsStayInRange) {
                  "DIALOGUE : BEGIN N1 : StartNum = 2147483647; BEGIN NPC : \"a\" + \"b\"; END END\r\n");
   r = Run({"n.ddf"});
   EXPECT_NE(r.out.find("message number out of range"), std::string::npos) << r.out << r.err;
-  const ddf::test::TMsgLoad load = ddf::test::LoadMsgAsGame(ReadFileBytes(Work("n.msg")));
-  ASSERT_TRUE(load.Loaded()) << load.Failure;
-  ASSERT_EQ(load.Entries.size(), 2u);
-  EXPECT_EQ(load.Entries[0].Text, "a");
-  EXPECT_EQ(load.Entries[1].Text, "b");
-  EXPECT_EQ(load.Entries[1].Number, 2147483647);
+  EXPECT_EQ(r.code, 1);
+  // A text with errors replaces no output.
+  EXPECT_FALSE(FileExists(Work("n.msg")));
+  EXPECT_FALSE(FileExists(Work("n.ssl")));
 }
 
 // A name that no identifier can be made of is refused with its name, not compiled into an

@@ -34,7 +34,7 @@ const std::vector<THostileCase>& PosixCases() {
          MakeFifo(t, "hello.tpl");
        },
        {"hello.ddf"}, "Cannot read file \"hello.tpl\". It is not a regular file.",
-       {"hello.ddf", "hello.tpl", "temp_code.tmp", "temp_procnames.tmp"}},
+       {"hello.ddf", "hello.tpl"}},
       {"TemporaryFileIsANamedPipe",
        [](HostileTest& t) {
          t.CopyHello();

@@ -20,7 +20,7 @@ TEST_F(HostileTest, WindowsFormsEndWithAMessageAndItsExitCode) {
          ASSERT_TRUE(::SetFileAttributesA(t.Work("hello.msg").c_str(), FILE_ATTRIBUTE_READONLY));
        },
        {"hello.ddf"}, "Cannot write file \"hello.msg\". It is read-only.",
-       {"hello.ddf", "hello.msg", "hello.tpl", "temp_code.tmp", "temp_procnames.tmp"}},
+       {"hello.ddf", "hello.msg", "hello.tpl"}},
   });
   EXPECT_EQ(ReadFileBytes(Work("hello.msg")), "kept\n");
 }

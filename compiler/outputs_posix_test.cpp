@@ -213,7 +213,7 @@ const std::vector<TOutputCase>& Cases() {
          t.ReadOnly(t.Dir("out"));
        },
        {"hello.ddf"}, {"Cannot create file \"out/hello.msg\". Permission denied"},
-       {"hello.ddf", "hello.tpl", "out", "out/hello.msg", "out/hello.ssl", "temp_code.tmp", "temp_procnames.tmp"}},
+       {"hello.ddf", "hello.tpl", "out", "out/hello.msg", "out/hello.ssl"}},
       {"ReadOnlyWorkingFolder", TTrouble::OrdinaryUser,
        [](OutputsTest& t) {
          t.Hello();

@@ -4,9 +4,8 @@
 // file, a compiler that reports success but writes nothing, a text with errors; on POSIX also a
 // full disk, a file size limit reached mid-write, a read-only folder, a link at an output name)
 // and checks the exit code and the message, that the earlier files (and the files the links
-// point to) are unchanged and that no temporary file of the writing routine stays behind. The
-// writer's own temporary files "temp_procnames.tmp" and "temp_code.tmp" stay after a failure, as
-// they always did.
+// point to) are unchanged and that no temporary file stays behind: neither those of the writing
+// routine nor the writer's own "temp_procnames.tmp" and "temp_code.tmp".
 //
 // How a trouble is made differs between systems: the few functions declared below have one
 // definition per system, in outputs_posix_test.cpp and outputs_win_test.cpp.
@@ -75,9 +74,8 @@ struct TOutputCase {
 inline const std::string kLongText(60000, 'x');
 inline const std::string kLongComment = "/* " + kLongText + " */\n";
 
-inline const std::vector<std::string> kHelloStopped = {"hello.ddf",         "hello.lst", "hello.msg", "hello.ssl",
-                                                       "hello.tpl",         "temp_code.tmp",
-                                                       "temp_procnames.tmp"};
+inline const std::vector<std::string> kHelloStopped = {"hello.ddf", "hello.lst", "hello.msg", "hello.ssl",
+                                                       "hello.tpl"};
 
 inline std::vector<std::string> With(std::vector<std::string> names, const std::vector<std::string>& more) {
   names.insert(names.end(), more.begin(), more.end());

@@ -57,7 +57,7 @@ TEST_F(OutputsTest, EarlierFilesSurviveEveryFailure) {
        {"hello.ddf", "-int"},
        {"Error while renaming file!\nhello.ddf: no errors.", "The script hello.ssl was not compiled to INT."},
        With(kHelloFiles, {"hello.int"})},
-      // The message file and the script are written; nothing is compiled or moved.
+      // Neither the message file nor the script is written; nothing is compiled or moved.
       {"TextWithErrorsIsNotCompiled", TTrouble::None,
        [](OutputsTest& t) {
          t.Configure();
@@ -66,8 +66,8 @@ TEST_F(OutputsTest, EarlierFilesSurviveEveryFailure) {
          t.Earlier(t.Scripts() + Sep() + "hello.int", "earlier int\n");
        },
        {"hello.ddf", "-int"},
-       {"No INT file made: hello.ssl was written from a text with errors.\nCompile completed with 1 error\n"},
-       kHelloFiles},
+       {"\";\" expected at line 14 column 5\nCompile completed with 1 error\n"},
+       {"hello.ddf", "hello.lst", "hello.tpl"}},
       // Where the files would go else, the root, a superuser (or anybody, on Windows) could
       // write; what a failing run put there is removed again.
       {"EmptyDefaultFoldersAreTheCurrentFolder", TTrouble::None,

@@ -104,7 +104,9 @@ TEST_F(ScriptNamesTest, DdfTextsAreCheckedAsWell) {
     const TResult r = Run({"hello.ddf"});
     EXPECT_EQ(r.code, 1) << r.out << r.err;
     EXPECT_NE(r.err.find(c.part), std::string::npos) << r.out << r.err;
-    EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"hello.ddf", "hello.tpl"}));
+    // The refused text leaves its listing, which names the refusal.
+    EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"hello.ddf", "hello.lst", "hello.tpl"}));
+    EXPECT_NE(ReadFileBytes(Work("hello.lst")).find(c.part), std::string::npos);
   }
 }
 

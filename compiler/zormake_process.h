@@ -75,6 +75,8 @@ class TRegistry {
 // folder of a path is a file.
 std::string NoSuchFileReason();
 std::string NoSuchFolderReason();
+// What it says when a file is opened for reading in a folder that does not exist.
+std::string NoSuchPathReason();
 std::string NotAFolderReason();
 // A device that reads as empty: "/dev/null", "NUL".
 std::string NullDevice();

@@ -88,6 +88,7 @@ void TRegistry::Clear() {
 
 std::string NoSuchFileReason() { return "No such file or directory"; }
 std::string NoSuchFolderReason() { return "No such file or directory"; }
+std::string NoSuchPathReason() { return "No such file or directory"; }
 std::string NotAFolderReason() { return "Not a directory"; }
 std::string NullDevice() { return "/dev/null"; }
 

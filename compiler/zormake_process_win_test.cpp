@@ -93,6 +93,7 @@ std::string NoSuchFileReason() { return platform::WindowsErrorText(ERROR_FILE_NO
 // folder that is missing or a file with "The directory name is invalid".
 std::string NoSuchFolderReason() { return platform::WindowsErrorText(ERROR_DIRECTORY); }
 std::string NotAFolderReason() { return platform::WindowsErrorText(ERROR_DIRECTORY); }
+std::string NoSuchPathReason() { return platform::WindowsErrorText(ERROR_PATH_NOT_FOUND); }
 std::string NullDevice() { return "NUL"; }
 
 void MakeWritable(const std::string& path) {

@@ -1,6 +1,7 @@
 #include "compiler/zormake_run.h"
 
 #include <exception>
+#include <filesystem>
 #include <new>
 #include <optional>
 
@@ -54,6 +55,12 @@ const char* const kUsage[] = {
     "                       default=10",
 };
 
+// Anything of that name, file or not: what is there but cannot serve is told by its reader.
+bool PathExists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::exists(platform::NativePath(path), ec);
+}
+
 std::string RemoveQuotes(const std::string& text) { return platform::ReplaceAll(text, "\"", ""); }
 
 // The switches the program knows, with what follows a switch that takes a value.
@@ -85,6 +92,20 @@ std::string UnknownSwitch(const std::vector<std::string>& Arguments) {
   return "";
 }
 
+// The value of the first "-msgstep" that is no whole number, with the reason; empty when each is
+// one. Checked before any switch is announced, so that a run that ends for it announces nothing.
+std::string BadMsgstep(const std::vector<std::string>& Arguments) {
+  for (size_t i = 1; i < Arguments.size(); ++i) {
+    if (Arguments[i] != "-msgstep") continue;
+    try {
+      platform::StrToInt(i + 1 < Arguments.size() ? Arguments[i + 1] : std::string());
+    } catch (const platform::ConvertError& e) {
+      return e.what();
+    }
+  }
+  return "";
+}
+
 std::string SwitchList() {
   std::string list;
   for (const TSwitch& s : kSwitches)
@@ -109,6 +130,9 @@ TZormake::TZormake(std::ostream& Out, std::ostream& Err, ddf::TScriptCompiler& C
 void TZormake::PrintLine(const std::string& line) { *out_ << line << std::endl; }
 
 int TZormake::Run(const std::vector<std::string>& Arguments) {
+  // The converter and the DDF writer both check names against the headers' macros: one reading
+  // of the headers (or of the lists of their names) serves the run.
+  const ddf::THeaderMacroRun headerMacros;
   DdfGrammar.Writer.CompileToInt = false;
   PrintBanner(*out_);
   if (Arguments.empty()) {
@@ -127,7 +151,14 @@ int TZormake::Run(const std::vector<std::string>& Arguments) {
           << "nothing was compiled. The switches are " << SwitchList() << "." << std::endl;
     return kExitFailed;
   }
-  if (!ApplySwitches(Arguments)) return kExitFailed;
+  if (const std::string bad = BadMsgstep(Arguments); !bad.empty()) {
+    *err_ << "Bad value of -msgstep: " << bad << "; nothing was compiled (-msgstep takes a whole number, "
+          << "such as -msgstep 10)." << std::endl;
+    return kExitFailed;
+  }
+  // A DDF text names its own template in its header; what selects one here serves ".zor" inputs.
+  ddfInput_ = platform::ExtractFileExt(input) == ".zor" ? "" : input;
+  ApplySwitches(Arguments);
   if (!Configure()) return kExitFailed;
   // The name check reads the macros of the headers at HeadersPath, or else the lists of their
   // names that ship in the install folder; a run without one finds them beside the program.
@@ -144,7 +175,7 @@ int TZormake::Run(const std::vector<std::string>& Arguments) {
   return CompileDdf(input);
 }
 
-bool TZormake::ApplySwitches(const std::vector<std::string>& Arguments) {
+void TZormake::ApplySwitches(const std::vector<std::string>& Arguments) {
   ddf::TDdfWriter& writer = DdfGrammar.Writer;
   for (size_t i = 1; i < Arguments.size(); ++i) {
     const std::string& arg = Arguments[i];
@@ -157,18 +188,13 @@ bool TZormake::ApplySwitches(const std::vector<std::string>& Arguments) {
       PrintLine("Inserting msg references to script.");
     } else if (arg == "-msgstep") {
       PrintLine("Setting ID step to " + value);
-      try {
-        DdfOutputSettings.MsgStep = platform::StrToInt(value);
-      } catch (const platform::ConvertError& e) {
-        *err_ << "Bad value of -msgstep: " << e.what() << std::endl;
-        return false;
-      }
+      DdfOutputSettings.MsgStep = platform::StrToInt(value);
     } else if (arg == "-debug_nodes") {
       writer.DebugNodes = true;
       PrintLine("Inserting node name on each node.");
     } else if (arg == "-template") {
       TemplateName = value;
-      PrintLine("Using script template \"" + TemplateName + "\"");
+      PrintLine("Using script template \"" + TemplateName + "\"" + DdfTemplateNote());
     } else if (arg == "-debug_skillchecks") {
       writer.DebugSkillChecks = true;
       PrintLine("Generating debug messages for skill checks.");
@@ -177,7 +203,11 @@ bool TZormake::ApplySwitches(const std::vector<std::string>& Arguments) {
       PrintLine("Inserting local var debug info on dialogue start.");
     }
   }
-  return true;
+}
+
+std::string TZormake::DdfTemplateNote() const {
+  if (ddfInput_.empty()) return "";
+  return " (not used: the DDF text " + ddfInput_ + " names its own template)";
 }
 
 bool TZormake::Configure() {
@@ -205,10 +235,23 @@ bool TZormake::Configure() {
 
   if (writer.CompileToInt) {
     PrintLine("Compiling script after conversion.");
-    compiler_->LoadScriptCompiler(InstallPath + kSep + "plugins");
+    const std::string compilerFolder = InstallPath + kSep + "plugins";
+    const bool loaded = compiler_->LoadScriptCompiler(compilerFolder);
+    // The preprocessor is started only at the compile, after the outputs are written: a missing
+    // one is named now, while the configuration is what the user reads.
+    const std::string preprocessor = compiler_->PreprocessorPath();
+    const bool preprocessorFound = platform::FileExists(preprocessor);
+    if (!preprocessorFound) PrintLine("Preprocessor not found: " + preprocessor + ".");
+    if (!loaded || !preprocessorFound)
+      PrintLine("The script tool chain is looked for in the plugins folder of the install folder " +
+                SettingOrigin() + ".");
+    if (!platform::DirectoryExists(compiler_->ScriptsFolder))
+      PrintLine("Scripts folder not found: " + compiler_->ScriptsFolder + ", made of FO2Basepath in section [" +
+                kConfigSection + "] of " + toolIni.FileName() + ".");
     writer.HeadersPath = toolIni.ReadString(kConfigSection, "HeadersPath", "");
     if (writer.HeadersPath.empty()) {
-      PrintLine("Header configuration invalid!");
+      PrintLine("Header configuration invalid! -int needs HeadersPath, the folder of the game's headers, in "
+                "section [" + std::string(kConfigSection) + "] of " + toolIni.FileName() + ".");
       if (const std::string problem = InstallFileProblem("zordlg.ini"); !problem.empty())
         *err_ << "HeadersPath is read from zordlg.ini: " << problem << "." << std::endl;
       return false;
@@ -216,6 +259,10 @@ bool TZormake::Configure() {
     PrintLine("Headers configured at " + writer.HeadersPath);
   }
   return true;
+}
+
+std::string TZormake::SettingOrigin() const {
+  return InstallPath + " (registry key " + kRegistryKeyPath + ", value installpath)";
 }
 
 std::string TZormake::InstallFileProblem(const std::string& File) const {
@@ -239,7 +286,7 @@ void TZormake::InitTemplates(const std::string& InstallFolder) {
       toolIni.ReadString(kConfigSection, "DefaultMSGPath", "").substr(0, kMaxDefaultPath);
   const std::string section = TemplateName.empty() ? kDefaultTemplate : TemplateName;
   settings.ScriptTemplatePath = InstallFolder + kSep + templates.ReadString(section, "filename", "");
-  PrintLine("INIT: Template=" + settings.ScriptTemplatePath);
+  PrintLine("INIT: Template=" + settings.ScriptTemplatePath + DdfTemplateNote());
   settings.ScriptTemplatePath = RemoveQuotes(settings.ScriptTemplatePath);
 }
 
@@ -301,6 +348,13 @@ bool TZormake::ReadZorInput(const std::string& Input) {
               std::to_string(at.Line) + " column " + std::to_string(at.Col) + "; nothing was read from line " +
               std::to_string(at.Line) + " on.");
   }
+  // The converted text names this file; a missing one is named with the entry that gave it
+  // rather than as the template of a DDF text written meanwhile.
+  if (const std::string& path = DdfOutputSettings.ScriptTemplatePath; !PathExists(path)) {
+    *err_ << "Cannot convert the ZOR dialogue " << Input << ": the script template \"" << templateName
+          << "\" of " << templates->FileName() << " is " << path << ", which does not exist." << std::endl;
+    return false;
+  }
   zor::CurrentDialog.FileName = zor::CountedText(Input);
   DdfFileName = ConvertDialogToDdf(zor::CurrentDialog, *out_);
   // From here on only the DDF text counts: the dialogue's records (each at the fixed size that
@@ -328,14 +382,29 @@ int TZormake::CompileDdf(const std::string& Input) {
   writer.Warning = [this](const std::string& line) { PrintLine(line); };
   PrintLine("processing '" + Input + "'");
   DdfGrammar.SourceFileName = DdfFileName;
-  DdfGrammar.Execute();
-  platform::WriteFileBytes(platform::ChangeFileExt(Input, ".lst"), DdfGrammar.ListStream.Bytes);
+  const std::string listing = platform::ChangeFileExt(Input, ".lst");
+  try {
+    DdfGrammar.Execute();
+  } catch (const std::exception&) {
+    // A text that the writer refuses (a message text the game cannot read) still leaves its
+    // listing; the refusal itself is what the user is told.
+    if (!DdfGrammar.StoppedBy.empty()) {
+      try {
+        platform::WriteFileBytes(listing, DdfGrammar.ListStream.Bytes);
+      } catch (const std::exception&) {
+      }
+    }
+    throw;
+  }
+  platform::WriteFileBytes(listing, DdfGrammar.ListStream.Bytes);
 
   int exitCode = DdfGrammar.Successful() ? kExitDone : kExitFailed;
   if (writer.CompileToInt && !compiledToInt_ && DdfGrammar.Successful()) {
-    // The bridge is silent on some failures (no preprocessor output, no compiler export); a text
-    // with errors has said why already.
-    *err_ << "The script " << scriptPath << " was not compiled to INT." << std::endl;
+    // The bridge prints nothing on some failures (no preprocessor output, no compiler, a move that
+    // failed) and says why here; a text with errors has said why already.
+    const std::string why = compiler_->LastFailure();
+    *err_ << "The script " << scriptPath << " was not compiled to INT" << (why.empty() ? "" : ": " + why) << "."
+          << std::endl;
     exitCode = kExitFailed;
   }
   return exitCode;

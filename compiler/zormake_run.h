@@ -55,8 +55,13 @@ class TZormake {
  private:
   void PrintLine(const std::string& line);
   // The switch table, for the arguments from the second on; a switch's value is examined as a
-  // switch in its own turn. False, with the message on the error stream, for a bad value.
-  bool ApplySwitches(const std::vector<std::string>& Arguments);
+  // switch in its own turn. The values are checked before.
+  void ApplySwitches(const std::vector<std::string>& Arguments);
+  // After a line that names a template: that a DDF input does not use it; empty for a ".zor".
+  std::string DdfTemplateNote() const;
+  // The install folder with the setting it comes from, for messages about what is looked for
+  // in it.
+  std::string SettingOrigin() const;
   // Registry, ini files and, with "-int", the compiler. False when the run must end here.
   bool Configure();
   // Runs the grammar on DdfFileName and saves the listing beside Input. The exit code.
@@ -71,6 +76,7 @@ class TZormake {
   std::ostream* err_;
   ddf::TScriptCompiler* compiler_;
   bool compiledToInt_ = false;  // the last compile reached the scripts folder
+  std::string ddfInput_;        // the input when it is a DDF text, empty for a ".zor"
 };
 
 // What becomes of a run's memory when RunZormake returns: freed, or, for a program that ends

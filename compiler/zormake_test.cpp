@@ -176,7 +176,10 @@ TEST_F(ZormakeTest, InstallFolderErrorsTellMissingFromWrong) {
   fs::remove(Install() + Sep() + "zordlg.ini");
   CopyHello();
   TResult r = Run({"hello.ddf", "-int"});
-  EXPECT_NE(r.out.find("Header configuration invalid!\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Header configuration invalid! -int needs HeadersPath, the folder of the game's headers, in "
+                       "section [Global Config] of " + Install() + Sep() + "zordlg.ini.\n"),
+            std::string::npos)
+      << r.out;
   EXPECT_EQ(r.err, "HeadersPath is read from zordlg.ini: the install folder " + Install() + value + " holds no zordlg.ini.\n");
   EXPECT_EQ(r.code, 1);
 }
@@ -287,6 +290,9 @@ TEST_F(ZormakeTest, ImportedAndExportedVariablesKeepTheirKind) {
       << ssl;
 }
 
+// What a line that names a template says for hello.ddf.
+const std::string kNotUsed = " (not used: the DDF text hello.ddf names its own template)";
+
 TEST_F(ZormakeTest, EachSwitchPrintsItsLineAndReachesTheWriter) {
   CopyHello();
   ASSERT_EQ(Run({"hello.ddf"}).code, 0);
@@ -303,13 +309,14 @@ TEST_F(ZormakeTest, EachSwitchPrintsItsLineAndReachesTheWriter) {
       {{"-debug_local_vars"}, {"Inserting local var debug info on dialogue start."}, true},
       {{"-msgstep", "20"}, {"Setting ID step to 20"}, false},
       {{"-msgstep", " -$1F"}, {"Setting ID step to  -$1F"}, false},
-      {{"-template", "Other"}, {"Using script template \"Other\""}, false},
-      {{"-template"}, {"Using script template \"\""}, false},
+      // A DDF text names its own template.
+      {{"-template", "Other"}, {"Using script template \"Other\"" + kNotUsed}, false},
+      {{"-template"}, {"Using script template \"\"" + kNotUsed}, false},
       // Given twice: applied twice, each time with its line.
       {{"-msgstep", "5", "-msgstep", "7"}, {"Setting ID step to 5", "Setting ID step to 7"}, false},
       // The value is examined as a switch in its own turn.
       {{"-template", "-writeref"},
-       {"Using script template \"-writeref\"", "Inserting msg references to script."}, true},
+       {"Using script template \"-writeref\"" + kNotUsed, "Inserting msg references to script."}, true},
   };
   for (const Case& c : cases) {
     TResult r = RunHello(c.switches);
@@ -320,6 +327,8 @@ TEST_F(ZormakeTest, EachSwitchPrintsItsLineAndReachesTheWriter) {
   }
 }
 
+// A bad value is found before any switch is announced: no "Setting ID step to" line for it, nor
+// for a good one before it, nor any other switch's line.
 TEST_F(ZormakeTest, BadMsgstepValueEndsTheRunWithoutWriting) {
   CopyHello();
   struct Case {
@@ -328,15 +337,25 @@ TEST_F(ZormakeTest, BadMsgstepValueEndsTheRunWithoutWriting) {
   };
   const Case cases[] = {
       {{"hello.ddf", "-msgstep", "ten"}, "ten"},
+      {{"hello.ddf", "-msgstep", "abc"}, "abc"},
       {{"hello.ddf", "-msgstep", "12a", "-writeref"}, "12a"},
+      {{"hello.ddf", "-writeref", "-msgstep", "2147483648"}, "2147483648"},
+      {{"hello.ddf", "-msgstep", "20", "-msgstep", "x"}, "x"},
       {{"hello.ddf", "-msgstep"}, ""},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
     TResult r = Run(c.args);
-    EXPECT_EQ(r.out, kBanner + "Setting ID step to " + c.value + "\n");
-    EXPECT_EQ(r.err, "Bad value of -msgstep: '" + c.value + "' is not a valid integer value\n");
+    EXPECT_EQ(r.out, kBanner);
+    EXPECT_EQ(r.err, "Bad value of -msgstep: '" + c.value + "' is not a valid integer value; nothing was "
+                     "compiled (-msgstep takes a whole number, such as -msgstep 10).\n");
     EXPECT_EQ(r.code, 1);
   }
+  // With the configuration read too, nothing is announced.
+  Configure();
+  TResult r = Run({"hello.ddf", "-int", "-msgstep", "abc"});
+  EXPECT_EQ(r.out, kBanner);
+  EXPECT_EQ(r.code, 1);
   EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"hello.ddf", "hello.tpl"}));
 }
 
@@ -381,15 +400,18 @@ TEST_F(ZormakeTest, RegistryConfiguresHeadersAndTemplate) {
   };
   const std::string install = Install();
   const Case cases[] = {
-      {{}, {"INIT: Template=" + install + Sep() + "ssltemplates/basic.tpl"}},
+      // The DDF text names its own template: the install folder's is named as not used.
+      {{}, {"INIT: Template=" + install + Sep() + "ssltemplates/basic.tpl" + kNotUsed}},
       // Printed with its quotes; they are removed afterwards.
       {{"-template", "Quoted"},
-       {"Using script template \"Quoted\"", "INIT: Template=" + install + Sep() + "\"ssltemplates/quoted.tpl\""}},
+       {"Using script template \"Quoted\"" + kNotUsed,
+        "INIT: Template=" + install + Sep() + "\"ssltemplates/quoted.tpl\"" + kNotUsed}},
       // A template name without a section leaves the install folder alone.
-      {{"-template", "Nope"}, {"Using script template \"Nope\"", "INIT: Template=" + install + Sep()}},
+      {{"-template", "Nope"},
+       {"Using script template \"Nope\"" + kNotUsed, "INIT: Template=" + install + Sep() + kNotUsed}},
       // As the last argument the name is empty: the default section.
       {{"-template"},
-       {"Using script template \"\"", "INIT: Template=" + install + Sep() + "ssltemplates/basic.tpl"}},
+       {"Using script template \"\"" + kNotUsed, "INIT: Template=" + install + Sep() + "ssltemplates/basic.tpl" + kNotUsed}},
   };
   for (const Case& c : cases) {
     TResult r = RunHello(c.switches);
@@ -403,7 +425,7 @@ TEST_F(ZormakeTest, RegistryConfiguresHeadersAndTemplate) {
 
 // Part of every "-int" run's output before the parse.
 std::vector<std::string> IntPrelude(const std::string& install) {
-  return {"INIT: Template=" + install + Sep() + "ssltemplates/basic.tpl", "Compiling script after conversion."};
+  return {"INIT: Template=" + install + Sep() + "ssltemplates/basic.tpl" + kNotUsed, "Compiling script after conversion."};
 }
 
 TEST_F(ZormakeTest, IntPutsTheCompiledScriptIntoTheScriptsFolder) {
@@ -427,7 +449,7 @@ TEST_F(ZormakeTest, TemplateValueIsExaminedAsIntToo) {
   InstallTools(true, true);
   CopyHello();
   TResult r = Run({"hello.ddf", "-template", "-int"});
-  EXPECT_EQ(r.out, kBanner + Lines({"Using script template \"-int\"", "INIT: Template=" + Install() + Sep(),
+  EXPECT_EQ(r.out, kBanner + Lines({"Using script template \"-int\"" + kNotUsed, "INIT: Template=" + Install() + Sep() + kNotUsed,
                                     "Compiling script after conversion.",
                                     "Headers configured at /game/headers", "processing 'hello.ddf'",
                                     "Output file: " + Scripts() + Sep() + "hello.int", "hello.ddf: no errors."}));
@@ -442,15 +464,28 @@ TEST_F(ZormakeTest, IntFailuresEndWithExitCodeOne) {
     bool preprocessor, library, compileError;
     std::vector<std::string> lines;  // between the prelude and the count or success line
     bool tempSslKept;
+    std::string why;  // after the script's name in the error line
   };
   const std::string headers = "Headers configured at /game/headers";
   const std::string processing = "processing 'hello.ddf'";
+  const std::string plugins = Native(Install() + "/plugins/");
+  // Where a tool is missing, the file tried and the setting that gave its folder.
+  const std::string setting = "The script tool chain is looked for in the plugins folder of the install folder " +
+                              Install() + " (registry key Software\\ZOR Dialogue Tool, value installpath).";
   const Case cases[] = {
       {"compiler error", true, true, true,
-       {headers, processing, "Error while compiling: line 3: standin error"}, true},
-      {"preprocessor missing", false, true, false, {headers, processing}, false},
+       {headers, processing, "Error while compiling: line 3: standin error"}, true, ""},
+      {"preprocessor missing", false, true, false,
+       {"Preprocessor not found: " + plugins + "WCC.EXE.", setting, headers, processing}, false,
+       ": the preprocessor " + plugins + "WCC.EXE was not found"},
       {"library missing", true, false, false,
-       {"Compiler load failed, possibly looking from wrong directory.", headers, processing}, true},
+       {"Compiler load failed, possibly looking from wrong directory. " + plugins + "ScriptCompiler.dll not found.",
+        setting, headers, processing},
+       true, ": " + plugins + "ScriptCompiler.dll not found"},
+      {"both missing", false, false, false,
+       {"Compiler load failed, possibly looking from wrong directory. " + plugins + "ScriptCompiler.dll not found.",
+        "Preprocessor not found: " + plugins + "WCC.EXE.", setting, headers, processing},
+       false, ": the preprocessor " + plugins + "WCC.EXE was not found"},
   };
   for (const Case& c : cases) {
     fs::remove_all(Native(Install() + "/plugins"));
@@ -464,7 +499,7 @@ TEST_F(ZormakeTest, IntFailuresEndWithExitCodeOne) {
     lines.insert(lines.end(), c.lines.begin(), c.lines.end());
     lines.push_back("hello.ddf: no errors.");
     EXPECT_EQ(r.out, kBanner + Lines(lines)) << c.name;
-    EXPECT_EQ(r.err, "The script hello.ssl was not compiled to INT.\n") << c.name;
+    EXPECT_EQ(r.err, "The script hello.ssl was not compiled to INT" + c.why + ".\n") << c.name;
     EXPECT_EQ(r.code, 1) << c.name;
     EXPECT_EQ(FileExists(Work("temp.ssl")), c.tempSslKept) << c.name;
     EXPECT_TRUE(FileExists(Work("hello.ssl"))) << c.name;
@@ -479,7 +514,8 @@ TEST_F(ZormakeTest, IntWithoutHeadersPathEndsBeforeTheParse) {
   CopyHello();
   TResult r = Run({"hello.ddf", "-int"});
   std::vector<std::string> lines = IntPrelude(Install());
-  lines.push_back("Header configuration invalid!");
+  lines.push_back("Header configuration invalid! -int needs HeadersPath, the folder of the game's headers, in section "
+                  "[Global Config] of " + Install() + Sep() + "zordlg.ini.");
   EXPECT_EQ(r.out, kBanner + Lines(lines));
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"hello.ddf", "hello.tpl"}));
@@ -501,6 +537,134 @@ TEST_F(ZormakeTest, UnreadableTemplateEndsWithItsMessage) {
   TResult r = Run({"hello.ddf"});
   EXPECT_EQ(r.out, kBanner + "processing 'hello.ddf'\n");
   EXPECT_NE(r.err.find("hello.tpl"), std::string::npos) << r.err;
+  EXPECT_EQ(r.code, 1);
+}
+
+// A template that is not found is named as the DDF text writes it, with the file tried and the
+// folder a relative path was taken from: the one zormake runs in, not the DDF text's. The line
+// before, which names the install folder's template, says that a DDF text does not use it.
+TEST_F(ZormakeTest, DdfTemplateThatIsNotFoundNamesThePathTriedAndTheFolder) {
+  Configure();
+  const std::string from = Path("work");
+  std::string absolute = Path("nowhere/basic.tpl");
+  std::replace(absolute.begin(), absolute.end(), '\\', '/');  // a DDF string takes '/' as it stands
+  struct Case {
+    const char* name;
+    std::string input;    // below the working folder
+    std::string written;  // its ScriptTemplate
+    std::string reason;   // the system's; empty: not compared
+    std::string tail;     // what follows it
+  };
+  const Case cases[] = {
+      {"the shipped example in a folder of one's own", "guard.ddf", "share/ssltemplates/basic_dialogue.tpl",
+       NoSuchPathReason(),
+       "It is the ScriptTemplate of guard.ddf, looked for from the folder zormake runs in (" + from + ") as " +
+           Native(from + "/share/ssltemplates/basic_dialogue.tpl") + "; the folder " +
+           Native(from + "/share/ssltemplates") + " does not exist."},
+      {"a file missing in the folder", "hello.ddf", "hello.tpl", NoSuchFileReason(),
+       "It is the ScriptTemplate of hello.ddf, looked for from the folder zormake runs in (" + from + ") as " +
+           Native(from + "/hello.tpl") + "."},
+      // The template beside the text is not the one a relative path names.
+      {"beside a text in another folder", "sub/hello.ddf", "hello.tpl", NoSuchFileReason(),
+       "It is the ScriptTemplate of sub/hello.ddf, looked for from the folder zormake runs in (" + from + ") as " +
+           Native(from + "/hello.tpl") + "."},
+      {"a full path into no folder", "hello.ddf", absolute, NoSuchPathReason(),
+       "It is the ScriptTemplate of hello.ddf; the folder " + Path("nowhere") + " does not exist."},
+      {"none", "hello.ddf", "", "", "It is the ScriptTemplate of hello.ddf, which is empty."},
+  };
+  const std::string guard = ReadFileBytes(std::string(ZOR_SOURCE_DIR) + "/examples/guard.ddf");
+  const std::string hello = ReadFileBytes(std::string(ZOR_SOURCE_DIR) + "/compiler/testdata/hello.ddf");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(Work());
+    fs::create_directories(Work("sub"));
+    CopyFixture("hello.tpl", "sub/hello.tpl");
+    const bool isGuard = c.input == "guard.ddf";
+    const std::string text = isGuard ? guard : hello;
+    const std::string shipped = isGuard ? "share/ssltemplates/basic_dialogue.tpl" : "hello.tpl";
+    ASSERT_NE(text.find("\"" + shipped + "\""), std::string::npos);
+    WriteFileBytes(Work(c.input), platform::ReplaceAll(text, "\"" + shipped + "\"", "\"" + c.written + "\""));
+    TResult r = Run({c.input});
+    EXPECT_EQ(r.out, kBanner + Lines({"INIT: Template=" + Install() + Sep() + "ssltemplates/basic.tpl (not used: the "
+                                      "DDF text " + c.input + " names its own template)",
+                                      "processing '" + c.input + "'"}));
+    const std::string opening = "Cannot open file \"" + c.written + "\". ";
+    EXPECT_EQ(r.err.substr(0, opening.size()), opening) << r.err;
+    if (!c.reason.empty()) {
+      EXPECT_EQ(r.err, opening + platform::WithoutFinalStop(c.reason) + ". " + c.tail + "\n");
+    }
+    EXPECT_TRUE(r.err.ends_with(c.tail + "\n")) << r.err;
+    EXPECT_EQ(r.code, 1);
+    EXPECT_FALSE(FileExists(Work("hello.msg")) || FileExists(Work("guard.msg")));
+  }
+}
+
+// For a ".zor" input the template is the install folder's, and "-template" chooses it: a missing
+// file is named with the entry of templates.cfg that gave it, before any DDF text is written.
+TEST_F(ZormakeTest, ZorInputNamesItsTemplateAndAMissingOneWithItsEntry) {
+  ConfigureZor();
+  CopyFixture("hello.zor");
+  const std::string initLine = "INIT: Template=" + Install() + Sep() + "ssltemplates/basic.tpl";
+  TResult r = Run({"hello.zor", "-template", "Basic Dialogue"});
+  const std::string opening = kBanner + Lines({"Using script template \"Basic Dialogue\"", initLine});
+  EXPECT_EQ(r.out.substr(0, opening.size()), opening);
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+
+  fs::remove_all(Work());
+  fs::create_directories(Work());
+  CopyFixture("hello.zor");
+  fs::remove(Native(Install() + "/ssltemplates/basic.tpl"));
+  r = Run({"hello.zor"});
+  EXPECT_EQ(r.out.substr(0, kBanner.size() + initLine.size() + 1), kBanner + Lines({initLine}));
+  EXPECT_EQ(r.out.find("processing"), std::string::npos) << r.out;
+  EXPECT_EQ(r.err, "Cannot convert the ZOR dialogue hello.zor: the script template \"Basic Dialogue\" of " +
+                       Native(Install() + "/ssltemplates/templates.cfg") + " is " + Install() + Sep() +
+                       "ssltemplates/basic.tpl, which does not exist.\n");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(WorkFiles(), (std::vector<std::string>{"hello.zor"}));
+}
+
+// A compiler library that is there but does not load is named with the system's reason.
+TEST_F(ZormakeTest, IntWithACompilerLibraryThatDoesNotLoadNamesItsReason) {
+  Configure();
+  InstallTools(true, false);
+  const std::string library = Native(Install() + "/plugins/ScriptCompiler.dll");
+  WriteFileBytes(library, "no library\n");
+  CopyHello();
+  TResult r = Run({"hello.ddf", "-int"});
+  const std::string failed = "Compiler load failed, possibly looking from wrong directory. ";
+  const size_t at = r.out.find(failed);
+  ASSERT_NE(at, std::string::npos) << r.out;
+  const std::string line = r.out.substr(at, r.out.find('\n', at) - at);
+  EXPECT_NE(line.find("ScriptCompiler.dll"), std::string::npos) << line;
+  EXPECT_EQ(line.find(" not found."), std::string::npos) << line;
+  EXPECT_NE(r.out.find("\nThe script tool chain is looked for in the plugins folder of the install folder " +
+                       Install() + " (registry key Software\\ZOR Dialogue Tool, value installpath).\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_EQ(r.err.rfind("The script hello.ssl was not compiled to INT: ", 0), 0u) << r.err;
+  EXPECT_NE(r.err.find("ScriptCompiler.dll"), std::string::npos) << r.err;
+  EXPECT_EQ(r.code, 1);
+}
+
+// The scripts folder comes from FO2Basepath: one that does not exist is named with that setting
+// before the compile, and the compiled script that could not go there with the file tried.
+TEST_F(ZormakeTest, IntWithoutTheScriptsFolderNamesItAndTheSetting) {
+  Configure();
+  WriteToolIni("HeadersPath=/game/headers\nFO2Basepath=" + Path("nogame") + "\n");
+  InstallTools(true, true);
+  CopyHello();
+  TResult r = Run({"hello.ddf", "-int"});
+  std::vector<std::string> lines = IntPrelude(Install());
+  lines.insert(lines.end(), {"Scripts folder not found: " + Path("nogame/data/scripts") +
+                                 ", made of FO2Basepath in section [Global Config] of " + Install() + Sep() +
+                                 "zordlg.ini.",
+                             "Headers configured at /game/headers", "processing 'hello.ddf'", "hello.ddf: no errors."});
+  EXPECT_EQ(r.out, kBanner + Lines(lines));
+  const std::string why =
+      "The script hello.ssl was not compiled to INT: the compiled script was not moved to " +
+      Path("nogame/data/scripts/hello.int") + ": ";
+  EXPECT_EQ(r.err.substr(0, why.size()), why) << r.err;
   EXPECT_EQ(r.code, 1);
 }
 

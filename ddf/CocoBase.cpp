@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/strings.h"
 
@@ -247,8 +248,25 @@ std::optional<std::string_view> TCocoRScanner::BufferSpan(int64_t pos, int32_t l
   return SourceStream.Bytes().substr(static_cast<size_t>(pos), static_cast<size_t>(len));
 }
 
+int32_t TCocoRScanner::ContentEnd() const {
+  const std::string_view bytes = SourceStream.Bytes();
+  if (contentEndOf_ != bytes.data() || contentEndSize_ != bytes.size()) {
+    size_t end = bytes.size();
+    while (end > 0) {
+      const uint8_t b = static_cast<uint8_t>(bytes[end - 1]);
+      if (b > 32 && b != kCtrlZ) break;
+      --end;
+    }
+    contentEnd_ = static_cast<int32_t>(end);
+    contentEndOf_ = bytes.data();
+    contentEndSize_ = bytes.size();
+  }
+  return contentEnd_;
+}
+
 void TCocoRScanner::Reset() {
   NoteReaderKind();
+  OpenCommentAt.Clear();
   SourceStream.AppendZero();
   CurrentChar = 0;
   LastChar = 0;
@@ -299,6 +317,7 @@ void TCocoRScanner::StepBackOverSlash(int32_t savedLineStart) {
 bool TCocoRScanner::SkipComment() {
   const int32_t startLine = CurrentLine;
   const int32_t savedLineStart = LineStart;
+  const int32_t startPos = BufferPos;
   StepChar();
   if (CurrentChar == '/') {
     // A line comment ends at its line end, which it consumes: a CR, or the LF of a text with
@@ -323,6 +342,11 @@ bool TCocoRScanner::SkipComment() {
           return true;
         }
       } else if (CurrentChar == 0) {
+        // The scan ends here; the grammar says where the comment that hid the rest began.
+        OpenCommentAt.Line = startLine;
+        OpenCommentAt.Col = startPos - savedLineStart;
+        OpenCommentAt.Len = 2;
+        OpenCommentAt.Pos = startPos;
         return false;
       } else {
         StepChar();
@@ -425,6 +449,7 @@ void TCocoRGrammar::SyntaxError(int32_t n) {
 void TCocoRGrammar::ClearErrors() {
   Errors.clear();
   ErrorLimitReached = false;
+  SourceChanged_.clear();
   ErrorLimitPosition.Clear();
 }
 
@@ -435,7 +460,14 @@ std::string TCocoRGrammar::ErrorLimitText() {
 void TCocoRGrammar::StoreError(int32_t ErrorCode, const TSymbolPosition* position,
                                const std::string& Data, int32_t ErrorType) {
   // Errors found while the productions wind down after the stop say nothing about the text.
-  if (ErrorLimitReached) return;
+  if (ParseStopped()) return;
+  // A source that changed while it was read (another program cut the mapped file short) reads
+  // as 0 bytes from there on: its errors would be those of no text. The run stops, and says why.
+  if (SourceChanged_.empty()) SourceChanged_ = platform::ChangedInputFile();
+  if (!SourceChanged_.empty()) {
+    CurrentInputSymbol = 0;
+    return;
+  }
   if (Errors.size() >= MaxStoredErrors) {
     // From here on every token reads as the end of the text, which ends every production soon:
     // none repeats without accepting its lookahead.
@@ -458,18 +490,37 @@ void TCocoRGrammar::StoreError(int32_t ErrorCode, const TSymbolPosition* positio
 }
 
 bool TCocoRGrammar::AtEndOfText() const {
-  if (ErrorLimitReached) return true;
+  if (ParseStopped()) return true;
   if (CurrentInputSymbol != 0) return false;
   // A string still open at the end reads as the end of the text from its quote on.
   const TSymbolPosition& token = Scanner->NextSymbol;
-  return token.Pos < 0 || token.Pos >= Scanner->SourceStream.Size() ||
-         Scanner->SourceStream.Bytes()[static_cast<size_t>(token.Pos)] != '"';
+  if (token.Pos < 0 || token.Pos >= Scanner->SourceStream.Size()) return true;
+  return Scanner->SourceStream.Bytes()[static_cast<size_t>(token.Pos)] != '"' && !AtEndMarkerWithTextAfter();
+}
+
+bool TCocoRGrammar::AtEndMarkerWithTextAfter() const {
+  if (ParseStopped() || CurrentInputSymbol != 0) return false;
+  const TSymbolPosition& token = Scanner->NextSymbol;
+  if (token.Pos < 0 || token.Pos >= Scanner->SourceStream.Size()) return false;
+  const uint8_t b = static_cast<uint8_t>(Scanner->SourceStream.Bytes()[static_cast<size_t>(token.Pos)]);
+  return (b == 0 || b == kCtrlZ) && !Scanner->EndsText(token.Pos);
 }
 
 bool TCocoRGrammar::ExpectEndOfText(int32_t n) {
+  // What was read of a source that changed meanwhile is no text: nothing is made of it.
+  if (SourceChanged_.empty()) SourceChanged_ = platform::ChangedInputFile();
+  if (!SourceChanged_.empty()) return false;
   if (AtEndOfText()) return true;
-  if (ErrorDistance >= 2) StoreError(n, &Scanner->NextSymbol, TokenShown(), 0);
+  if (ErrorDistance >= 2 || AtEndMarkerWithTextAfter()) StoreError(n, &Scanner->NextSymbol, TokenShown(), 0);
   ErrorDistance = 0;
+  return false;
+}
+
+bool TCocoRGrammar::ExpectCommentsClosed(int32_t n) {
+  const TSymbolPosition& at = Scanner->OpenCommentAt;
+  // A comment cut short by an end marker with text after it is that marker's error.
+  if (at.Line == 0 || AtEndMarkerWithTextAfter()) return true;
+  StoreError(n, &at, "", 0);
   return false;
 }
 
@@ -479,6 +530,9 @@ std::string TCocoRGrammar::SectionExpectedText(const std::string& Data) {
 
 std::string TCocoRGrammar::TokenShown() const {
   const TSymbolPosition& token = Scanner->NextSymbol;
+  if (AtEndMarkerWithTextAfter())
+    return Scanner->SourceStream.Bytes()[static_cast<size_t>(token.Pos)] == 0 ? "a 0 byte with text after it"
+                                                                               : "a Ctrl-Z byte with text after it";
   TSymbolPosition shown = token;
   shown.Len = std::min<int32_t>(shown.Len, static_cast<int32_t>(kMaxTokenShown));
   std::string text;
@@ -587,6 +641,10 @@ void TCocoRGrammar::GenerateListing() {
   // Errors at the end of the text belong to the line after the last one listed.
   printErrorsOf(k, line);
   if (!limitShown) showLimit(std::string());
+  if (!StoppedBy.empty()) {
+    ListWriteLn("*****  " + StoppedBy);
+    ++printed;
+  }
   bool printErrorCount = true;
   if (AfterGenList) AfterGenList(this, printErrorCount);
   if (printErrorCount) {
@@ -606,7 +664,7 @@ void TCocoRGrammar::ListWriteLn(std::string_view text) {
 }
 
 void TCocoRGrammar::ReadNextToken(int32_t maxT) {
-  if (ErrorLimitReached) {
+  if (ParseStopped()) {
     // The parse has stopped: the rest of the text is not read.
     CurrentInputSymbol = 0;
     ++ErrorDistance;
@@ -641,6 +699,7 @@ void TCocoRGrammar::DoAfterParse() {
 
 void TCocoRGrammar::Execute() {
   ClearErrors();
+  StoppedBy.clear();
   ListStream.Clear();
   LineEndAdjust = 1;
   if (!platform::Trim(SourceFileName).empty()) {
@@ -652,7 +711,25 @@ void TCocoRGrammar::Execute() {
     StoreError(code, position, data, type);
   };
   DoBeforeParse();
-  Parse();
+  try {
+    Parse();
+  } catch (const platform::TextError& e) {
+    // A text that the writer refuses (a message the game cannot read, names the script cannot
+    // tell apart) is mended from its listing like one with errors.
+    StoppedBy = e.what();
+    if (GenListWhen != glNever) GenerateListing();
+    ListStream.Position = 0;
+    throw;
+  }
+  // Errors found in a text that changed while it was read are not reported as the text's.
+  if (SourceChanged_.empty()) SourceChanged_ = platform::ChangedInputFile();
+  if (!SourceChanged_.empty()) {
+    const std::string changed = SourceChanged_;
+    ClearErrors();
+    ListStream.Clear();
+    if (ClearSourceStream) Scanner->SourceStream.Clear();
+    throw platform::FileError("The file \"" + changed + "\" changed while it was read.");
+  }
   DoAfterParse();
   if (GenListWhen == glAlways || (GenListWhen == glOnError && !Errors.empty())) GenerateListing();
   // A reader's copy of a large file is of no use after the run; its memory goes with the last

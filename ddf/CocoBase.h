@@ -214,6 +214,9 @@ class TCocoRScanner {
   std::array<int32_t, 256> StartState{};  // automaton start state by first character
   TCocoRGrammar* Owner = nullptr;      // the grammar; Sender of the line notifications
   TKeywordTable Keywords;              // keyword text in capitals -> token
+  // Where the block comment begins that a 0 or Ctrl-Z byte, or the end of the buffer, left open
+  // (Line 0: none); cleared by Reset.
+  TSymbolPosition OpenCommentAt;
 
   TCocoRScanner() = default;
   TCocoRScanner(const TCocoRScanner&) = delete;
@@ -229,6 +232,13 @@ class TCocoRScanner {
   virtual void NextChar() { StepChar(); }
   // Appends the 0 byte, rewinds and reads the first character.
   virtual void Reset();
+
+  // Whether a 0 or Ctrl-Z byte at position ends the text: nothing but blanks (codes 1 to 32),
+  // Ctrl-Z and 0 bytes follow it. The editors of its time ended a text so; one with more text
+  // after it would end the text in silence where it stands.
+  bool EndsText(int32_t position) const { return position >= ContentEnd(); }
+  // One past the last byte of the buffer that is no blank, Ctrl-Z or 0 byte.
+  int32_t ContentEnd() const;
 
   // The byte at position, Ctrl-Z delivered as 0; 0 outside the buffer.
   uint8_t ReadChar(int32_t position) const { return ReadMapped(position, kPlainChars); }
@@ -263,6 +273,10 @@ class TCocoRScanner {
   // text is scanned, and comparing pointers to members at every character costs.
   enum class TReaderKind : uint8_t { Own, Plain, Upper };
   TReaderKind ReaderKind_ = TReaderKind::Plain;
+  // ContentEnd of the buffer at contentEndOf_ with contentEndSize_ bytes, found once per text.
+  mutable int32_t contentEnd_ = 0;
+  mutable const char* contentEndOf_ = nullptr;
+  mutable size_t contentEndSize_ = 0;
   void NoteReaderKind() {
     ReaderKind_ = CharReader == &TCocoRScanner::ReadCharUpper ? TReaderKind::Upper
                   : CharReader == &TCocoRScanner::ReadChar    ? TReaderKind::Plain
@@ -382,6 +396,9 @@ class TCocoRGrammar {
   bool ErrorLimitReached = false;
   TSymbolPosition ErrorLimitPosition;  // where the first dropped error was found
   TNotifyEvent OnErrorLimit;           // once, when the parse stops at the error limit
+  // The message of the refusal of the text (platform::TextError) that ended the last run's parse;
+  // empty when none did. The listing of such a run names it after the errors, as one of them.
+  std::string StoppedBy;
 
   TCocoRGrammar() = default;
   TCocoRGrammar(const TCocoRGrammar&) = delete;
@@ -401,12 +418,18 @@ class TCocoRGrammar {
   // ErrorDistance := 2, Reset, NextToken, goal production (generated grammars use BeginParse).
   virtual void Parse() = 0;
   // The run: errors and list stream cleared, source loaded, parse, listing, success or failure.
-  // Raises platform::FileError when SourceFileName cannot be read.
+  // Raises platform::FileError when SourceFileName cannot be read, and "The file "F" changed
+  // while it was read." when an input file changed under the parse (the errors found in such a
+  // text are dropped: they are not the file's). A refusal of the text by the writer
+  // (platform::TextError) still leaves the listing in ListStream (StoppedBy) and is raised on.
   virtual void Execute();
 
   void SetOnStatusUpdate(TStatusUpdateProc handler);
-  // Empties Errors and clears the error limit's state.
+  // Empties Errors and clears the error limit's state and a change of the source noted.
   void ClearErrors();
+  // Whether the parse has stopped: at the error limit, or at an error found once the source had
+  // changed while it was read. Every token then reads as the end of the text.
+  bool ParseStopped() const { return ErrorLimitReached || !SourceChanged_.empty(); }
   // Accepts the lookahead when it is sym, else a syntax error sym; nothing consumed on failure.
   void Expect(int32_t sym);
   // Stores error n at the lookahead when at least two tokens were read since the last one.
@@ -418,12 +441,24 @@ class TCocoRGrammar {
   bool Successful() const { return Errors.empty(); }
   // Whether the lookahead is the end of the text, where a goal production ends; also after the
   // run stopped at the error limit. A 0 or Ctrl-Z byte ends the text as the editors of its time
-  // wrote it; a string still open at the end reads as the end of the text too, but is no end.
+  // wrote it, when nothing but blanks and such bytes follow it (AtEndMarkerWithTextAfter); a
+  // string still open at the end reads as the end of the text too, but is no end.
   bool AtEndOfText() const;
-  // At the end of a goal production: unless AtEndOfText, the error n at the lookahead (by the
-  // error-distance rule), its Data what stands there (TokenShown). False when text is left.
+  // Whether the lookahead is a 0 or Ctrl-Z byte after which the text goes on: the scanner reads
+  // nothing past it, so what follows would be lost.
+  bool AtEndMarkerWithTextAfter() const;
+  // At the end of a goal production: unless AtEndOfText, the error n at the lookahead, its Data
+  // what stands there (TokenShown); by the error-distance rule, except at an end marker with text
+  // after it, which no other error explains. False when text is left, and when the source
+  // changed while it was read (the run then fails on that).
   bool ExpectEndOfText(int32_t n);
-  // The lookahead's text as an error names it: on one line, cut after kMaxTokenShown characters.
+  // At the end of a goal production: the error n at the place where a block comment opens that
+  // the end of the text left open (its Data empty). False when there is one.
+  bool ExpectCommentsClosed(int32_t n);
+  // "comment not closed", the message of ExpectCommentsClosed's error in every grammar.
+  static std::string CommentNotClosedText() { return "comment not closed"; }
+  // The lookahead's text as an error names it: on one line, cut after kMaxTokenShown characters;
+  // an end marker with text after it in words.
   std::string TokenShown() const;
   static constexpr size_t kMaxTokenShown = 40;
   // "end of text or a section expected", then ": " and Data (what stands there) when given: the
@@ -447,6 +482,8 @@ class TCocoRGrammar {
   void ListWriteLn(std::string_view text);
 
  protected:
+  std::string SourceChanged_;  // the input that changed under the parse; empty: none did
+
   // The token loop: tokens above maxT are pragmas, skipped without counting for ErrorDistance.
   void ReadNextToken(int32_t maxT);
   // An error line of the listing: "*****  ", the caret under index caret of the source line,

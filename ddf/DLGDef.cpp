@@ -68,6 +68,8 @@ std::string TDLGDef::ErrorMessage(int32_t ErrorCode, const std::string& Data) {
   if (ErrorCode == erFloatRange) return "float value out of range of the script's 32-bit floats";
   if (ErrorCode == erScriptIdText) return "script identifier of letters, digits and _ expected";
   if (ErrorCode == erSectionExpected) return SectionExpectedText(Data);
+  if (ErrorCode == erCommentNotClosed) return CommentNotClosedText();
+  if (ErrorCode == erMessageNumberTaken) return Data;
   std::string writerText = TDdfWriter::ErrorText(ErrorCode, Data);
   if (!writerText.empty()) return writerText;
   if (OnCustomError) return OnCustomError(this, ErrorCode, Data);
@@ -78,7 +80,7 @@ std::string TDLGDef::ErrorMessage(int32_t ErrorCode, const std::string& Data) {
 
 bool TDLGDef::MessageHoldsData(int32_t ErrorCode) const {
   return ErrorCode == weNoTimedEvent || ErrorCode == weNoSkill || ErrorCode == weNoTarget ||
-         ErrorCode == erSectionExpected;
+         ErrorCode == erSectionExpected || ErrorCode == erMessageNumberTaken;
 }
 
 void TDLGDef::NextToken() { ReadNextToken(DdfMaxToken); }
@@ -114,9 +116,9 @@ int32_t TDLGDef::IntegerValue(bool wasInteger) {
   return 0;
 }
 
-void TDLGDef::StoreErrorHere(int32_t ErrorCode) {
+void TDLGDef::StoreErrorHere(int32_t ErrorCode, const std::string& Data) {
   const TSymbolPosition& at = Scanner->CurrentSymbol;
-  StoreError(ErrorCode, &at, "", 0);
+  StoreError(ErrorCode, &at, Data, 0);
 }
 
 int32_t TDLGDef::ExpectInteger() {
@@ -149,11 +151,13 @@ void TDLGDef::DdfFile() {
   Model.ReserveMessages(std::min<size_t>(65535, sourceSize / 16));
   Model.ReserveIndex(std::min<size_t>(65535, sourceSize / 48));
   OutputStream.Clear();
+  numberTakenNode_ = -1;
   Main();
   while (InSymbolSet(ssSectionStart, CurrentInputSymbol)) Main();
   // A typing mistake in a section word would otherwise end the dialogue there without a word,
   // and its files would replace good ones: what was read is not the whole dialogue.
-  if (!ExpectEndOfText(erSectionExpected)) return;
+  const bool closed = ExpectCommentsClosed(erCommentNotClosed);
+  if (!ExpectEndOfText(erSectionExpected) || !closed) return;
   WriteScriptAndMessages();
 }
 
@@ -211,6 +215,7 @@ void TDLGDef::DescProc() {
   Expect(tkBegin);
   Expect(tkSemicolon);
   int32_t number = 100;
+  int32_t owner = TDdfModel::kOwnerDescUnknown;
   for (int32_t keyword : {tkUnknown, tkKnown, tkDetailed}) {
     Expect(keyword);
     Expect(tkAssign);
@@ -219,7 +224,10 @@ void TDLGDef::DescProc() {
     // The template shows these texts by their numbers: each stands at its own, also when it
     // repeats another text (an empty description, a known text equal to the unknown one).
     std::string comment, scratch;
+    Model.TextPos = CurrentPos();
+    Model.TextOwner = owner--;
     Model.AddMessageAt(Model.MessageCounter, StringView(scratch), comment);
+    CheckNumberTaken();
   }
   Expect(tkEnd);
   Expect(tkSemicolon);
@@ -305,6 +313,7 @@ void TDLGDef::Nodes() {
     return Model.DdfNodes[static_cast<size_t>(index)];
   };
   node().Name = CurrentTokenText();
+  Model.TextOwner = index;
   Expect(tkColon);
   if (CurrentInputSymbol == tkLParen) {
     Accept();
@@ -564,8 +573,14 @@ void TDLGDef::StringdataItem(int32_t errorCode) {
       // A new text takes the next number; a repeated one keeps its own.
       const bool pastEnd = Model.CounterPastEnd;
       std::string scratch;
+      Model.TextPos = CurrentPos();
       Model.StringdataString(StringView(scratch));
-      if (pastEnd && !Model.MessageExisted) StoreErrorHere(erMessageNumberRange);
+      // A number past the range is told as such, not as the last number given twice.
+      if (pastEnd && !Model.MessageExisted) {
+        StoreErrorHere(erMessageNumberRange);
+        Model.NumberTaken = false;
+      }
+      CheckNumberTaken();
       break;
     }
     default:
@@ -631,6 +646,7 @@ void TDLGDef::Messages() {
 // AddMsg = "ADDMSG" integer "," Stringdata ";" .
 void TDLGDef::AddMsg() {
   Expect(tkAddMsg);
+  Model.TextOwner = TDdfModel::kOwnerAddMsg;
   Model.SetMessageCounter(ExpectInteger());
   Expect(tkComma);
   Stringdata();
@@ -671,6 +687,38 @@ void TDLGDef::StartCase() {
   Expect(tkEndCase);
 }
 
+namespace {
+
+// A message text as a report of its number shows it: quoted, on one line, cut after 40
+// characters.
+std::string ShownText(std::string_view text) {
+  constexpr size_t kMax = 40;
+  std::string shown = "\"";
+  for (const char c : text.substr(0, kMax)) shown += static_cast<uint8_t>(c) < 32 ? ' ' : c;
+  return shown + (text.size() > kMax ? std::string(kEchoCut) : "") + "\"";
+}
+
+}  // namespace
+
+void TDLGDef::CheckNumberTaken() {
+  if (!Model.NumberTaken) return;
+  Model.NumberTaken = false;
+  const int32_t owner = Model.TextOwner;
+  // A node whose texts run into another's numbers is told once, at its first such text.
+  if (owner >= 0 && owner == numberTakenNode_) return;
+  numberTakenNode_ = owner;
+  const msgdata& now = Model.DdfMessages().back();
+  const int32_t holder = Model.FirstEntryOfNumber(now.Number);
+  if (holder < 0) return;
+  const msgdata& before = Model.DdfMessages()[static_cast<size_t>(holder)];
+  const TDdfModel::TMessagePlace& place = Model.MessagePlace(static_cast<size_t>(holder));
+  StoreErrorHere(erMessageNumberTaken,
+                 "message number " + std::to_string(now.Number) + " is taken by " + ShownText(before.Text) + " (" +
+                     Model.OwnerText(place.Owner) + ", line " + std::to_string(place.Pos.Line) + "): " +
+                     ShownText(now.Text) + " (" + Model.OwnerText(owner) +
+                     ") needs a number of its own, since the game keeps one text per number");
+}
+
 void TDLGDef::WriteScriptAndMessages() {
   TWriterHost host;
   host.StoreError = [this](int32_t code, TSourcePos pos, const std::string& data) {
@@ -685,6 +733,7 @@ void TDLGDef::WriteScriptAndMessages() {
     OutputStream.Clear();
   };
   host.ParseFailed = !Successful();
+  host.SourceName = SourceFileName;
   Writer.WriteScriptAndMessages(Model, host);
 }
 

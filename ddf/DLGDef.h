@@ -34,8 +34,12 @@ enum TDdfErrorCode : int32_t {
   erMessageNumberRange = 90,  // a message number beyond the 32 bits of a number
   erFloatRange = 91,          // a float value beyond what the script's 32-bit floats hold
   erScriptIdText = 92,        // a quoted script identifier that is no part of a script name
+  // A text given a message number that another text holds; Data names both. Nothing is written.
+  erMessageNumberTaken = 97,
   // Text after the last section that starts none; Data: what stands there. Nothing is written.
   erSectionExpected = 99,
+  // A block comment that the end of the text left open, at its "/*". Nothing is written.
+  erCommentNotClosed = 98,
 };
 
 class TDLGDef : public TCocoRGrammar {
@@ -81,7 +85,7 @@ class TDLGDef : public TCocoRGrammar {
   // The same as a view: of the source where the text stands in it as it is, else of scratch.
   std::string_view StringView(std::string& scratch) const;
   // Stores an error of this number at the token read last.
-  void StoreErrorHere(int32_t ErrorCode);
+  void StoreErrorHere(int32_t ErrorCode, const std::string& Data = "");
   // Expects an integer and returns the value of the token accepted last (0 when it is none).
   int32_t ExpectInteger();
   // The value of the integer token just accepted.
@@ -117,6 +121,10 @@ class TDLGDef : public TCocoRGrammar {
   void StartCase();
 
   void WriteScriptAndMessages();
+  // After a text is registered: the error erMessageNumberTaken at it when an earlier text holds
+  // its number, once per node.
+  void CheckNumberTaken();
+  int32_t numberTakenNode_ = -1;  // the node whose number clash is reported already
 };
 
 }  // namespace ddf

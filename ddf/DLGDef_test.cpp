@@ -97,6 +97,157 @@ TEST(DLGDefTest, SyntaxErrors) {
   }
 }
 
+// A 0 or Ctrl-Z byte ends the text only where nothing but blanks and such bytes follow it;
+// anywhere else it is an error at its place, since the scanner reads nothing after it. A block
+// comment that the end of the text leaves open is an error where it opens. Nothing is written.
+TEST(DLGDefTest, EndMarkersAndOpenCommentsThatCutTheTextShortAreErrors) {
+  struct Case {
+    const char* name;
+    std::string after;  // after a dialogue of one node (lines 2 to 4)
+    std::vector<std::string> errors;
+    std::string data;  // of the last error
+  };
+  const std::string messages = "Messages { AddMsg 300, \"x\"; }\r\n";
+  const Case cases[] = {
+      {"Ctrl-Z between sections", "\x1a\r\n" + messages, {"99@5:2"}, "a Ctrl-Z byte with text after it"},
+      {"0 byte between sections", std::string("\0 ", 2) + messages, {"99@5:2"}, "a 0 byte with text after it"},
+      {"0 byte in a line comment", std::string("// note \0 more\r\n", 16) + messages, {"99@5:10"},
+       "a 0 byte with text after it"},
+      {"Ctrl-Z in a block comment", "/* a \x1a */ " + messages, {"99@5:7"}, "a Ctrl-Z byte with text after it"},
+      {"end markers and blanks at the end", messages + std::string("\x1a \r\n\t\0\x1a\0", 8), {}, ""},
+      {"Ctrl-Z at the very end", messages + "\x1a", {}, ""},
+      {"line comment at the end", messages + "// last", {}, ""},
+      {"block comment open at the end", messages + "  /* the rest", {"98@6:4"}, ""},
+      {"block comment open up to a final Ctrl-Z", "/* x\r\n" + messages + "\x1a\r\n", {"98@5:2"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TParse p(kHeader + Dialogue(Node("N", 200, "NPC: \"a\";")) + c.after);
+    EXPECT_EQ(p.Errors(), c.errors);
+    if (!c.errors.empty()) {
+      EXPECT_EQ(p.g.Errors.back().Data, c.data);
+      EXPECT_FALSE(platform::FileExists("t.msg"));
+      EXPECT_FALSE(platform::FileExists("t.ssl"));
+    } else {
+      EXPECT_EQ(p.M().DdfMessageCount(), 2);
+      EXPECT_TRUE(platform::FileExists("t.msg"));
+    }
+  }
+  EXPECT_EQ(TDLGDef().ErrorMessage(erCommentNotClosed, ""), "comment not closed");
+  EXPECT_EQ(TDLGDef().ErrorMessage(erSectionExpected, "a Ctrl-Z byte with text after it"),
+            "end of text or a section expected: a Ctrl-Z byte with text after it");
+  // Inside a production the byte is the place of that production's error as well.
+  TParse q(kHeader + Dialogue(Node("A", 200, "NPC: \"a\";") + std::string("\0", 1) + Node("B", 210, "NPC: \"b\";")));
+  EXPECT_EQ(q.Errors(), (std::vector<std::string>{"20@4:2", "99@4:2"}));
+}
+
+// Every number stands once in the message file, since the game's loader keeps one text per
+// number: a text given a number that another text holds is an error at it, naming both. Equal
+// texts still share their number.
+TEST(DLGDefTest, AMessageNumberGivenTwiceIsAnErrorThatNamesBothTexts) {
+  const std::string desc = "descproc begin; unknown = \"u\" known = \"k\" detailed = \"d\" end;\r\n";
+  std::string many = "\"t0\"";
+  for (int i = 1; i < 22; ++i) many += " + \"t" + std::to_string(i) + "\"";
+  struct Case {
+    const char* name;
+    std::string body;
+    std::vector<std::string> errors;
+  };
+  const Case cases[] = {
+      {"the same StartNum", Dialogue(Node("A", 200, "NPC: \"a\";") + Node("B", 200, "NPC: \"b\";")), {"97@4:30"}},
+      {"22 texts in a range of 10, told once",
+       Dialogue(Node("A", 200, "NPC: " + many + ";") + Node("B", 210, "NPC: \"b\" + \"c\";")), {"97@4:30"}},
+      {"a float node in another node's range",
+       Dialogue(Node("A", 200, "NPC: \"a\" + \"b\";") + Node("F", 201, "RandomFloats(\"x\")")), {"97@4:38"}},
+      {"an AddMsg on the look-at text", desc + "Messages { AddMsg 101, \"x\"; }", {"97@3:25"}},
+      {"the look-at text on an AddMsg", "Messages { AddMsg 101, \"x\"; }\r\n" + desc, {"97@3:40"}},
+      {"equal texts share a number",
+       desc + Dialogue(Node("A", 200, "NPC: \"k\" + \"a\";") + Node("B", 200, "NPC: \"a\";")) +
+           "Messages { AddMsg 101, \"k\"; AddMsg 200, \"a\"; }",
+       {}},
+      {"a float text repeated at its own number", Dialogue(Node("F", 200, "RandomFloats(\"x\", \"x\")")), {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TParse p(kHeader + c.body);
+    EXPECT_EQ(p.Errors(), c.errors);
+    EXPECT_EQ(platform::FileExists("t.msg"), c.errors.empty());
+  }
+  TParse p(kHeader + desc + "Messages { AddMsg 101, \"Hello\"; }");
+  ASSERT_EQ(p.g.Errors.size(), 1u);
+  EXPECT_EQ(p.g.ErrorMessage(erMessageNumberTaken, p.g.Errors[0].Data),
+            "message number 101 is taken by \"k\" (DESCPROC KNOWN, line 2): \"Hello\" (ADDMSG) needs a number of its "
+            "own, since the game keeps one text per number");
+  TParse q(kHeader + Dialogue(Node("A", 200, "NPC: \"Hi there\";") + Node("B", 200, "NPC: \"Bye\";")));
+  ASSERT_EQ(q.g.Errors.size(), 1u);
+  EXPECT_EQ(q.g.Errors[0].Data,
+            "message number 200 is taken by \"Hi there\" (node A, line 3): \"Bye\" (node B) needs a number of its own, "
+            "since the game keeps one text per number");
+}
+
+// A text with errors replaces no output, wherever its parse stopped, and leaves no temporary file.
+TEST(DLGDefTest, ATextWithErrorsWritesNothing) {
+  const std::string body = Dialogue(Node("N", 200, "NPC: \"a\";"));
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"a missing END before a Ctrl-Z", kHeader + "dialogue: begin\r\nN: StartNum=1; begin NPC: \"a\";\r\n\x1a"},
+      {"a bad header line",
+       "MSGOutputName = \"t.msg\" SCROutputName = t.ssl ScriptTemplate = \"t.tpl\" ScriptID = T\r\n" + body},
+      {"a bad variable on the last line", kHeader + body + "variable a = b;\r\n"},
+      {"a skill field outside the map",
+       kHeader + Dialogue("N: StartNum=1; begin addskillcheck S { field = CHECK_FIELD_SKILL_science modifier = 0 "
+                          "onsuccess => N onfailure => N } NPC: \"a\"; end\r\n")},
+      {"a default event that names none",
+       kHeader + "timed_events_block default_event=3; begin time_event A=1; interval 1; code begin \"x;\" end end\r\n" +
+           body},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TTempFolder tmp;
+    platform::WriteFileBytes("t.tpl", "##NODEPROCS##");
+    platform::WriteFileBytes("t.msg", "earlier msg");
+    platform::WriteFileBytes("t.ssl", "earlier ssl");
+    TDLGDef g;
+    g.Scanner->SourceStream.Assign(c.text);
+    g.Execute();
+    EXPECT_FALSE(g.Errors.empty());
+    EXPECT_NE(g.ListStream.Bytes.find("*****"), std::string::npos);
+    EXPECT_EQ(platform::ReadFileBytes("t.msg"), "earlier msg");
+    EXPECT_EQ(platform::ReadFileBytes("t.ssl"), "earlier ssl");
+    EXPECT_FALSE(platform::FileExists(kTempCodeFile));
+    EXPECT_FALSE(platform::FileExists(kTempProcNamesFile));
+  }
+}
+
+// A run that fails on the way removes the temporary files it made; a refused message text still
+// leaves its listing, which names the refusal.
+TEST(DLGDefTest, AFailedWriteLeavesNoTemporaryFiles) {
+  const std::string body = Dialogue(Node("N", 200, "NPC: \"a\";"));
+  for (const std::string header :
+       {"MSGOutputName = \"t.msg\" SCROutputName = \"t.ssl\" ScriptTemplate = \"none.tpl\" ScriptID = T\r\n",
+        "MSGOutputName = \"nodir/t.msg\" SCROutputName = \"t.ssl\" ScriptTemplate = \"t.tpl\" ScriptID = T\r\n"}) {
+    SCOPED_TRACE(header);
+    TParse p(header + body);
+    EXPECT_TRUE(p.fileError);
+    EXPECT_FALSE(platform::FileExists(kTempCodeFile));
+    EXPECT_FALSE(platform::FileExists(kTempProcNamesFile));
+    EXPECT_FALSE(platform::FileExists("t.ssl"));
+    EXPECT_EQ(p.g.StoppedBy, "");
+  }
+  TParse refused(kHeader + Dialogue(Node("N", 200, "NPC: \"a\x01z\";")));
+  EXPECT_NE(refused.textError, "");
+  EXPECT_EQ(refused.g.StoppedBy, refused.textError);
+  EXPECT_FALSE(platform::FileExists(kTempCodeFile));
+  EXPECT_FALSE(platform::FileExists(kTempProcNamesFile));
+  const std::string& listing = refused.g.ListStream.Bytes;
+  EXPECT_NE(listing.find("    3  N: StartNum=200;"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("*****  " + refused.textError + "\r\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("    1 error"), std::string::npos) << listing;
+}
+
 TEST(DLGDefTest, IntegerBeyond32BitsIsAnError) {
   TParse p(kHeader + "dialogue: begin N: StartNum=99999999999; begin NPC: \"a\"; end end");
   EXPECT_EQ(p.Errors(), std::vector<std::string>{"89@2:30"});
@@ -121,11 +272,11 @@ TEST(DLGDefTest, MessageNumbersPastTheRangeAreErrors) {
   EXPECT_EQ(r.Errors(), std::vector<std::string>{"90@3:58"});
 }
 
-TEST(DLGDefTest, EmptyTextStoresInvalidMainAndStillRunsTheWriter) {
+TEST(DLGDefTest, EmptyTextStoresInvalidMainAndWritesNothing) {
   TParse p("");
   EXPECT_EQ(p.Errors(), std::vector<std::string>{"86@1:2"});
-  // The writer ran on the empty model and found no message file name.
-  EXPECT_TRUE(p.fileError);
+  // A text with errors replaces no output: the writer looks for no message file name.
+  EXPECT_FALSE(p.fileError);
 }
 
 TEST(DLGDefTest, Intervals) {
@@ -484,8 +635,9 @@ TEST_F(GoldenTest, DialogueWithErrors) {
   EXPECT_EQ(reported, (std::vector<int32_t>{89, 16, 45, 88, 87}));
   EXPECT_EQ(failures, 5);
   CompareText(g.ListStream.Bytes, "errors.lst");
-  Compare("errors.msg", "errors.msg");
-  Compare("errors.ssl", "errors.ssl");
+  // A text with errors replaces no output.
+  EXPECT_FALSE(platform::FileExists("errors.msg"));
+  EXPECT_FALSE(platform::FileExists("errors.ssl"));
 }
 
 }  // namespace

@@ -118,9 +118,10 @@ int32_t TDdfModel::RegisterMessage(int32_t ProposedNumber, std::string_view Text
     n = ProposedNumber;
   }
   AppendMessageComment(Comment, n, Text);
+  NumberTaken = false;
   if (!Existed) {
     // The slot is written after the push, which may throw.
-    DdfMessages_.push_back(msgdata{{}, n, Texts_.Keep(Text)});
+    AppendMessage(n, Text);
     IndexSlots_[at] = {hash, static_cast<uint32_t>(DdfMessages_.size())};
     IndexTags_[at] = IndexTag(hash);
   }
@@ -139,13 +140,70 @@ void TDdfModel::AppendMessageComment(std::string& Comment, int32_t Number, std::
 void TDdfModel::AddMessageAt(int32_t Number, std::string_view Text, std::string& Comment) {
   // The message stands at Number in every case: its number is taken, as that of a new text.
   MessageExisted = false;
+  NumberTaken = false;
   if (!MessageTextExists(Text)) {
     RegisterMessage(Number, Text, Comment, MessageExisted);
     return;
   }
-  // The text stands under another number already: a second entry, which the index leaves out.
-  if (MessageNumberOfText(Text) != Number) DdfMessages_.push_back(msgdata{{}, Number, Texts_.Keep(Text)});
+  // The text stands under another number already: a second entry, which the index leaves out,
+  // unless the same text stands at Number already.
+  bool there = MessageNumberOfText(Text) == Number;
+  if (!there && NumberGiven(Number)) {
+    const int32_t holder = FirstEntryOfNumber(Number);
+    there = holder >= 0 && DdfMessages_[static_cast<size_t>(holder)].Text == Text;
+  }
+  if (!there) AppendMessage(Number, Text);
   AppendMessageComment(Comment, Number, Text);
+}
+
+void TDdfModel::AppendMessage(int32_t Number, std::string_view Text) {
+  NumberTaken = !TakeNumber(Number);
+  DdfMessages_.push_back(msgdata{{}, Number, Texts_.Keep(Text)});
+  Places_.push_back({TextPos, TextOwner});
+}
+
+int32_t TDdfModel::FirstEntryOfNumber(int32_t Number) const {
+  for (size_t i = 0; i < DdfMessages_.size(); ++i)
+    if (DdfMessages_[i].Number == Number) return static_cast<int32_t>(i);
+  return -1;
+}
+
+const std::vector<uint64_t>* TDdfModel::NumberPage(int32_t Number) const {
+  const int32_t key = Number >> 16;
+  for (const auto& [pageKey, bits] : NumberPages_)
+    if (pageKey == key) return &bits;
+  return nullptr;
+}
+
+bool TDdfModel::NumberGiven(int32_t Number) const {
+  const std::vector<uint64_t>* page = NumberPage(Number);
+  return page && ((*page)[static_cast<size_t>(Number & 0xFFFF) >> 6] >> (Number & 63) & 1);
+}
+
+bool TDdfModel::TakeNumber(int32_t Number) {
+  const int32_t key = Number >> 16;
+  if (LastPage_ >= NumberPages_.size() || NumberPages_[LastPage_].first != key) {
+    LastPage_ = 0;
+    while (LastPage_ < NumberPages_.size() && NumberPages_[LastPage_].first != key) ++LastPage_;
+    if (LastPage_ == NumberPages_.size()) NumberPages_.emplace_back(key, std::vector<uint64_t>(1024));
+  }
+  uint64_t& word = NumberPages_[LastPage_].second[static_cast<size_t>(Number & 0xFFFF) >> 6];
+  const uint64_t bit = uint64_t{1} << (Number & 63);
+  const bool free = (word & bit) == 0;
+  word |= bit;
+  return free;
+}
+
+std::string TDdfModel::OwnerText(int32_t Owner) const {
+  switch (Owner) {
+    case kOwnerAddMsg: return "ADDMSG";
+    case kOwnerDescUnknown: return "DESCPROC UNKNOWN";
+    case kOwnerDescKnown: return "DESCPROC KNOWN";
+    case kOwnerDescDetailed: return "DESCPROC DETAILED";
+    default:
+      if (Owner >= 0 && static_cast<size_t>(Owner) < DdfNodes.size()) return "node " + DdfNodes[static_cast<size_t>(Owner)].Name;
+      return "a text";
+  }
 }
 
 int32_t TDdfModel::SkillFieldToNumber(const std::string& Word) {

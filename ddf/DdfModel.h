@@ -168,6 +168,19 @@ class TDdfModel : public TMessageCounter {
   // The last RegisterMessage found its text already there; false after AddMessageAt, whose
   // message takes its number as a new one does.
   bool MessageExisted = false;
+  // Where the text being registered stands and what it belongs to (TextOwner: a node's index
+  // from 0, or one of the kOwner values), set by the grammar before each text; kept with every
+  // new message, for the report of a number given twice.
+  TSourcePos TextPos;
+  int32_t TextOwner = kOwnerAddMsg;
+  static constexpr int32_t kOwnerAddMsg = -1;        // an ADDMSG text
+  static constexpr int32_t kOwnerDescUnknown = -2;   // the DESCPROC texts: unknown, known,
+  static constexpr int32_t kOwnerDescKnown = -3;     // detailed
+  static constexpr int32_t kOwnerDescDetailed = -4;
+  // The last new message was given a number that an earlier message of another text holds: the
+  // game's loader keeps one text per number, so one of the two would be lost. False when the
+  // number was free, or held by the same text (which then takes no second entry).
+  bool NumberTaken = false;
   int32_t FirstItemMessage = 0;       // number of the first item of a Stringdata, when a string
   int32_t StringdataMark = 0;         // message count when the last Stringdata began
   int32_t PlusCount = 0;              // "+" read in the current Stringdata
@@ -183,9 +196,22 @@ class TDdfModel : public TMessageCounter {
   // The message table, in the order of registration. Only RegisterMessage adds to it, so that
   // the index from text to entry stays true.
   const std::vector<msgdata>& DdfMessages() const { return DdfMessages_; }
+  // Where the text of entry Entry stood, and what it belongs to (TextPos, TextOwner).
+  struct TMessagePlace {
+    TSourcePos Pos;
+    int32_t Owner = kOwnerAddMsg;
+  };
+  const TMessagePlace& MessagePlace(size_t Entry) const { return Places_[Entry]; }
+  // The first entry with Number; -1 when no message has it. Looks through the table: for reports.
+  int32_t FirstEntryOfNumber(int32_t Number) const;
+  // What owner names in words: "node <name>", "ADDMSG", "DESCPROC KNOWN", ...
+  std::string OwnerText(int32_t Owner) const;
 
   // Room for about this many messages, so that a large text does not move the table as it grows.
-  void ReserveMessages(size_t Count) { DdfMessages_.reserve(Count); }
+  void ReserveMessages(size_t Count) {
+    DdfMessages_.reserve(Count);
+    Places_.reserve(Count);
+  }
   // Sizes the empty index for Count texts at once, so that a large dialogue's index is not made
   // anew at every doubling (each time in fresh memory); more texts grow it as before.
   void ReserveIndex(size_t Count);
@@ -245,6 +271,13 @@ class TDdfModel : public TMessageCounter {
   // Comment grows by " [Number] \"Text\"" (with KeepMessageComments).
   void AppendMessageComment(std::string& Comment, int32_t Number, std::string_view Text) const;
   void GrowIndex();
+  // Appends a message with its place; sets NumberTaken when an earlier message has its number.
+  void AppendMessage(int32_t Number, std::string_view Text);
+  // Marks Number as given out; false when it was already.
+  bool TakeNumber(int32_t Number);
+  bool NumberGiven(int32_t Number) const;
+  // The page of Number's bits; nullptr when none is made.
+  const std::vector<uint64_t>* NumberPage(int32_t Number) const;
   // The index anew with SlotCount slots (a power of two), every entry placed again.
   void RebuildIndex(size_t SlotCount);
 
@@ -261,6 +294,11 @@ class TDdfModel : public TMessageCounter {
 
   TTextStore Texts_;  // the message texts and comments
   std::vector<msgdata> DdfMessages_;
+  std::vector<TMessagePlace> Places_;  // by entry, beside DdfMessages_
+  // The numbers given out, as bits in pages of 65536 numbers keyed by the number's upper 16
+  // bits: a dialogue's numbers lie in one or two pages, so a look-up costs a bit test.
+  std::vector<std::pair<int32_t, std::vector<uint64_t>>> NumberPages_;
+  size_t LastPage_ = 0;  // the page used last
   // Open-addressed index from a text to its entry, so that a lookup never scans the table and
   // the texts are not held twice; there are at least twice as many slots as entries, a power of
   // two, and a slot is placed by its hash bits.

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -24,6 +25,22 @@ namespace ddf {
 const char* const kTempProcNamesFile = "temp_procnames.tmp";
 const char* const kTempCodeFile = "temp_code.tmp";
 const char* const kTempFilesLock = "temp_files.lock";
+
+void TTempFilesMade::Write(const char* File, platform::FileContent Content) {
+  Content.path = File;
+  platform::WriteFiles({std::move(Content)});
+  made_.push_back(File);
+}
+
+TTempFilesMade::~TTempFilesMade() {
+  for (const char* file : made_) {
+    try {
+      if (!platform::DirectoryExists(file)) platform::DeleteFile(file);
+    } catch (...) {
+      // A clean-up that fails must not hide the failure that ended the run.
+    }
+  }
+}
 
 platform::FileLocks LockRunFolders(const std::string& MsgPath, const std::string& ScriptPath) {
   // An output folder that cannot take a lock file is one that no run can write its outputs to.
@@ -191,10 +208,39 @@ TTemplateText::TProducer ListTextOfFile(std::string path) {
   };
 }
 
+// What a template that cannot be read is told by, after the system's reason: that the DDF text
+// names it, and for a relative path the folder it was taken from and the file tried there. That
+// folder is the one zormake runs in, neither the DDF text's own nor the install folder, whose
+// template the run may have named before.
+std::string TemplateLookup(const std::string& path, const std::string& sourceName) {
+  namespace fs = std::filesystem;
+  std::string text = "It is the ScriptTemplate of " + (sourceName.empty() ? std::string("the DDF text") : sourceName);
+  if (path.empty()) return text + ", which is empty.";
+  fs::path tried(platform::NativePath(path));
+  std::error_code ec;
+  if (tried.is_relative()) {
+    const fs::path from = fs::current_path(ec);
+    if (ec) return text + ".";
+    tried = (from / tried).lexically_normal();
+    text += ", looked for from the folder zormake runs in (" + from.string() + ") as " + tried.string();
+  }
+  // The folder that is missing, where that is what the system's reason means ("Path not found").
+  if (const fs::path folder = tried.lexically_normal().parent_path(); !folder.empty()) {
+    if (!fs::exists(folder, ec)) text += "; the folder " + folder.string() + " does not exist";
+    else if (!fs::is_directory(folder, ec)) text += "; " + folder.string() + " is no folder";
+  }
+  return text + ".";
+}
+
 // The script template as a template text. A 0 byte shows a file that is no text (a binary named
 // by mistake), whose bytes would otherwise end up in the script.
-TTemplateText LoadScriptTemplate(const std::string& path) {
-  std::string bytes = platform::ReadFileBytes(path);
+TTemplateText LoadScriptTemplate(const std::string& path, const std::string& sourceName) {
+  std::string bytes;
+  try {
+    bytes = platform::ReadFileBytes(path);
+  } catch (const platform::FileError& e) {
+    throw platform::FileError(platform::WithoutFinalStop(e.what()) + ". " + TemplateLookup(path, sourceName));
+  }
   if (bytes.find('\0') != std::string::npos)
     throw platform::FileError("Script template \"" + path + "\" is not a text file.");
   return TTemplateText(std::move(bytes));
@@ -607,6 +653,15 @@ bool TargetsExist(const TDdfModel& Model, const TScriptNames& names, const TWrit
 }  // namespace
 
 void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Source, const TWriterHost& Host) {
+  // A text with errors is not the dialogue that was meant: it replaces no output, wherever its
+  // parse stopped.
+  if (Host.ParseFailed) {
+    // What the writer finds on its own is still told, for the user to mend it in one go.
+    SkillCheckProcsText(Source, Host);
+    FirstTimedEventText(Source, Host);
+    if (Host.CopyOutputToList) Host.CopyOutputToList();
+    return;
+  }
   // The message file holds no script names: its texts are checked from the model as written,
   // so that a message it refuses is named with its node's name as the text wrote it. They are
   // checked while the names are (both only read the model), and what they hold counts after the
@@ -618,7 +673,7 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Source, const TWriterHo
   // Names that would be one name in the script, or a word it reserves, stop the run before
   // anything is written; the script gets every name in the letters it takes. So does a call of
   // a procedure that the script would not have.
-  if (!Host.ParseFailed) {
+  {
     THeaderMacros macros = ReadTemplateHeaderMacros(Source.DdfScriptTemplate, HeadersPath, HeaderListFolder);
     if (!macros.Missing.empty() && Warning) Warning(macros.Missing);
     if (!TargetsExist(Source, CheckScriptNames(Source, std::move(macros)), Host)) {
@@ -633,9 +688,25 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Source, const TWriterHo
   TalkProcText = BuildTalkProcText(Model);
   // The message texts, before anything is written; the file is made as it is saved.
   textCheck.Wait();
+  // The texts that find errors of their own (a skill field word outside the map, a default event
+  // that names none), before anything is written: an error stored here replaces no output.
+  bool writerErrors = false;
+  TWriterHost counted = Host;
+  if (Host.StoreError)
+    counted.StoreError = [&Host, &writerErrors](int32_t code, TSourcePos pos, const std::string& data) {
+      writerErrors = true;
+      Host.StoreError(code, pos, data);
+    };
+  std::string skillCheckProcs = SkillCheckProcsText(Model, counted);
+  std::string firstTimedEvent = FirstTimedEventText(Model, counted);
+  if (writerErrors) {
+    if (Host.CopyOutputToList) Host.CopyOutputToList();
+    return;
+  }
   // Another run in this folder, or into the same outputs, waits from here to the clean-up.
   const platform::FileLocks runLocks = LockRunFolders(Model.DdfMSGOutputName, Model.DdfSCROutputName);
-  platform::WriteFileBytes(kTempProcNamesFile, NodeHeadersText(Model));
+  TTempFilesMade tempFiles;
+  tempFiles.Write(kTempProcNamesFile, {{}, NodeHeadersText(Model)});
   // Step 7's message file, made as it is saved. A large one is begun now and made while the
   // script is (it reads only the model); a small one is made in its turn, where it costs little
   // and a full disk then always leaves the same file without room.
@@ -647,21 +718,18 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Source, const TWriterHo
   const std::shared_ptr<platform::TFileMadeAhead> messageFile =
       messageBytes >= kMessagesMadeAhead ? platform::MakeFileAhead(Model.DdfMSGOutputName, messages) : nullptr;
   // The largest text of the script: made straight into its file, never held whole.
-  platform::WriteFiles({{kTempCodeFile, {}, [this, &Model](const platform::FileSink& sink) {
-                           WriteNodeProcs(Model, sink);
-                         }}});
+  tempFiles.Write(kTempCodeFile, {{}, {}, [this, &Model](const platform::FileSink& sink) { WriteNodeProcs(Model, sink); }});
 
   // Step 5: the template as a line list. The two temporary files are read back as line lists
   // where the script takes them, while it is written (step 7), so that neither is held whole; a
   // file that cannot be read then fails the script's write.
-  TTemplateText script = LoadScriptTemplate(Model.DdfScriptTemplate);
+  TTemplateText script = LoadScriptTemplate(Model.DdfScriptTemplate, Host.SourceName);
 
   // Step 6: the placeholders, in this order; true replaces every occurrence.
   script.Replace("##VARIABLES##", VariablesText(Model, Warning), false);
   script.Replace("##SKILLCHECKHEADERS##", ProcedureHeaders(Model.DdfSkillChecks), false);
   script.Replace("##CUSTOMPROCHEADERS##", ProcedureHeaders(Model.DdfNewProcs), false);
   script.Replace("##CUSTOMPROCS##", CustomProcsText(Model), false);
-  std::string skillCheckProcs = SkillCheckProcsText(Model, Host);
   script.Replace("##LOCALVARDEBUG##", LocalVarDebugText(Model), true);
   script.Replace("##SKILLCHECKPROCS##", skillCheckProcs, true);
   script.Replace("##NODEHEADERS##", ListTextOfFile(kTempProcNamesFile), false);
@@ -681,7 +749,7 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Source, const TWriterHo
   script.Replace("##DESCRIPTION##", EscapeSslBlockComment(Model.DdfDescription), false);
   script.Replace("##CREATIONDATE##", platform::LocalDateTimeText(), false);
   script.Replace("##TIMED_EVENT_DEFINES##", TimedEventDefinesText(Model), false);
-  script.Replace("##FIRST_TIMED_EVENT##", FirstTimedEventText(Model, Host), false);
+  script.Replace("##FIRST_TIMED_EVENT##", firstTimedEvent, false);
   script.Replace("##TIMED_EVENT_CODE##", TimedEventCodeText(Model), false);
 
   // Step 7: the message file and the script source, each replaced only when both are written.
@@ -693,9 +761,7 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Source, const TWriterHo
   // Step 8: the compiled script, when asked for and a compiler is installed.
   if (CompileToInt && CompileScript) CompileScript(Model.DdfSCROutputName);
 
-  // Step 9: clean-up.
-  platform::DeleteFile(kTempProcNamesFile);
-  platform::DeleteFile(kTempCodeFile);
+  // Step 9: clean-up (tempFiles).
 
   // Step 10: the grammar's own output goes to the end of its listing.
   if (Host.CopyOutputToList) Host.CopyOutputToList();

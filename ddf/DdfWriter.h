@@ -6,8 +6,9 @@
 // them it holds the folder's lock file "temp_files.lock", so that runs sharing a folder take
 // their turns instead of reading each other's files. The message file and the script are
 // replaced together at the end, so a file that cannot be read or written (platform::FileError)
-// keeps both earlier files; the temporary files written up to then stay. A message text that the
-// game cannot read whole (platform::TextError) is refused before any file is written.
+// keeps both earlier files, and the temporary files go. A message text that the game cannot read
+// whole (platform::TextError) is refused before any file is written, and so is a text with errors:
+// its run replaces no output.
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -33,6 +34,8 @@ struct TWriterHost {
   // The parse stored errors: the names in the model may be what the recovery left, and are not
   // checked against each other (the run fails on the errors already).
   bool ParseFailed = false;
+  // The DDF text's file, which messages about what its header names refer to.
+  std::string SourceName;
 };
 
 // Error numbers the writer stores, after the grammar's own 0 to 86. Data names what is wrong.
@@ -55,6 +58,22 @@ extern const char* const kTempFilesLock;  // "temp_files.lock"
 // write the same outputs take turns with it too, and one run's message file never ends up
 // beside another's script.
 platform::FileLocks LockRunFolders(const std::string& MsgPath, const std::string& ScriptPath);
+// Removes the temporary files that the run wrote when it goes, also when the run fails on the
+// way (a missing template or output folder, a full disk), so that none outlives the run; what
+// stood at such a name and was not written (a folder) stays. Made while the folder's lock is
+// held, before the first of them is written, and gone before the lock is released.
+class TTempFilesMade {
+ public:
+  TTempFilesMade() = default;
+  TTempFilesMade(const TTempFilesMade&) = delete;
+  TTempFilesMade& operator=(const TTempFilesMade&) = delete;
+  ~TTempFilesMade();
+  // Writes the file whole (platform::WriteFiles) and notes it for removal.
+  void Write(const char* File, platform::FileContent Content);
+
+ private:
+  std::vector<const char*> made_;
+};
 
 // Pieces of the writer that the export plug-in's older writer uses as well.
 

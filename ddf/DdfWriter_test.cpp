@@ -424,16 +424,19 @@ TEST(DdfWriterTest, SkillChecks) {
   m.DdfNodes = {Node("Win", "200"), Node("Lose", "201")};
   TDdfWriter w;
   TRecordingHost rec;
-  EXPECT_EQ(RunWithTemplate(m, w, "##SKILLCHECKHEADERS##\n##SKILLCHECKPROCS##", rec),
-            "procedure CheckSci;\r\nprocedure CheckBad;\r\n\r\n"
+  // A field word outside the map is an error at it, and nothing is written.
+  EXPECT_THROW(RunWithTemplate(m, w, "##SKILLCHECKHEADERS##\n##SKILLCHECKPROCS##", rec), platform::FileError);
+  EXPECT_FALSE(platform::FileExists("out.msg"));
+  EXPECT_FALSE(platform::FileExists(kTempCodeFile));
+  m.DdfSkillChecks.pop_back();
+  TRecordingHost good;
+  EXPECT_EQ(RunWithTemplate(m, w, "##SKILLCHECKHEADERS##\n##SKILLCHECKPROCS##", good),
+            "procedure CheckSci;\r\n\r\n"
             "procedure CheckSci begin\r\n"
             "if is_success(roll_vs_skill(dude_obj, SKILL_SCIENCE, -10)) then\r\n"
             "begin\r\ncall Win;\r\nend \r\nelse begin \r\ncall Lose;\r\n end \r\n"
-            "end\r\n\r\n"
-            "procedure CheckBad begin\r\n"
-            "if is_success(roll_vs_skill(dude_obj, , 5)) then\r\n"
-            "begin\r\ncall Win;\r\nend \r\nelse begin \r\ncall Lose;\r\n end \r\n"
             "end\r\n\r\n\r\n");
+  EXPECT_TRUE(good.errors.empty());
   ASSERT_EQ(rec.errors.size(), 1u);
   EXPECT_EQ(rec.errors[0].code, weNoSkill);
   EXPECT_EQ(rec.errors[0].data, "CheckBad");
@@ -521,8 +524,12 @@ TEST(DdfWriterTest, TimedEvents) {
     m.DdfDefaultEventPos = {4, 15};
     TDdfWriter w;
     TRecordingHost rec;
-    EXPECT_EQ(RunWithTemplate(m, w, tpl, rec),
-              defines + "\r\n<" + c.first + ">\r\n" + rest + "\r\n");
+    platform::DeleteFile("out.ssl");
+    // A default event that names none is an error at it, and nothing is written.
+    if (c.error)
+      EXPECT_THROW(RunWithTemplate(m, w, tpl, rec), platform::FileError);
+    else
+      EXPECT_EQ(RunWithTemplate(m, w, tpl, rec), defines + "\r\n<" + c.first + ">\r\n" + rest + "\r\n");
     ASSERT_EQ(rec.errors.size(), c.error ? 1u : 0u) << c.defaultEvent;
     if (c.error) {
       EXPECT_EQ(rec.errors[0].code, weNoTimedEvent);
@@ -811,9 +818,9 @@ TEST(DdfWriterTest, ALargeMessageFileIsMadeWhileTheScriptIs) {
   const Case cases[] = {
       {"written", "t.tpl", "out.msg", "", {"out.msg", "out.ssl", "t.tpl"}},
       {"no template", "missing.tpl", "out.msg", "Cannot open file \"missing.tpl\"",
-       {"out.msg", "out.ssl", "t.tpl", "temp_code.tmp", "temp_procnames.tmp"}},
+       {"out.msg", "out.ssl", "t.tpl"}},
       {"no message folder", "t.tpl", "nodir/out.msg", "Cannot create file \"nodir/out.msg\". ",
-       {"out.msg", "out.ssl", "t.tpl", "temp_code.tmp", "temp_procnames.tmp"}},
+       {"out.msg", "out.ssl", "t.tpl"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -847,7 +854,7 @@ TEST(DdfWriterTest, ALargeMessageFileIsMadeWhileTheScriptIs) {
 
 // A template that cannot be used, or an output that cannot be written: the error names the file,
 // the earlier message file and script stay as they were (both are replaced together, at the
-// end), and the temporary files written up to then stay.
+// end), and the temporary files written up to then go.
 TEST(DdfWriterTest, FailureKeepsTheEarlierMessageFileAndScript) {
   struct Case {
     std::string templatePath;
@@ -857,14 +864,13 @@ TEST(DdfWriterTest, FailureKeepsTheEarlierMessageFileAndScript) {
     std::string message;
     std::vector<std::string> files;  // the folder afterwards
   };
-  const std::vector<std::string> withTemps = {"out.msg", "out.ssl", "temp_code.tmp",
-                                              "temp_procnames.tmp"};
+  const std::vector<std::string> withTemps = {"out.msg", "out.ssl"};
   const Case cases[] = {
       {"missing\\basic.tpl", nullptr, 0, "out.msg", "Cannot open file \"missing\\basic.tpl\"", withTemps},
       {"bin.tpl", "##NAME##\0\x01\xff", 11, "out.msg", "Script template \"bin.tpl\" is not a text file.",
-       {"bin.tpl", "out.msg", "out.ssl", "temp_code.tmp", "temp_procnames.tmp"}},
+       {"bin.tpl", "out.msg", "out.ssl"}},
       {"t.tpl", "##NAME##", 8, "nodir/out.msg", "Cannot create file \"nodir/out.msg\". ",  // then the system's reason
-       {"out.msg", "out.ssl", "t.tpl", "temp_code.tmp", "temp_procnames.tmp"}},
+       {"out.msg", "out.ssl", "t.tpl"}},
       // No header: the paths are empty.
       {"", nullptr, 0, "", "Cannot open file \"\"", withTemps},
   };
@@ -1008,8 +1014,9 @@ TEST(DdfWriterTest, FailedReadBackKeepsTheEarlierMessageFileAndScript) {
     }
     platform::SetFileWriteObserver(previous);
     ExpectEarlierOutputs();
-    std::vector<std::string> expected = {"out.msg", "out.ssl", "t.tpl", "temp_code.tmp", "temp_procnames.tmp"};
-    if (!c.folder) expected.erase(std::find(expected.begin(), expected.end(), c.file));
+    // The temporary files the run wrote go; a folder in the place of one stays.
+    std::vector<std::string> expected = {"out.msg", "out.ssl", "t.tpl"};
+    if (c.folder) expected.push_back(c.file);
     EXPECT_EQ(FolderNames(), expected);
     EXPECT_EQ(rec.copies, 0);
   }

@@ -12,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/msgbox.h"
+#include "platform/strings.h"
 
 namespace ddf {
 
@@ -37,26 +38,36 @@ bool SameFile(const std::string& a, const std::string& b) {
 
 void TScriptCompiler::PrintLine(const std::string& line) { *console_ << line << std::endl; }
 
+std::string TScriptCompiler::PreprocessorPath() const { return InFolder(CompilerFolder, kPreprocessorName); }
+
 bool TScriptCompiler::LoadScriptCompiler(const std::string& Folder) {
   CompilerFolder = Folder;
-  platform::LibraryHandle library = platform::LoadLibraryFile(InFolder(Folder, kLibraryName));
+  const std::string file = InFolder(Folder, kLibraryName);
+  platform::LibraryHandle library = platform::LoadLibraryFile(file);
   if (!library) {
     // What the latest load gives is what a compile may use.
     CompileFile_ = nullptr;
     GetLastErrorMessage_ = nullptr;
-    PrintLine("Compiler load failed, possibly looking from wrong directory.");
+    // The line says what was tried: a file that is not there, or one the system would not load
+    // (a library of another system or word size, one whose own libraries are missing), whose
+    // reason names the file already.
+    loadFailure_ =
+        platform::FileExists(file) ? platform::WithoutFinalStop(platform::LastLibraryError()) : file + " not found";
+    PrintLine("Compiler load failed, possibly looking from wrong directory. " + loadFailure_ + ".");
     return false;
   }
   library_ = library;
   CompileFile_ = platform::FindLibraryFunction<CompileFileProc>(library_, "CompileFile");
   GetLastErrorMessage_ =
       platform::FindLibraryFunction<GetLastErrorMessageProc>(library_, "GetLastErrorMessage");
+  loadFailure_ = CompileFile_ ? "" : file + " has no export CompileFile";
+  if (!CompileFile_) PrintLine("Compiler load failed: " + loadFailure_ + ".");
   return CompileFile_ != nullptr;
 }
 
 void TScriptCompiler::RunPreprocessor(const std::string& ScriptPath) {
   try {
-    std::string program = InFolder(CompilerFolder, kPreprocessorName);
+    std::string program = PreprocessorPath();
     // The script path is one argument, whatever blanks it holds; the preprocessor opens it itself,
     // so it gets the path in the form this system opens.
     std::string script = platform::NativePath(ScriptPath);
@@ -77,9 +88,18 @@ bool TScriptCompiler::CompileScriptToInt(const std::string& ScriptPath) {
   // Working files left by an earlier failed compile must not pass for this script's.
   platform::DeleteFile(kPreprocessed);
   platform::DeleteFile(kCompiled);
+  lastFailure_.clear();
   RunPreprocessor(ScriptPath);
-  if (!platform::FileExists(kPreprocessed)) return false;
-  if (!CompileFile_) return false;
+  if (!platform::FileExists(kPreprocessed)) {
+    const std::string preprocessor = PreprocessorPath();
+    lastFailure_ = "the preprocessor " + preprocessor +
+                   (platform::FileExists(preprocessor) ? " wrote no " + std::string(kPreprocessed) : " was not found");
+    return false;
+  }
+  if (!CompileFile_) {
+    lastFailure_ = loadFailure_.empty() ? "no script compiler was loaded" : loadFailure_;
+    return false;
+  }
   if (CompileFile_(kPreprocessed) != 0) {
     if (GetLastErrorMessage_) {
       const char* text = GetLastErrorMessage_();
@@ -115,7 +135,8 @@ bool TScriptCompiler::CompileIntoScriptsFolder(const std::string& ScriptPath) {
   if (!SameFile(compiled, target)) {
     try {
       platform::MoveFile(compiled, target);
-    } catch (const platform::FileError&) {
+    } catch (const platform::FileError& e) {
+      lastFailure_ = "the compiled script was not moved to " + target + ": " + platform::WithoutFinalStop(e.what());
       return false;
     }
   }

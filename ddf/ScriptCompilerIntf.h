@@ -38,6 +38,12 @@ class TScriptCompiler {
   bool CompileIntoScriptsFolder(const std::string& ScriptPath);
 
   bool HasCompiler() const { return CompileFile_ != nullptr; }
+  // The preprocessor that a compile starts: "WCC.EXE" in CompilerFolder.
+  std::string PreprocessorPath() const;
+  // Why the last compile gave no compiled script where the bridge prints nothing: the
+  // preprocessor's missing output, the library that did not load, the move into ScriptsFolder
+  // that failed. Empty otherwise.
+  const std::string& LastFailure() const { return lastFailure_; }
 
  private:
   void PrintLine(const std::string& line);
@@ -47,6 +53,8 @@ class TScriptCompiler {
   CompileFileProc CompileFile_ = nullptr;
   GetLastErrorMessageProc GetLastErrorMessage_ = nullptr;
   bool compiledBeside_ = false;  // the last compile's "temp.int" got its name beside the script
+  std::string loadFailure_;      // what the last load tried and why it gave no compiler
+  std::string lastFailure_;      // see LastFailure
 };
 
 // The process-wide bridge that the program configures and the writer uses.

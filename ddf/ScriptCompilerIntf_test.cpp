@@ -194,6 +194,9 @@ TEST_F(ScriptCompilerTest, PreprocessorThatMakesNoOutputFailsSilently) {
     EXPECT_FALSE(compiler_.CompileIntoScriptsFolder(Work("s.ssl")));
 
     EXPECT_EQ(Printed(), "");
+    // The caller is told why, with the preprocessor's file.
+    EXPECT_EQ(compiler_.LastFailure(), "the preprocessor " + Plugins() + platform::testing::Sep() + "WCC.EXE " +
+                                           (c.installed ? "wrote no temp.ssl" : "was not found"));
     EXPECT_FALSE(FileExists(Work("s.int")));
     EXPECT_FALSE(FileExists(Scripts() + "/s.int"));
     EXPECT_TRUE(boxes_.empty());
@@ -205,12 +208,14 @@ TEST_F(ScriptCompilerTest, LibraryThatCannotLoadPrintsItsLine) {
   WriteFileBytes(Work("s.ssl"), "z\n");
 
   EXPECT_FALSE(compiler_.LoadScriptCompiler(Plugins()));
-  EXPECT_EQ(Printed(), "Compiler load failed, possibly looking from wrong directory.\n");
+  const std::string library = Plugins() + platform::testing::Sep() + "ScriptCompiler.dll";
+  EXPECT_EQ(Printed(), "Compiler load failed, possibly looking from wrong directory. " + library + " not found.\n");
   EXPECT_EQ(compiler_.CompilerFolder, Plugins());
 
   console_.str("");
   EXPECT_FALSE(compiler_.CompileIntoScriptsFolder(Work("s.ssl")));
   EXPECT_EQ(Printed(), "");
+  EXPECT_EQ(compiler_.LastFailure(), library + " not found");
   EXPECT_TRUE(FileExists(Work("temp.ssl")));
 }
 
@@ -219,9 +224,12 @@ TEST_F(ScriptCompilerTest, LibraryWithoutCompileFileIsNotCalled) {
   WriteFileBytes(Work("s.ssl"), "z\n");
 
   EXPECT_FALSE(compiler_.LoadScriptCompiler(Plugins()));
-  EXPECT_EQ(Printed(), "");
+  const std::string why = Plugins() + platform::testing::Sep() + "ScriptCompiler.dll has no export CompileFile";
+  EXPECT_EQ(Printed(), "Compiler load failed: " + why + ".\n");
+  console_.str("");
   EXPECT_FALSE(compiler_.CompileIntoScriptsFolder(Work("s.ssl")));
   EXPECT_EQ(Printed(), "");
+  EXPECT_EQ(compiler_.LastFailure(), why);
   EXPECT_TRUE(FileExists(Work("temp.ssl")));
 }
 

@@ -318,13 +318,13 @@ TEST_F(DdfTextNames, LettersAboveAsciiBecomeUnderscores) {
             "Reply(V_r+mstr(200));\r\nGOption(201,Doc_,4);\r\nend\r\n\r\n\r\n");
 }
 
-// After syntax errors the names are what the recovery left: the run fails on those errors and
-// still writes its outputs, as any text with errors does.
+// After syntax errors the names are what the recovery left: the run fails on those errors alone
+// and, as any text with errors, writes no output.
 TEST_F(DdfTextNames, NotCheckedAfterSyntaxErrors) {
   TDLGDef g;
   EXPECT_EQ(Compile("dialogue: begin " + Node("A") + Node("A") + "x : end", g), "");
   EXPECT_FALSE(g.Successful());
-  EXPECT_TRUE(platform::FileExists("t.ssl"));
+  EXPECT_FALSE(platform::FileExists("t.ssl"));
 }
 
 }  // namespace

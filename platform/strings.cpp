@@ -62,6 +62,11 @@ std::string Trim(std::string_view text) {
   return std::string(text.substr(b, e - b));
 }
 
+std::string WithoutFinalStop(std::string_view text) {
+  while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.remove_suffix(1);
+  return std::string(text);
+}
+
 std::string UpperCase(std::string_view text) {
   std::string out(text);
   for (char& c : out)

@@ -21,6 +21,9 @@ std::string ReplaceAll(std::string_view text, std::string_view what, std::string
 
 // Removes blanks and control characters (codes 0 to 32) at both ends.
 std::string Trim(std::string_view text);
+// A sentence (a system's reason, an error's message) without its closing full stops and blanks,
+// for a message that goes on after it.
+std::string WithoutFinalStop(std::string_view text);
 // 'a' to 'z' folded to capitals; every other byte unchanged.
 std::string UpperCase(std::string_view text);
 std::string LowerCase(std::string_view text);

@@ -48,6 +48,17 @@ TEST(Case, FoldsOnlyAsciiLetters) {
   EXPECT_FALSE(SameText("ab", "abc"));
 }
 
+TEST(WithoutFinalStop, KeepsTheSentenceAndItsInnerStops) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"Access is denied.", "Access is denied"},
+      {"No such file or directory", "No such file or directory"},
+      {"Cannot open file \"a.tpl\". Path not found. ", "Cannot open file \"a.tpl\". Path not found"},
+      {"...", ""},
+      {"", ""},
+  };
+  for (const auto& [text, kept] : cases) EXPECT_EQ(WithoutFinalStop(text), kept) << text;
+}
+
 TEST(Trim, RemovesBlanksAndControlCharacters) {
   EXPECT_EQ(Trim(" \t\r\nname \x01"), "name");
   EXPECT_EQ(Trim("   "), "");

@@ -24,13 +24,12 @@ echo "Installing the packages the build needs, where missing ..."
 ./scripts/setup.sh cmake g++ make libgtest-dev libgmock-dev >>"$log" 2>&1 || fail "installing the packages"
 echo "Building zormake and the plug-ins into build/ ..."
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >>"$log" 2>&1 || fail "configuring the build"
-# The build's progress on one line.
+# The build's progress on one line (rewritten on a terminal, the last step elsewhere).
 set +e
 cmake --build build -j"$(nproc)" --target zormake export_osprey utility_marlin net_pelican dev_tessel 2>&1 |
-  tee -a "$log" | grep --line-buffered -o '^\[ *[0-9]*%\]' | while read -r step; do printf '\r  %s' "$step"; done
+  tee -a "$log" | ./scripts/progress.sh
 built="${PIPESTATUS[0]}"
 set -e
-echo
 [ "$built" -eq 0 ] || fail "building"
 
 config="$(mktemp -d)"

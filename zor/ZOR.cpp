@@ -107,6 +107,7 @@ std::string TZOR::ErrorMessage(int32_t ErrorCode, const std::string& Data) {
     case zeInvalidConditionValue:
     case zeInvalidConditionLink: return "invalid Condition";
     case zeInvalidMain: return "invalid Main";
+    case zeCommentNotClosed: return CommentNotClosedText();
     case zeTooManyNodes: return "too many nodes" + Limit(MaxNodes);
     case zeTooManyOptions: return "too many options in node " + Data + Limit(MaxOptions);
     case zeTooManyConditions:
@@ -251,6 +252,9 @@ void TZOR::ZorFile() {
   if (CurrentInputSymbol == zkVars) VarsBlock();
   Main();
   while (InSymbolSet(kSectionStartSet, CurrentInputSymbol)) Main();
+  // The editor never leaves a comment open: one that hides the rest of the file is a fault of
+  // the file, not the end of what the editor wrote.
+  ExpectCommentsClosed(zeCommentNotClosed);
   if (!AtEndOfText()) {
     UnreadFrom = Scanner->NextSymbol;
     UnreadToken = TokenShown();

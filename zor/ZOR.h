@@ -83,6 +83,8 @@ enum TZorError : int32_t {
   zeStartLink = 111,        // two items of a start condition joined by no AND or OR
   zeStartTerm = 112,        // a start condition item whose script text is no DDF condition term
   zeDefaultEvent = 113,     // a DEFAULT_EVENT that names no timed event
+  // A block comment that the end of the text left open, at its "/*".
+  zeCommentNotClosed = 114,
 };
 
 constexpr bool IsDdfFault(int32_t code) { return code >= zeSkillNumber && code <= zeDefaultEvent; }

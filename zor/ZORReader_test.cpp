@@ -332,6 +332,12 @@ TEST_F(ZorReader, KeepsWhereTheTextThatIsNotReadBegins) {
       {"a stray character", "  ; ) garbage {", 2, 3, ";"},
       {"a mistyped section word", "NOD \"n\" NOTES \"\" { NPCTEXT \"\" OPTIONS { } }", 2, 1, "NOD"},
       {"a string open at the end", "\"open\nend", 2, 1, "\"open end"},
+      // A Ctrl-Z or 0 byte ends the text only where nothing but blanks and such bytes follow it.
+      {"a Ctrl-Z with text after it", "\x1a\nFLOATNODE \"f\" NOTES \"\" { \"x\" }", 2, 1,
+       "a Ctrl-Z byte with text after it"},
+      {"a 0 byte in a comment with text after it", std::string("// x\0y\nFLOATNODE", 16), 2, 5,
+       "a 0 byte with text after it"},
+      {"end markers and blanks at the end", std::string("\x1a\n \0\x1a", 5), 0, 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -340,6 +346,15 @@ TEST_F(ZorReader, KeepsWhereTheTextThatIsNotReadBegins) {
     EXPECT_EQ(reader_->UnreadFrom.Col, c.col);
     EXPECT_EQ(reader_->UnreadToken, c.token);
   }
+}
+
+// A block comment that the end of the text leaves open hides the rest of the file: an error where
+// it opens, not the end of what the editor wrote.
+TEST_F(ZorReader, ABlockCommentOpenAtTheEndIsAnError) {
+  EXPECT_EQ(Parse(std::string(kHeader) + "  /* FLOATNODE \"f\" NOTES \"\" { \"x\" }\n"),
+            (std::vector<Err>{{zeCommentNotClosed, 2, 3}}));
+  EXPECT_EQ(reader_->ErrorMessage(zeCommentNotClosed, ""), "comment not closed");
+  EXPECT_EQ(Parse(std::string(kHeader) + "/* closed */\n"), std::vector<Err>{});
 }
 
 // A comment or '#' line in a file with bare LF line ends ends at its LF; the nodes after it stay.

@@ -80,6 +80,7 @@ std::string TDLGDef::ErrorMessage(int32_t ErrorCode, const std::string& Data) {
   if (ErrorCode >= erIntegerRange && ErrorCode <= erMessageNumberRange)
     return kLimitErrorTexts[ErrorCode - erIntegerRange];
   if (ErrorCode == erSectionExpected) return SectionExpectedText(Data);
+  if (ErrorCode == erCommentNotClosed) return CommentNotClosedText();
   if (OnCustomError) return OnCustomError(this, ErrorCode, Data);
   std::string text = "Error: " + std::to_string(ErrorCode);
   if (!platform::Trim(Data).empty()) text += " (" + Data + ")";
@@ -136,7 +137,8 @@ void TDLGDef::DdfFile() {
   while (CurrentInputSymbol == tkMsgOutputName || CurrentInputSymbol == tkDescProc ||
          CurrentInputSymbol == tkDialogue || CurrentInputSymbol == tkStartNodes)
     Main();
-  if (!ExpectEndOfText(erSectionExpected)) return;
+  const bool closed = ExpectCommentsClosed(erCommentNotClosed);
+  if (!ExpectEndOfText(erSectionExpected) || !closed) return;
   WriteScriptAndMessages();
 }
 
@@ -437,11 +439,18 @@ void TDLGDef::StartCase() {
 }
 
 void TDLGDef::WriteScriptAndMessages() {
-  Writer.WriteScriptAndMessages(Model_, [this] {
+  const auto copyOutputToList = [this] {
     ListStream.Position = ListStream.Bytes.size();
     ListWrite(OutputStream.Bytes);
     OutputStream.Clear();
-  });
+  };
+  // A text with errors is not the dialogue that was meant: it replaces no output, wherever its
+  // parse stopped.
+  if (!Successful()) {
+    copyOutputToList();
+    return;
+  }
+  Writer.WriteScriptAndMessages(Model_, copyOutputToList);
 }
 
 TCompileResult CompileDdfFile(const std::string& DdfPath) {

@@ -41,6 +41,8 @@ enum TOldDdfErrorCode : int32_t {
   erMessageNumberRange = 70,  // a message number beyond the 32 bits of a number
   // Text after the last section that starts none; Data: what stands there. Nothing is written.
   erSectionExpected = 71,
+  // A block comment that the end of the text left open, at its "/*". Nothing is written.
+  erCommentNotClosed = 72,
 };
 
 // The file name under which the plug-in saves the listing of a failed compile.

@@ -128,6 +128,16 @@ TEST(OldDLGDefTest, BrokenTextsReplaceNoOutput) {
       {"control byte in a text", edit("\"a\"", "\"a\x01" "b\""), {},
        "The text of message 1 of node N holds the control byte 1 (shown as \"?\"), which the game's message file "
        "cannot carry: \"a?b\""},
+      // A 0 or Ctrl-Z byte ends the text only where nothing but blanks and such bytes follow it.
+      {"Ctrl-Z between sections", edit("dialogue:", "\x1a\r\ndialogue:"), {"71@2:2"},
+       "end of text or a section expected: a Ctrl-Z byte with text after it"},
+      {"0 byte in a line comment", edit("dialogue:", std::string("// x\0\r\ndialogue:", 17)), {"71@2:6"},
+       "end of text or a section expected: a 0 byte with text after it"},
+      {"block comment open at the end", good + "/* rest", {"72@5:2"}, "comment not closed"},
+      // A text with errors replaces no output, wherever its parse stopped.
+      {"missing END before a Ctrl-Z", edit(" end\r\nend\r\n", "\x1a"), {"20@3:32"}, "\"END\" expected"},
+      {"bad header line", edit("SCROutputName = \"t.ssl\"", "SCROutputName = t.ssl"), {"4@1:42"},
+       "string constant expected"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -188,7 +198,8 @@ TEST(OldDLGDefTest, ErrorTexts) {
       {70, "", "message number out of range"},
       {71, "", "end of text or a section expected"},
       {71, "x", "end of text or a section expected: x"},
-      {72, "", "Error: 72"},
+      {72, "", "comment not closed"},
+      {73, "", "Error: 73"},
       {99, " \t", "Error: 99"},
       {99, " x ", "Error: 99 ( x )"},
       {-1, "", "Error: -1"},
@@ -209,11 +220,11 @@ TEST(OldDLGDefTest, Version) {
   EXPECT_EQ(g.GetVersion(), "Version: 1.0 Release 0 Build 290");
 }
 
-TEST(OldDLGDefTest, EmptyTextStoresInvalidMainAndStillRunsTheWriter) {
+TEST(OldDLGDefTest, EmptyTextStoresInvalidMainAndWritesNothing) {
   TParse p("");
   EXPECT_EQ(p.Errors(), std::vector<std::string>{"64@1:2"});
-  // The writer ran on the empty model and found no message file name.
-  EXPECT_TRUE(p.fileError);
+  // A text with errors replaces no output: the writer looks for no message file name.
+  EXPECT_FALSE(p.fileError);
 }
 
 TEST(OldDLGDefTest, IntegerBeyond32BitsIsAnError) {
@@ -451,8 +462,9 @@ TEST_F(GoldenTest, DialogueWithErrorsThroughThePluginCall) {
   const TCompileResult result = CompileDdfFile("errors.ddf");
   EXPECT_FALSE(result.Successful);
   Compare(result.Listing, "errors.log");
-  CompareFile("errors.msg", "errors.msg");
-  CompareFile("errors.ssl", "errors.ssl");
+  // A text with errors replaces no output.
+  EXPECT_FALSE(platform::FileExists("errors.msg"));
+  EXPECT_FALSE(platform::FileExists("errors.ssl"));
   EXPECT_EQ(std::string(kErrorLogFile), "error.log");
 }
 

@@ -97,8 +97,9 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Model,
   // The same temporary files as the compiler's: a compile in this folder, or into the same
   // outputs, waits, and so does this.
   const platform::FileLocks runLocks = ddf::LockRunFolders(Model.DdfMSGOutputName, Model.DdfSCROutputName);
-  platform::WriteFileBytes(ddf::kTempProcNamesFile, NodeHeadersText(Model));
-  platform::WriteFileBytes(ddf::kTempCodeFile, NodeProcsText(Model));
+  ddf::TTempFilesMade tempFiles;
+  tempFiles.Write(ddf::kTempProcNamesFile, {{}, NodeHeadersText(Model)});
+  tempFiles.Write(ddf::kTempCodeFile, {{}, NodeProcsText(Model)});
 
   // Step 5: the template and the two temporary files as line lists.
   ddf::TTemplateText script(platform::ReadFileBytes(Model.DdfScriptTemplate));
@@ -117,11 +118,9 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Model,
   script.Replace("##CREATIONDATE##", platform::LocalDateTimeText(), false);
 
   // Steps 7 and 8: the message file and the script source, each replaced only when both are
-  // written; the temporary files go.
+  // written; the temporary files go (tempFiles), also when a step fails.
   const std::string scriptText = script.Text();
   platform::WriteFiles({{Model.DdfMSGOutputName, messages}, {Model.DdfSCROutputName, scriptText}});
-  platform::DeleteFile(ddf::kTempProcNamesFile);
-  platform::DeleteFile(ddf::kTempCodeFile);
 
   // Step 9: the grammar's own output goes to the end of its listing. The node records stay
   // with the model until its next reset.

@@ -170,7 +170,7 @@ TEST(OldDdfWriterTest, TextsThatSpellPlaceholdersStayAsWritten) {
 }
 
 // The message file is replaced together with the script: a missing template keeps both earlier
-// files; the temporary files stay.
+// files; the temporary files go.
 TEST(OldDdfWriterTest, MissingTemplateRaisesAndKeepsTheEarlierFiles) {
   TTempFolder tmp;
   platform::WriteFileBytes("t.msg", "earlier msg");
@@ -183,7 +183,8 @@ TEST(OldDdfWriterTest, MissingTemplateRaisesAndKeepsTheEarlierFiles) {
   EXPECT_THROW(writer.WriteScriptAndMessages(model, [&] { copied = true; }),
                platform::FileError);
   EXPECT_EQ(platform::ReadFileBytes("t.msg"), "earlier msg");
-  EXPECT_TRUE(platform::FileExists(ddf::kTempCodeFile));
+  EXPECT_FALSE(platform::FileExists(ddf::kTempCodeFile));
+  EXPECT_FALSE(platform::FileExists(ddf::kTempProcNamesFile));
   EXPECT_FALSE(platform::FileExists("t.ssl"));
   EXPECT_FALSE(copied);
 }
