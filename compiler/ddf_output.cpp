@@ -105,7 +105,7 @@ std::vector<std::string_view> CodePieces(std::string_view code) {
 // The working state of one conversion.
 class TDdfConverter {
  public:
-  TDdfConverter(const zor::dialog& dialogue, std::ostream& console)
+  TDdfConverter(const zor::TDialog& dialogue, std::ostream& console)
       : dlg_(dialogue), console_(console) {}
 
   std::string Convert();
@@ -139,16 +139,16 @@ class TDdfConverter {
   void Variables();
   void TimedEvents();
   void DialogueSection();
-  void FloatNode(const zor::floatnode& node);
+  void FloatNode(const zor::TFloatNode& node);
   std::string WhatLeadsTo(std::string_view name) const;
-  void DialogueNode(const zor::dlgnode& node, int32_t index);
+  void DialogueNode(const zor::TNode& node, int32_t index);
   // Each returns the number of DDF strings it writes: each string takes a message number.
-  int32_t NpcLine(const zor::dlgnode& node);
-  int32_t PlayerLine(const zor::option& opt);
+  int32_t NpcLine(const zor::TNode& node);
+  int32_t PlayerLine(const zor::TOption& opt);
   // Moves the start number past a node whose texts take texts numbers.
   void Reserve(int64_t texts) { startNumber_ += std::max<int64_t>(DdfOutputSettings.MsgStep, texts); }
 
-  const zor::dialog& dlg_;
+  const zor::TDialog& dlg_;
   std::ostream& console_;
   std::string text_;  // the DDF text, line by line, each ended by CR LF
   // The dialogue's variables' names, all by their script key; the local ones by their script
@@ -200,7 +200,7 @@ void TDdfConverter::CheckScriptNames() const {
       ddf::ReadTemplateHeaderMacros(settings.ScriptTemplatePath, settings.HeadersPath, settings.HeaderListFolder));
   for (int32_t i = 0; i < dlg_.FloatNodeCount; ++i) names.Add("float node", dlg_.FloatNodes[i]->Name.View());
   for (int32_t i = 0; i < dlg_.NodeCount; ++i) {
-    const zor::dlgnode& node = *dlg_.Nodes[i];
+    const zor::TNode& node = *dlg_.Nodes[i];
     names.Add("node", node.Name.View());
     for (int32_t s = 0; s < node.SkillCheckCount; ++s) names.Add("skill check", node.SkillChecks[s]->Name.View());
   }
@@ -284,7 +284,7 @@ void TDdfConverter::CheckTargets(const ddf::TScriptNames& names) const {
   for (int32_t i = 0; i < dlg_.StartConditionCount; ++i)
     check(dlg_.StartConditions[i]->TargetNode, [&] { return "Start condition " + platform::IntToStr(i + 1) + " leads to"; });
   for (int32_t n = 0; n < dlg_.NodeCount; ++n) {
-    const zor::dlgnode& node = *dlg_.Nodes[n];
+    const zor::TNode& node = *dlg_.Nodes[n];
     const auto where = [&node] { return " of node \"" + node.Name.Str() + "\""; };
     for (int32_t s = 0; s < node.SkillCheckCount; ++s) {
       const zor::skillcheck& c = *node.SkillChecks[s];
@@ -317,7 +317,7 @@ void TDdfConverter::CheckTextVariables(const ddf::TScriptNames& names) const {
     }
   };
   for (int32_t n = 0; n < dlg_.NodeCount; ++n) {
-    const zor::dlgnode& node = *dlg_.Nodes[n];
+    const zor::TNode& node = *dlg_.Nodes[n];
     const auto where = [&node] { return " of node \"" + node.Name.Str() + "\""; };
     check(node.NPCText.View(), [&] { return "The NPC text" + where(); });
     check(node.NPCFemaleText.View(), [&] { return "The female text" + where(); });
@@ -332,9 +332,9 @@ void TDdfConverter::CheckTextVariables(const ddf::TScriptNames& names) const {
 // condition would name what the script does not have: it is refused.
 void TDdfConverter::CheckConditionVariables() const {
   for (int32_t n = 0; n < dlg_.NodeCount; ++n) {
-    const zor::dlgnode& node = *dlg_.Nodes[n];
+    const zor::TNode& node = *dlg_.Nodes[n];
     for (int32_t o = 0; o < node.OptionCount; ++o) {
-      const zor::option& opt = *node.Options[o];
+      const zor::TOption& opt = *node.Options[o];
       for (int32_t k = 0; k < opt.ConditionCount; ++k) {
         const zor::condition& cond = *opt.Conditions[k];
         if (cond.CheckType < 4 || cond.CheckType > 6) continue;
@@ -374,7 +374,7 @@ void TDdfConverter::CheckCodeSpellings() const {
   };
   for (int32_t i = 0; i < dlg_.FloatNodeCount; ++i) add("float node", dlg_.FloatNodes[i]->Name.View());
   for (int32_t i = 0; i < dlg_.NodeCount; ++i) {
-    const zor::dlgnode& node = *dlg_.Nodes[i];
+    const zor::TNode& node = *dlg_.Nodes[i];
     add("node", node.Name.View());
     for (int32_t s = 0; s < node.SkillCheckCount; ++s) add("skill check", node.SkillChecks[s]->Name.View());
   }
@@ -402,7 +402,7 @@ void TDdfConverter::CheckCodeSpellings() const {
                                 "in names.");
   };
   for (int32_t i = 0; i < dlg_.NodeCount; ++i) {
-    const zor::dlgnode& node = *dlg_.Nodes[i];
+    const zor::TNode& node = *dlg_.Nodes[i];
     check(node.CustomCode.View(), [&] { return "The custom code of node \"" + node.Name.Str() + "\""; });
   }
   for (int32_t p = 0; p < dlg_.CustomProcCount; ++p) {
@@ -410,12 +410,12 @@ void TDdfConverter::CheckCodeSpellings() const {
     check(proc.Code.View(), [&] { return "The code of procedure \"" + proc.Name.Str() + "\""; });
   }
   for (int32_t t = 0; t < dlg_.TimedEventCount; ++t) {
-    const zor::time_event_data& event = *dlg_.TimedEvents[t];
+    const zor::TTimedEvent& event = *dlg_.TimedEvents[t];
     for (int32_t k = 0; k < event.CodeLineCount; ++k)
       check(event.Code[k]->Line.View(), [&] { return "The code of timed event \"" + event.FixedParamName.Str() + "\""; });
   }
   for (int32_t i = 0; i < dlg_.StartConditionCount; ++i) {
-    const zor::starting_condition& entry = *dlg_.StartConditions[i];
+    const zor::TStartCondition& entry = *dlg_.StartConditions[i];
     for (int32_t k = 0; k < entry.ItemCount; ++k)
       check(entry.Items[k]->SSL.View(), [&] { return "The SSL of start condition " + platform::IntToStr(i + 1); });
   }
@@ -478,7 +478,7 @@ void TDdfConverter::StartEntries() {
       defaultIndex = -1;
     }
     for (int32_t i = 0; i < dlg_.StartConditionCount; ++i) {
-      const zor::starting_condition& entry = *dlg_.StartConditions[i];
+      const zor::TStartCondition& entry = *dlg_.StartConditions[i];
       if (i == defaultIndex)
         console_ << "Skipped default startnode: " << entry.TargetNode.View() << std::endl;
       else
@@ -526,7 +526,7 @@ void TDdfConverter::TimedEvents() {
   Add("default_event=" + platform::IntToStr(dlg_.DefaultEvent) + ";");
   Add("begin");
   for (int32_t i = 0; i < dlg_.TimedEventCount; ++i) {
-    const zor::time_event_data& event = *dlg_.TimedEvents[i];
+    const zor::TTimedEvent& event = *dlg_.TimedEvents[i];
     Add("    time_event " + Name(event.FixedParamName, "Timed event name") + "=" +
         platform::IntToStr(event.EnumValue) + ";");
     if (event.IsRandomInterval)
@@ -553,7 +553,7 @@ void TDdfConverter::DialogueSection() {
   Add("end");
 }
 
-void TDdfConverter::FloatNode(const zor::floatnode& node) {
+void TDdfConverter::FloatNode(const zor::TFloatNode& node) {
   const std::string name = Name(node.Name, "Float node name");
   if (node.TextCount <= 0) {
     // DDF has no float node without texts, and an empty text would share its number with any
@@ -595,16 +595,16 @@ std::string TDdfConverter::WhatLeadsTo(std::string_view name) const {
   const std::string key = ddf::ScriptNameKey(name);
   const auto is = [&](const zor::CountedText& target) { return ddf::ScriptNameKey(target.View()) == key; };
   for (int32_t i = 0; i < dlg_.StartConditionCount; ++i) {
-    const zor::starting_condition& entry = *dlg_.StartConditions[i];
+    const zor::TStartCondition& entry = *dlg_.StartConditions[i];
     if (is(entry.TargetNode)) return "a start condition";
     for (int32_t k = 0; k < entry.ItemCount; ++k)
       if (ddf::CodeUsesName(entry.Items[k]->SSL.View(), key)) return "the code of a start condition";
   }
   for (int32_t n = 0; n < dlg_.NodeCount; ++n) {
-    const zor::dlgnode& node = *dlg_.Nodes[n];
+    const zor::TNode& node = *dlg_.Nodes[n];
     const std::string where = " of node " + node.Name.Str();
     for (int32_t o = 0; o < node.OptionCount; ++o) {
-      const zor::option& opt = *node.Options[o];
+      const zor::TOption& opt = *node.Options[o];
       if (is(opt.LinkTo)) return "an option" + where;
       for (int32_t k = 0; k < opt.ConditionCount; ++k)
         if (ddf::CodeUsesName(opt.Conditions[k]->SSLText.View(), key)) return "the condition of an option" + where;
@@ -618,14 +618,14 @@ std::string TDdfConverter::WhatLeadsTo(std::string_view name) const {
   for (int32_t p = 0; p < dlg_.CustomProcCount; ++p)
     if (ddf::CodeUsesName(dlg_.CustomProcs[p]->Code.View(), key)) return "procedure " + dlg_.CustomProcs[p]->Name.Str();
   for (int32_t t = 0; t < dlg_.TimedEventCount; ++t) {
-    const zor::time_event_data& event = *dlg_.TimedEvents[t];
+    const zor::TTimedEvent& event = *dlg_.TimedEvents[t];
     for (int32_t k = 0; k < event.CodeLineCount; ++k)
       if (ddf::CodeUsesName(event.Code[k]->Line.View(), key)) return "timed event " + event.FixedParamName.Str();
   }
   return "";
 }
 
-void TDdfConverter::DialogueNode(const zor::dlgnode& node, int32_t index) {
+void TDdfConverter::DialogueNode(const zor::TNode& node, int32_t index) {
   const std::string name = Name(node.Name, "Node name");
   if (node.Notes.Empty())
     Add("     " + name + ": ");
@@ -672,7 +672,7 @@ bool StripOpeningVariable(std::string& text) {
   return true;
 }
 
-int32_t TDdfConverter::NpcLine(const zor::dlgnode& node) {
+int32_t TDdfConverter::NpcLine(const zor::TNode& node) {
   int32_t npcStrings = 0, femaleStrings = 0;
   std::string npc = ddf::EscapeDdfSpeech(node.NPCText.View(), true, true, "The NPC text of node " + node.Name.Str(),
                                          ddf::DdfLexis, &npcStrings);
@@ -691,7 +691,7 @@ int32_t TDdfConverter::NpcLine(const zor::dlgnode& node) {
   return strings;
 }
 
-int32_t TDdfConverter::PlayerLine(const zor::option& opt) {
+int32_t TDdfConverter::PlayerLine(const zor::TOption& opt) {
   const char* reaction = opt.Reaction >= 0 && opt.Reaction <= 2 ? ReactionWords[opt.Reaction] : "NEUTRAL";
   const bool hasGender = opt.Gender == 1 || opt.Gender == 2;
   // Written piece by piece into the text: this line stands once for every option.
@@ -739,13 +739,13 @@ int32_t TDdfConverter::PlayerLine(const zor::option& opt) {
 
 }  // namespace
 
-std::string ConvertDialogToDdf(const zor::dialog& dialogue, std::ostream& console) {
+std::string ConvertDialogToDdf(const zor::TDialog& dialogue, std::ostream& console) {
   return TDdfConverter(dialogue, console).Convert();
 }
 
 std::string SkillNumberToField(int32_t skillNum) { return ddf::TDdfModel::SkillFieldWord(skillNum); }
 
-std::string StartConditionText(const zor::starting_condition& entry) {
+std::string StartConditionText(const zor::TStartCondition& entry) {
   std::string text;
   for (int32_t k = 0; k < entry.ItemCount; ++k) {
     const zor::cond_data& item = *entry.Items[k];

@@ -35,13 +35,13 @@ extern TDdfOutputSettings DdfOutputSettings;
 // or ".ddf" appended) and returns that name. The model is only read. The line about a skipped
 // default start entry, and a warning about a default start condition that names no entry, go to
 // console. Raises platform::FileError when the file cannot be written.
-std::string ConvertDialogToDdf(const zor::dialog& dialogue, std::ostream& console = std::cout);
+std::string ConvertDialogToDdf(const zor::TDialog& dialogue, std::ostream& console = std::cout);
 
 // "CHECK_FIELD_SKILL_SMALLGUNS" for 1 ... "CHECK_FIELD_SKILL_OUTDOORSMAN" for 18; empty otherwise.
 std::string SkillNumberToField(int32_t skillNum);
 
 // The condition expression of a start entry: each item's SSL in brackets, joined by " and " or
 // " or " as its Link says (other links join without a blank); empty without items.
-std::string StartConditionText(const zor::starting_condition& entry);
+std::string StartConditionText(const zor::TStartCondition& entry);
 
 }  // namespace compiler

@@ -40,7 +40,7 @@ std::string Crlf(std::string_view text) { return platform::ReplaceAll(text, "\n"
 // (a backslash is written doubled).
 const std::string J = platform::testing::Sep() == "\\" ? "\\\\" : "/";
 
-using zor::DialogBuilder;
+using DialogBuilder = zor::HeldDialogBuilder;
 
 class Converter : public ::testing::Test {
  protected:
@@ -93,7 +93,7 @@ class Converter : public ::testing::Test {
 };
 
 TEST_F(Converter, WritesTheWholeDialogue) {
-  zor::dialog& d = b.Dialog();
+  zor::TDialog& d = b.Dialog();
   d.NPCName = "Old joe";
   d.Location = "Den";
   d.Description = "A trader.\r\nGrumpy.";
@@ -109,25 +109,25 @@ TEST_F(Converter, WritesTheWholeDialogue) {
   b.Variable("rate", 3, 2).Value.SetDouble(1.5);
   b.Variable("greeting", 2, 0).Value.SetText("hi");
   b.Variable("visits", 1, 1).Value.SetInteger(-7);
-  zor::time_event_data& tick = b.TimedEvent("TIMER_TICK", 1, {"float_msg(self_obj, \"Hm\", 0);", "x := 1;"});
+  zor::TTimedEvent& tick = b.TimedEvent("TIMER_TICK", 1, {"float_msg(self_obj, \"Hm\", 0);", "x := 1;"});
   tick.IsRandomInterval = true;
   tick.IntervalMin = 10;
   tick.IntervalMax = 20;
   b.TimedEvent("TIMER_WAKE", 2, {"y := 2;"}).Interval = 30;
   b.Float("Mumble", "Said \"often\"\r\nby Joe", {"Hmm.", "Say \"what\"?"});
   b.Float("Grunt", "", {"Ugh."});
-  zor::dlgnode& n1 = b.Node("Node1", "Hello ${counter}, <PC>.|Next.", "Hi, lady.", "First\r\nnode");
+  zor::TNode& n1 = b.Node("Node1", "Hello ${counter}, <PC>.|Next.", "Hi, lady.", "First\r\nnode");
   b.SkillCheck(n1, "Sneaky", 9, -10, "Node2", "combat");
   n1.CustomCode = "set_local_var(1, 1);\r\ndisplay_msg(\"x\");\r\n";
   b.CustomProc("MyProc", "a := 1;\r\n\r\nb := 2;\r\n", 0);
   b.CustomProc("Orphan", "c := 3;\r\n", 7);
-  zor::option& o1 = b.Option(n1, "Who are \"you\"?", "Node2", 1, 0, "asks\r\n\"who\"");
+  zor::TOption& o1 = b.Option(n1, "Who are \"you\"?", "Node2", 1, 0, "asks\r\n\"who\"");
   o1.Intelligence = 6;
-  zor::option& o2 = b.Option(n1, "Bye.", "done", 2, 2);
+  zor::TOption& o2 = b.Option(n1, "Bye.", "done", 2, 2);
   b.Condition(o2, "local_var(3) >= 2", 1);
   b.Condition(o2, "dude_is_male", 0);
   b.Option(n1, "Die!", "combat", 0, 1);
-  zor::dlgnode& n2 = b.Node("Node2", "${greeting} there");
+  zor::TNode& n2 = b.Node("Node2", "${greeting} there");
   b.Option(n2, "Back.", "Node1");
 
   EXPECT_EQ(Convert(), Crlf("/*\n"
@@ -328,7 +328,7 @@ TEST_F(Converter, NpcLines) {
       {"${x}!", "${y}!", "     NPC: x+\"!\" female: y+\"!\";"},
       {"50% off", "", "     NPC: \"50% off\";"},
   };
-  zor::dlgnode& node = b.Node("A", "");
+  zor::TNode& node = b.Node("A", "");
   for (const char* name : {"name", "x", "y"}) b.Variable(name, 0, -1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.npc);
@@ -373,13 +373,13 @@ TEST_F(Converter, PlayerLines) {
       {"P", "N", 0, {{"money > 50%", 0}}, "100% sure",
        "    Player [int=4] [reaction=NEUTRAL] condition: (money > 50%): \"P\", Goto=>N notes \"100% sure\";"},
   };
-  zor::dlgnode& node = b.Node("A", "");
+  zor::TNode& node = b.Node("A", "");
   for (const char* target : {"Node2", "Done", "N", "my node"}) b.Node(target, "");
   for (const char* name : {"x", "my var"}) b.Variable(name, 0, -1);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     node.OptionCount = 0;
-    zor::option& opt = DialogBuilder::Option(node, c.text, c.link, 0, c.gender, c.notes);
+    zor::TOption& opt = DialogBuilder::Option(node, c.text, c.link, 0, c.gender, c.notes);
     for (auto& [ssl, link] : c.conditions) DialogBuilder::Condition(opt, ssl, link);
     EXPECT_EQ(LinesStarting("    Player "), std::vector<std::string>{c.line});
   }
@@ -435,7 +435,7 @@ TEST_F(Converter, StartNumbersThatPassTheRangeAreRefused) {
 }
 
 TEST_F(Converter, ReactionAndIntelligence) {
-  zor::dlgnode& node = b.Node("A", "");
+  zor::TNode& node = b.Node("A", "");
   b.Node("X", "");
   DialogBuilder::Option(node, "n", "X", 0).Intelligence = 1;
   DialogBuilder::Option(node, "g", "X", 1).Intelligence = 10;
@@ -475,7 +475,7 @@ TEST_F(Converter, StartNumbers) {
 // variable or player name closes one string and opens the next, a pipe in an NPC text too, and
 // a text that opens with a variable has no first string.
 TEST_F(Converter, NodesWithMoreTextsThanTheStepMoveTheNextNodeOn) {
-  zor::dlgnode& a = b.Node("A", "${v} one|two", "three <PC>");  // 2 + 2
+  zor::TNode& a = b.Node("A", "${v} one|two", "three <PC>");  // 2 + 2
   for (const char* text : {"o1", "o2 ${x}", "${y}", "p|q", "o3", "o4"})  // 1 + 2 + 2 + 1 + 1 + 1
     DialogBuilder::Option(a, text, "B");
   b.Node("B", "b");
@@ -503,7 +503,7 @@ TEST_F(Converter, NodesWithMoreTextsThanTheStepMoveTheNextNodeOn) {
 TEST_F(Converter, FloatNodesWithoutTexts) {
   b.Float("Idle", "", {});
   b.Float("Chat", "", {"x"});
-  zor::dlgnode& a = b.Node("A", "a");
+  zor::TNode& a = b.Node("A", "a");
   DialogBuilder::Option(a, "Bye.", "done");
   EXPECT_EQ(LinesStarting("  StartNum="), (std::vector<std::string>{"  StartNum=210;"}));
   EXPECT_EQ(LinesStarting("     StartNum="), (std::vector<std::string>{"     StartNum=220;"}));
@@ -699,7 +699,7 @@ TEST_F(Converter, ScriptTemplateAndScriptId) {
 // Header and description texts are escaped like every other DDF string: a quote or line break in
 // them cannot end the string early.
 TEST_F(Converter, HeaderTextsAreEscaped) {
-  zor::dialog& d = b.Dialog();
+  zor::TDialog& d = b.Dialog();
   d.NPCName = "Joe \"J\"";
   d.Location = "Den\r\nWest\\";
   d.Description = "Says \"hi\"\r\nloud";
@@ -766,7 +766,7 @@ TEST_F(Converter, NodeNotesAndCustomProceduresOfOtherNodes) {
 }
 
 TEST_F(Converter, TimedEventLastCodeLineHasNoComma) {
-  zor::time_event_data& event = b.TimedEvent("T", -1, {"a;", "b;", "c;"});
+  zor::TTimedEvent& event = b.TimedEvent("T", -1, {"a;", "b;", "c;"});
   event.IsRandomInterval = true;
   event.IntervalMin = 5;
   event.IntervalMax = 9;
@@ -811,7 +811,7 @@ TEST(StartConditionText, JoinsItemsByTheirLinks) {
       {{{"a", 3}, {"b", -1}}, "(a)(b)"},
   };
   for (const Case& c : cases) {
-    zor::starting_condition entry{};
+    zor::TStartCondition entry{};
     std::vector<zor::cond_data> items(c.items.size());
     for (size_t i = 0; i < c.items.size(); ++i) {
       items[i].SSL = c.items[i].first;

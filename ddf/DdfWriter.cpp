@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <string_view>
@@ -344,22 +345,67 @@ void CheckMessageTexts(std::span<const msgdata> Messages,
   }
 }
 
+namespace {
+
+// The bytes of a file on their way to its sink: lines are put straight into one buffer, which goes
+// to the sink whenever it is full, instead of being built piece by piece.
+class TFileBuffer {
+ public:
+  explicit TFileBuffer(const platform::FileSink& sink) : sink_(sink), bytes_(kSize, '\0') {}
+  // Room for count bytes at the end of what is buffered; Commit says how far they were written.
+  char* Room(size_t count) {
+    if (used_ + count > bytes_.size()) {
+      Flush();
+      if (count > bytes_.size()) bytes_.resize(count);
+    }
+    return bytes_.data() + used_;
+  }
+  void Commit(const char* end) { used_ = static_cast<size_t>(end - bytes_.data()); }
+  void Put(std::string_view text) { Commit(Copy(Room(text.size()), text)); }
+  void Flush() {
+    if (used_) sink_(std::string_view(bytes_.data(), used_));
+    used_ = 0;
+  }
+  static char* Copy(char* at, std::string_view text) {
+    if (text.empty()) return at;  // an empty view may hold no pointer at all
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+  }
+
+ private:
+  static constexpr size_t kSize = size_t{64} << 10;
+  const platform::FileSink& sink_;
+  std::string bytes_;
+  size_t used_ = 0;
+};
+
+}  // namespace
+
 void WriteMessageFile(const platform::FileSink& sink, const std::string& ScriptPath, int32_t NodeCount,
                       std::span<const msgdata> Messages) {
-  TLines out(sink);
-  out.Add("# Message file for ", EscapeMsgComment(platform::ExtractFileName(ScriptPath)), " ");
-  out.Add("# Number of nodes: ", Dec(NodeCount));
-  out.Add("");
-  char number[16];
+  TFileBuffer out(sink);
+  const auto line = [&out](std::string_view a, std::string_view b = {}, std::string_view c = {}) {
+    char* at = out.Room(a.size() + b.size() + c.size() + 2);
+    at = TFileBuffer::Copy(TFileBuffer::Copy(TFileBuffer::Copy(at, a), b), c);
+    out.Commit(TFileBuffer::Copy(at, "\r\n"));
+  };
+  line("# Message file for ", EscapeMsgComment(platform::ExtractFileName(ScriptPath)), " ");
+  line("# Number of nodes: ", Dec(NodeCount));
+  line("");
+  // "{" number "}{}{" text "}" CR LF: the number in decimal as "%d" writes it, without the
+  // formatting machinery, which cost a tenth of the run for the largest dialogues.
+  constexpr size_t kNumberRoom = 11;
   for (const msgdata& m : Messages) {
     if (!m.Comment.empty()) {
-      out.Add("");
-      out.Add("# ", EscapeMsgComment(m.Comment));
+      line("");
+      line("# ", EscapeMsgComment(m.Comment));
     }
-    // In decimal as "%d" writes it, without the formatting machinery, which cost a tenth of
-    // the run for the largest dialogues.
-    const char* end = std::to_chars(number, number + sizeof number, static_cast<int>(m.Number)).ptr;
-    out.Add("{", std::string_view(number, static_cast<size_t>(end - number)), "}{}{", m.Text, "}");
+    char* at = out.Room(m.Text.size() + kNumberRoom + 9);
+    *at++ = '{';
+    at = std::to_chars(at, at + kNumberRoom, static_cast<int>(m.Number)).ptr;
+    at = TFileBuffer::Copy(at, "}{}{");
+    at = TFileBuffer::Copy(at, m.Text);
+    out.Commit(TFileBuffer::Copy(at, "}\r\n"));
   }
   out.Flush();
 }

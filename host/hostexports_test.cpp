@@ -118,15 +118,15 @@ TEST_F(HostExportsTest, UnloadedPluginIsSkipped) {
 }
 
 TEST_F(HostExportsTest, PluginReadsBothSnapshotsInPlace) {
-  zor::dialog& d = zor::CurrentDialog;
+  zor::TDialog& d = zor::CurrentDialog;
   d.NPCName = "Harold";
   for (const char* name : {"Node001", "Node002"}) {
-    zor::dlgnode* node = zor::NewRecordAt(d.Nodes, d.NodeCount);
+    zor::TNode* node = zor::NewRecordAt(d.Nodes, d.NodeCount);
     node->Name = name;
     node->NPCText = std::string(name) + " text";
     node->Notes = "n";
     for (const char* link : {"Node002", "done"}) {
-      zor::option* option = zor::NewRecordAt(node->Options, node->OptionCount);
+      zor::TOption* option = zor::NewRecordAt(node->Options, node->OptionCount);
       option->PlayerText = "Say";
       option->LinkTo = link;
       option->Reaction = 1;
@@ -156,8 +156,10 @@ TEST_F(HostExportsTest, PluginReadsBothSnapshotsInPlace) {
     std::snprintf(buffer, sizeof buffer, "%p", p);
     return std::string(buffer);
   };
-  const std::string nodes = " nodes 2\n node " + pointer(d.Nodes[0]) + " Node001 options 2 first link Node002\n" +
-                            " node " + pointer(d.Nodes[1]) + " Node002 options 2 first link Node002\n";
+  // The host's nodes in the plug-ins' layout, which every copy shares.
+  const zor::dialog& layout = zor::PluginLayout(d);
+  const std::string nodes = " nodes 2\n node " + pointer(layout.Nodes[0]) + " Node001 options 2 first link Node002\n" +
+                            " node " + pointer(layout.Nodes[1]) + " Node002 options 2 first link Node002\n";
   std::string first = plugin.Text("TestPluginDescribeDLGNew");
   std::string second = plugin.Text("TestPluginDescribeDLGNew");
   EXPECT_NE(first, second);  // two records ...

@@ -26,7 +26,7 @@ inline constexpr const char* kStamp = "02.01.2024 03:04:05";
 
 // Empties CurrentDialog: counts 0, texts empty, the default indexes 0 (records stay allocated).
 inline void ClearCurrentDialog() {
-  zor::dialog& d = zor::CurrentDialog;
+  zor::TDialog& d = zor::CurrentDialog;
   d.FileName = d.NPCName = d.Description = d.Location = "";
   d.UnknownDesc = d.KnownDesc = d.DetailedDesc = "";
   d.DefaultEvent = d.DefaultStartCondition = 0;

@@ -142,7 +142,7 @@ void ZOR_STDCALL GetCurrentNode(uint8_t* Result) {
   ui::AtBoundary(kBoundaryCaption, [&] {
     std::string name;
     if (DialogueLoaded) {
-      const zor::dlgnode* node = zor::RecordAt(zor::CurrentDialog.Nodes, CurrentNodeIndex);
+      const zor::TNode* node = zor::RecordAt(zor::CurrentDialog.Nodes, CurrentNodeIndex);
       if (node) name = node->Name.Str();
     }
     StoreShortString(Result, name);
@@ -172,13 +172,13 @@ zor::PlayerChar* ZOR_STDCALL GetPlayer() {
 zor::dialog_oldformat* ZOR_STDCALL GetDLG() {
   LogAtBoundary("Sending dialogue to plugin...");
   zor::dialog_oldformat* dialog =
-      ui::AtBoundary(kBoundaryCaption, [] { return CopyDialogOldFormat(zor::CurrentDialog); });
+      ui::AtBoundary(kBoundaryCaption, [] { return CopyDialogOldFormat(zor::PluginLayout(zor::CurrentDialog)); });
   LogAtBoundary("Done..");
   return dialog;
 }
 
 zor::dialog* ZOR_STDCALL GetDLGNew() {
-  return ui::AtBoundary(kBoundaryCaption, [] { return zor::NewRecord(zor::CurrentDialog); });
+  return ui::AtBoundary(kBoundaryCaption, [] { return zor::NewRecord(zor::PluginLayout(zor::CurrentDialog)); });
 }
 
 void ZOR_STDCALL GetSSLPath(uint8_t* Result) {

@@ -10,9 +10,9 @@ namespace {
 using test::HostTest;
 
 // Adds a node with the given options (player text and link each) to CurrentDialog.
-zor::dlgnode* AddNode(const std::string& name, const std::vector<std::pair<std::string, std::string>>& options) {
-  zor::dialog& d = zor::CurrentDialog;
-  zor::dlgnode* node = zor::NewRecordAt(d.Nodes, d.NodeCount);
+zor::TNode* AddNode(const std::string& name, const std::vector<std::pair<std::string, std::string>>& options) {
+  zor::TDialog& d = zor::CurrentDialog;
+  zor::TNode* node = zor::NewRecordAt(d.Nodes, d.NodeCount);
   node->Name = name;
   node->NPCText = name + " says";
   node->NPCFemaleText = name + " to her";
@@ -20,7 +20,7 @@ zor::dlgnode* AddNode(const std::string& name, const std::vector<std::pair<std::
   node->IsWTG = true;
   node->CustomCode = "custom";
   for (const auto& [text, link] : options) {
-    zor::option* option = zor::NewRecordAt(node->Options, node->OptionCount);
+    zor::TOption* option = zor::NewRecordAt(node->Options, node->OptionCount);
     option->PlayerText = text;
     option->LinkTo = link;
     option->Reserved = 77;  // the old layout must not carry this over
@@ -55,7 +55,7 @@ TEST_F(ZorMainTest, OldFormatCopyOfTwoNodesWithTwoOptionsEach) {
   EXPECT_EQ(dlg->Location, "");
   ASSERT_EQ(dlg->NodeCount, 2);
   for (int i = 0; i < 2; ++i) {
-    const zor::dlgnode& source = *zor::CurrentDialog.Nodes[i];
+    const zor::TNode& source = *zor::CurrentDialog.Nodes[i];
     const zor::dlgnode_oldformat* node = dlg->Nodes[i];
     ASSERT_NE(node, nullptr);
     EXPECT_EQ(node->Name, source.Name);
@@ -64,7 +64,7 @@ TEST_F(ZorMainTest, OldFormatCopyOfTwoNodesWithTwoOptionsEach) {
     EXPECT_EQ(node->Notes, source.Notes);
     ASSERT_EQ(node->OptionCount, 2);
     for (int j = 0; j < 2; ++j) {
-      const zor::option& from = *source.Options[j];
+      const zor::TOption& from = *source.Options[j];
       const zor::option_oldformat* option = node->Options[j];
       ASSERT_NE(option, nullptr);
       EXPECT_EQ(option->PlayerText, from.PlayerText);
@@ -110,18 +110,30 @@ TEST_F(ZorMainTest, NewFormatCopiesShareTheRecords) {
   zor::dialog* first = GetDLGNew();
   zor::dialog* second = GetDLGNew();
   EXPECT_NE(first, second);
-  EXPECT_NE(first, &zor::CurrentDialog);
+  // The copies share their records, made once in the plug-ins' layout from the model's.
   for (zor::dialog* copy : {first, second}) {
     EXPECT_EQ(copy->NodeCount, 2);
-    EXPECT_EQ(copy->Nodes[0], zor::CurrentDialog.Nodes[0]);
-    EXPECT_EQ(copy->Nodes[1], zor::CurrentDialog.Nodes[1]);
+    ASSERT_NE(copy->Nodes[0], nullptr);
+    EXPECT_EQ(copy->Nodes[0], first->Nodes[0]);
+    EXPECT_EQ(copy->Nodes[1], first->Nodes[1]);
+    EXPECT_EQ(copy->Nodes[1]->Name.Data(), zor::CurrentDialog.Nodes[1]->Name.Data());
+    EXPECT_EQ(copy->Nodes[0]->Options[1]->LinkTo.Data(), zor::CurrentDialog.Nodes[0]->Options[1]->LinkTo.Data());
+    EXPECT_EQ(copy->Nodes[0]->OptionCount, 2);
     EXPECT_EQ(copy->CustomProcCount, 1);
     EXPECT_EQ(copy->CustomProcs[0], proc);
     EXPECT_EQ(copy->DefaultEvent, 3);
     EXPECT_EQ(copy->DefaultStartCondition, -1);
     EXPECT_EQ(copy->NPCName.Data(), zor::CurrentDialog.NPCName.Data());
   }
-  EXPECT_EQ(zor::CurrentDialog.NPCName.RefCount(), 3);
+  // The model, the plug-ins' layout of it and the two copies.
+  EXPECT_EQ(zor::CurrentDialog.NPCName.RefCount(), 4);
+  // A node added later is in the next copy, and the earlier ones keep theirs.
+  zor::dlgnode* kept = first->Nodes[0];
+  AddNode("Node003", {});
+  zor::dialog* third = GetDLGNew();
+  EXPECT_EQ(third->NodeCount, 3);
+  EXPECT_EQ(third->Nodes[0], kept);
+  EXPECT_EQ(third->Nodes[2]->Name, "Node003");
 }
 
 TEST_F(ZorMainTest, LengthPrefixedResultsAreCutTo255) {

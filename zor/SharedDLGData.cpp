@@ -39,7 +39,7 @@ char* CountedText::Allocate(std::string_view text) {
 
 void PrintTo(const CountedText& text, std::ostream* os) { *os << '"' << text.View() << '"'; }
 
-dialog CurrentDialog;
+TDialog CurrentDialog;
 PlayerChar* CurrentPlayer = nullptr;
 
 namespace detail {
@@ -101,21 +101,163 @@ void KeepRecord(void* record, void (*destroy)(void*)) { Store().Keep(record, des
 
 }  // namespace detail
 
+namespace {
+
+// The plug-ins' copy of each model record that holds tables, by the model record's address, one
+// map per kind. The copies are records of the store, so they go when the model's records go.
+template <class Fixed>
+std::unordered_map<const void*, Fixed*>& PluginCopies() {
+  static std::unordered_map<const void*, Fixed*> copies;
+  return copies;
+}
+
+template <class Fixed, class Held>
+Fixed& PluginCopyOf(const Held& held) {
+  Fixed*& copy = PluginCopies<Fixed>()[&held];
+  if (!copy) copy = NewRecord<Fixed>();
+  return *copy;
+}
+
+// A record without tables has one layout: the plug-ins read the model's own.
+condition* PluginRecord(condition& record) { return &record; }
+skillcheck* PluginRecord(skillcheck& record) { return &record; }
+action* PluginRecord(action& record) { return &record; }
+cond_data* PluginRecord(cond_data& record) { return &record; }
+custom_proc* PluginRecord(custom_proc& record) { return &record; }
+TVariable* PluginRecord(TVariable& record) { return &record; }
+option* PluginRecord(const TOption& held);
+dlgnode* PluginRecord(const TNode& held);
+floatnode* PluginRecord(const TFloatNode& held);
+time_event_data* PluginRecord(const TTimedEvent& held);
+starting_condition* PluginRecord(const TStartCondition& held);
+
+// Entries 0 to count-1 in the plug-ins' layout; the rest of the fixed table null.
+template <class F, class H, std::size_t N>
+void FillTable(F* (&to)[N], const HeldTable<H*, N>& from, int32_t count) {
+  const int32_t used = UsedEntries(from, count);
+  for (int32_t i = 0; i < used; ++i) to[i] = from[i] ? PluginRecord(*from[i]) : nullptr;
+  std::fill(to + used, to + N, nullptr);
+}
+
+option* PluginRecord(const TOption& held) {
+  option& copy = PluginCopyOf<option>(held);
+  copy.PlayerText = held.PlayerText;
+  copy.LinkTo = held.LinkTo;
+  copy.Reserved = held.Reserved;
+  copy.LinkIsCustomProc = held.LinkIsCustomProc;
+  copy.LinkIsSkillCheck = held.LinkIsSkillCheck;
+  copy.Reaction = held.Reaction;
+  copy.Gender = held.Gender;
+  copy.Intelligence = held.Intelligence;
+  copy.Notes = held.Notes;
+  FillTable(copy.Conditions, held.Conditions, held.ConditionCount);
+  copy.ConditionCount = held.ConditionCount;
+  return &copy;
+}
+
+dlgnode* PluginRecord(const TNode& held) {
+  dlgnode& copy = PluginCopyOf<dlgnode>(held);
+  copy.IsWTG = held.IsWTG;
+  copy.CustomCode = held.CustomCode;
+  FillTable(copy.SkillChecks, held.SkillChecks, held.SkillCheckCount);
+  copy.SkillCheckCount = held.SkillCheckCount;
+  copy.Name = held.Name;
+  copy.NPCText = held.NPCText;
+  copy.NPCFemaleText = held.NPCFemaleText;
+  copy.Notes = held.Notes;
+  copy.Reserved = held.Reserved;
+  FillTable(copy.Options, held.Options, held.OptionCount);
+  copy.OptionCount = held.OptionCount;
+  return &copy;
+}
+
+floatnode* PluginRecord(const TFloatNode& held) {
+  floatnode& copy = PluginCopyOf<floatnode>(held);
+  copy.Name = held.Name;
+  copy.Notes = held.Notes;
+  for (std::size_t i = 0; i < static_cast<std::size_t>(MaxFloatTexts); ++i) copy.Texts[i] = held.Texts[i];
+  copy.TextCount = held.TextCount;
+  return &copy;
+}
+
+time_event_data* PluginRecord(const TTimedEvent& held) {
+  time_event_data& copy = PluginCopyOf<time_event_data>(held);
+  copy.FixedParamName = held.FixedParamName;
+  copy.EnumValue = held.EnumValue;
+  FillTable(copy.Code, held.Code, held.CodeLineCount);
+  copy.CodeLineCount = held.CodeLineCount;
+  copy.IsRandomInterval = held.IsRandomInterval;
+  copy.IntervalMin = held.IntervalMin;
+  copy.IntervalMax = held.IntervalMax;
+  copy.Interval = held.Interval;
+  return &copy;
+}
+
+starting_condition* PluginRecord(const TStartCondition& held) {
+  starting_condition& copy = PluginCopyOf<starting_condition>(held);
+  FillTable(copy.Items, held.Items, held.ItemCount);
+  copy.ItemCount = held.ItemCount;
+  copy.TargetNode = held.TargetNode;
+  return &copy;
+}
+
+}  // namespace
+
+const dialog& PluginLayout(const TDialog& held) {
+  dialog& copy = PluginCopyOf<dialog>(held);
+  copy.FileName = held.FileName;
+  copy.NPCName = held.NPCName;
+  copy.Description = held.Description;
+  copy.Location = held.Location;
+  copy.UnknownDesc = held.UnknownDesc;
+  copy.KnownDesc = held.KnownDesc;
+  copy.DetailedDesc = held.DetailedDesc;
+  copy.DefaultEvent = held.DefaultEvent;
+  FillTable(copy.StartConditions, held.StartConditions, held.StartConditionCount);
+  copy.StartConditionCount = held.StartConditionCount;
+  copy.DefaultStartCondition = held.DefaultStartCondition;
+  FillTable(copy.CustomProcs, held.CustomProcs, held.CustomProcCount);
+  copy.CustomProcCount = held.CustomProcCount;
+  FillTable(copy.TimedEvents, held.TimedEvents, held.TimedEventCount);
+  copy.TimedEventCount = held.TimedEventCount;
+  FillTable(copy.FloatNodes, held.FloatNodes, held.FloatNodeCount);
+  copy.FloatNodeCount = held.FloatNodeCount;
+  FillTable(copy.Nodes, held.Nodes, held.NodeCount);
+  copy.NodeCount = held.NodeCount;
+  FillTable(copy.Variables, held.Variables, held.VariableCount);
+  copy.VariableCount = held.VariableCount;
+  return copy;
+}
+
 void ReleaseRecords() {
-  CurrentDialog = dialog();
+  CurrentDialog = TDialog();
+  PluginCopies<dialog>().clear();
+  PluginCopies<dlgnode>().clear();
+  PluginCopies<option>().clear();
+  PluginCopies<floatnode>().clear();
+  PluginCopies<time_event_data>().clear();
+  PluginCopies<starting_condition>().clear();
   detail::Store().Release();
 }
 
 size_t RecordCount() { return detail::Store().Count(); }
 
-int32_t FindNodeIndex(const dialog& dlg, std::string_view name) {
+namespace {
+
+template <class Dialog>
+int32_t NodeIndexIn(const Dialog& dlg, std::string_view name) {
   const int32_t used = UsedEntries(dlg.Nodes, dlg.NodeCount);
   for (int32_t i = 0; i < used; ++i) {
-    const dlgnode* node = dlg.Nodes[i];
+    const auto* node = dlg.Nodes[i];
     if (node && node->Name == name) return i;
   }
   return -1;
 }
+
+}  // namespace
+
+int32_t FindNodeIndex(const dialog& dlg, std::string_view name) { return NodeIndexIn(dlg, name); }
+int32_t FindNodeIndex(const TDialog& dlg, std::string_view name) { return NodeIndexIn(dlg, name); }
 
 int32_t FindNodeIndex(std::string_view name) { return FindNodeIndex(CurrentDialog, name); }
 

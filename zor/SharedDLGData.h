@@ -1,18 +1,23 @@
 #pragma once
 // The dialogue model: one ZOR dialogue in memory, shared by the host and its plug-ins.
 //
-// Plug-ins read these records in place, by position, so every record here is a standard-layout
-// struct whose 32-bit layout is fixed byte for byte (checked at the end of this header when
-// sizeof(void*) == 4). A text field is a pointer-sized handle to a counted text; a table is a fixed
-// array of record pointers followed by its count. Records are allocated one by one as the reader
-// meets them and stay allocated until the process ends.
+// Plug-ins read the records in place, by position, so the records they are handed are
+// standard-layout structs whose 32-bit layout is fixed byte for byte (checked at the end of this
+// header when sizeof(void*) == 4). A text field is a pointer-sized handle to a counted text; a table
+// is a fixed array of record pointers followed by its count. The model itself keeps the same
+// records with tables that hold only what was stored in them (TDialog, TNode, TOption, ...); the
+// plug-ins' layout is made from them when a plug-in asks (PluginLayout). Records are allocated one
+// by one as the reader meets them and stay allocated until the process ends.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <vector>
 
 namespace zor {
 
@@ -199,8 +204,60 @@ struct skillcheck {
   CountedText FailureNode;
 };
 
+// ---------------------------------------------------------------------------------------------
+// Tables. The records that hold tables come in two layouts made from one field list:
+// - the plug-ins' layout (FixedTables): a table is a fixed array of N record pointers (or N texts
+//   held inline), as plug-ins read it by position;
+// - the model's own (HeldTables): a table holds as many entries as were stored in it, at most N,
+//   so that a record costs what it holds (an option with no conditions holds no room for 65).
+// The count of a table is a field of its record in both.
+
+// The entries stored so far, at most N. Reading an entry that was never stored gives null (or the
+// empty text); writing one makes the entries up to it.
+template <class E, std::size_t N>
+class HeldTable {
+ public:
+  static constexpr std::size_t Capacity = N;
+  E& operator[](std::size_t index) {
+    if (index >= entries_.size()) Make(index);
+    return entries_[index];
+  }
+  const E& operator[](std::size_t index) const noexcept {
+    return index < entries_.size() ? entries_[index] : Unstored();
+  }
+  // How many entries were made: every index below is stored, null or not.
+  std::size_t Made() const noexcept { return entries_.size(); }
+
+ private:
+  void Make(std::size_t index) {
+    if (index >= N) throw std::out_of_range("table entry beyond its capacity");
+    if (entries_.capacity() <= index) entries_.reserve(std::min(N, std::max<std::size_t>(index + 1, 2 * entries_.capacity())));
+    entries_.resize(index + 1);
+  }
+  static const E& Unstored() noexcept {
+    static const E unstored{};
+    return unstored;
+  }
+  std::vector<E> entries_;
+};
+
+struct FixedTables {
+  template <class T, std::size_t N>
+  using Records = T* [N];
+  template <std::size_t N>
+  using Texts = CountedText[N];
+};
+
+struct HeldTables {
+  template <class T, std::size_t N>
+  using Records = HeldTable<T*, N>;
+  template <std::size_t N>
+  using Texts = HeldTable<CountedText, N>;
+};
+
 // A player option.
-struct option {
+template <class L>
+struct basic_option {
   CountedText PlayerText;
   CountedText LinkTo;  // node, skill check or custom procedure name
   int32_t Reserved;    // never written or read
@@ -210,30 +267,32 @@ struct option {
   int32_t Gender;        // 0 any, 1 male, 2 female
   int32_t Intelligence;  // required intelligence
   CountedText Notes;
-  condition* Conditions[MaxConditions];
+  typename L::template Records<condition, MaxConditions> Conditions;
   int32_t ConditionCount;
 };
 
 // A dialogue node.
-struct dlgnode {
+template <class L>
+struct basic_dlgnode {
   bool IsWTG;
   CountedText CustomCode;  // the node's custom code strings joined without separator
-  skillcheck* SkillChecks[MaxSkillChecks];
+  typename L::template Records<skillcheck, MaxSkillChecks> SkillChecks;
   int32_t SkillCheckCount;
   CountedText Name;  // key of FindNodeIndex
   CountedText NPCText;
   CountedText NPCFemaleText;
   CountedText Notes;
   uint8_t Reserved;  // 0 at creation, read by nobody
-  option* Options[MaxOptions];
+  typename L::template Records<basic_option<L>, MaxOptions> Options;
   int32_t OptionCount;  // while an option is read, also its index
 };
 
 // A float node: lines of which one is floated at random.
-struct floatnode {
+template <class L>
+struct basic_floatnode {
   CountedText Name;
   CountedText Notes;
-  CountedText Texts[MaxFloatTexts];  // entries from TextCount on are empty
+  typename L::template Texts<MaxFloatTexts> Texts;  // entries from TextCount on are empty
   int32_t TextCount;
 };
 
@@ -243,10 +302,11 @@ struct action {
 };
 
 // A timed event.
-struct time_event_data {
+template <class L>
+struct basic_time_event_data {
   CountedText FixedParamName;
   int32_t EnumValue;
-  action* Code[MaxEventCodeLines];
+  typename L::template Records<action, MaxEventCodeLines> Code;
   int32_t CodeLineCount;
   bool IsRandomInterval;  // true: drawn between IntervalMin and IntervalMax; false: Interval
   int32_t IntervalMin;
@@ -274,8 +334,9 @@ struct cond_data {
 };
 
 // A start condition: the dialogue starts at TargetNode when its items hold.
-struct starting_condition {
-  cond_data* Items[MaxCondItems];
+template <class L>
+struct basic_starting_condition {
+  typename L::template Records<cond_data, MaxCondItems> Items;
   int32_t ItemCount;
   CountedText TargetNode;
 };
@@ -288,7 +349,8 @@ struct custom_proc {
 };
 
 // The whole dialogue.
-struct dialog {
+template <class L>
+struct basic_dialog {
   CountedText FileName;
   CountedText NPCName;
   CountedText Description;
@@ -297,20 +359,36 @@ struct dialog {
   CountedText KnownDesc;
   CountedText DetailedDesc;
   int32_t DefaultEvent;
-  starting_condition* StartConditions[MaxStartConditions];
+  typename L::template Records<basic_starting_condition<L>, MaxStartConditions> StartConditions;
   int32_t StartConditionCount;
   int32_t DefaultStartCondition;  // -1 none
-  custom_proc* CustomProcs[MaxCustomProcs];
+  typename L::template Records<custom_proc, MaxCustomProcs> CustomProcs;
   int32_t CustomProcCount;
-  time_event_data* TimedEvents[MaxTimedEvents];
+  typename L::template Records<basic_time_event_data<L>, MaxTimedEvents> TimedEvents;
   int32_t TimedEventCount;
-  floatnode* FloatNodes[MaxFloatNodes];
+  typename L::template Records<basic_floatnode<L>, MaxFloatNodes> FloatNodes;
   int32_t FloatNodeCount;
-  dlgnode* Nodes[MaxNodes];
+  typename L::template Records<basic_dlgnode<L>, MaxNodes> Nodes;
   int32_t NodeCount;  // while a node is read, also its index
-  TVariable* Variables[MaxVariables];
+  typename L::template Records<TVariable, MaxVariables> Variables;
   int32_t VariableCount;
 };
+
+// The records as plug-ins read them.
+using option = basic_option<FixedTables>;
+using dlgnode = basic_dlgnode<FixedTables>;
+using floatnode = basic_floatnode<FixedTables>;
+using time_event_data = basic_time_event_data<FixedTables>;
+using starting_condition = basic_starting_condition<FixedTables>;
+using dialog = basic_dialog<FixedTables>;
+
+// The records of the model, which the reader fills and the converter reads.
+using TOption = basic_option<HeldTables>;
+using TNode = basic_dlgnode<HeldTables>;
+using TFloatNode = basic_floatnode<HeldTables>;
+using TTimedEvent = basic_time_event_data<HeldTables>;
+using TStartCondition = basic_starting_condition<HeldTables>;
+using TDialog = basic_dialog<HeldTables>;
 
 // The editor's player character.
 struct _skill {
@@ -360,7 +438,7 @@ struct dialog_oldformat {
 // Globals of the model.
 
 // The one dialogue of the process; all empty and 0 at program start.
-extern dialog CurrentDialog;
+extern TDialog CurrentDialog;
 // The editor's player character; null in zormake.
 extern PlayerChar* CurrentPlayer;
 
@@ -375,6 +453,14 @@ size_t RecordCount();
 int32_t FindNodeIndex(std::string_view name);
 // The same over any dialogue, such as a plug-in's snapshot.
 int32_t FindNodeIndex(const dialog& dlg, std::string_view name);
+int32_t FindNodeIndex(const TDialog& dlg, std::string_view name);
+
+// The dialogue in the plug-ins' layout, made from the model's records: a dialog whose tables
+// point at records of that layout. Each record of the model has one such copy, made when it is
+// first asked for and brought up to date by every call, so that all the copies handed out share
+// their records as plug-ins expect; records without tables (conditions, skill checks, variables,
+// ...) are the model's own. The copies live as long as the model's records.
+const dialog& PluginLayout(const TDialog& dlg);
 // True when a counted custom procedure of CurrentDialog has exactly this Name.
 bool CustomProcExists(std::string_view name);
 
@@ -464,6 +550,49 @@ template <std::size_t N>
 bool AppendText(CountedText (&texts)[N], int32_t& count, std::string_view text) {
   if (count < 0 || static_cast<std::size_t>(count) >= N) return false;
   texts[count] = text;
+  ++count;
+  return true;
+}
+
+// The same helpers over the model's tables.
+template <class T, std::size_t N>
+int32_t UsedEntries(const HeldTable<T*, N>& table, int32_t count) noexcept {
+  if (count < 0) return 0;
+  return std::min<int32_t>(count, static_cast<int32_t>(table.Made()));
+}
+
+template <class T, std::size_t N>
+T* RecordAt(const HeldTable<T*, N>& table, int32_t index) noexcept {
+  return index >= 0 ? table[static_cast<std::size_t>(index)] : nullptr;
+}
+
+template <class T, std::size_t N>
+T* NewRecordAt(HeldTable<T*, N>& table, int32_t count) {
+  if (count < 0 || static_cast<std::size_t>(count) >= N) return nullptr;
+  T*& entry = table[static_cast<std::size_t>(count)];
+  entry = NewRecord<T>();
+  return entry;
+}
+
+template <class T, std::size_t N>
+bool CountRecord(const HeldTable<T*, N>&, int32_t& count) noexcept {
+  if (count < 0 || static_cast<std::size_t>(count) >= N) return false;
+  ++count;
+  return true;
+}
+
+template <class T, std::size_t N>
+bool AppendRecord(HeldTable<T*, N>& table, int32_t& count, T* record) {
+  if (count < 0 || static_cast<std::size_t>(count) >= N) return false;
+  table[static_cast<std::size_t>(count)] = record;
+  ++count;
+  return true;
+}
+
+template <std::size_t N>
+bool AppendText(HeldTable<CountedText, N>& texts, int32_t& count, std::string_view text) {
+  if (count < 0 || static_cast<std::size_t>(count) >= N) return false;
+  texts[static_cast<std::size_t>(count)] = text;
   ++count;
   return true;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 
 namespace zor {
 namespace {
@@ -180,8 +181,15 @@ TEST(Records, CopyOfADialogueSharesItsRecords) {
   EXPECT_EQ(copy->NPCName.Data(), source.NPCName.Data());
 }
 
-TEST(Tables, RefuseToGrowPastTheirCapacity) {
-  dlgnode* node = NewRecord<dlgnode>();
+// The tables of both layouts keep the same rules.
+template <class L>
+class Tables : public ::testing::Test {};
+using Layouts = ::testing::Types<FixedTables, HeldTables>;
+TYPED_TEST_SUITE(Tables, Layouts);
+
+TYPED_TEST(Tables, RefuseToGrowPastTheirCapacity) {
+  using node_t = basic_dlgnode<TypeParam>;
+  node_t* node = NewRecord<node_t>();
   for (int32_t i = 0; i < MaxSkillChecks; ++i)
     ASSERT_TRUE(AppendRecord(node->SkillChecks, node->SkillCheckCount, NewRecord<skillcheck>()));
   EXPECT_FALSE(AppendRecord(node->SkillChecks, node->SkillCheckCount, NewRecord<skillcheck>()));
@@ -193,29 +201,183 @@ TEST(Tables, RefuseToGrowPastTheirCapacity) {
   EXPECT_EQ(RecordAt(node->SkillChecks, -1), nullptr);
 
   // The reader's way: fill the slot at the count, count it at the end.
-  dlgnode* other = NewRecord<dlgnode>();
+  node_t* other = NewRecord<node_t>();
   skillcheck* check = NewRecordAt(other->SkillChecks, other->SkillCheckCount);
   ASSERT_NE(check, nullptr);
   EXPECT_EQ(other->SkillChecks[0], check);
   EXPECT_EQ(other->SkillCheckCount, 0);
   EXPECT_TRUE(CountRecord(other->SkillChecks, other->SkillCheckCount));
   EXPECT_EQ(other->SkillCheckCount, 1);
+  EXPECT_EQ(RecordAt(other->SkillChecks, 1), nullptr);
 }
 
-TEST(Tables, InlineTextsRefusePastTheirCapacity) {
-  floatnode* node = NewRecord<floatnode>();
+TYPED_TEST(Tables, InlineTextsRefusePastTheirCapacity) {
+  using float_t = basic_floatnode<TypeParam>;
+  float_t* node = NewRecord<float_t>();
   for (int32_t i = 0; i < MaxFloatTexts; ++i) ASSERT_TRUE(AppendText(node->Texts, node->TextCount, "line"));
   EXPECT_FALSE(AppendText(node->Texts, node->TextCount, "one too many"));
   EXPECT_EQ(node->TextCount, MaxFloatTexts);
   EXPECT_EQ(node->Texts[MaxFloatTexts - 1], "line");
 }
 
+TEST(Tables, TheModelsTablesHoldOnlyWhatWasStored) {
+  // An option of the plug-ins' layout holds room for 65 conditions; the model's for none until one
+  // is stored, so a dialogue of many options costs what its options hold.
+  EXPECT_LT(sizeof(TOption) * 4, sizeof(option));
+  EXPECT_LT(sizeof(TNode) * 30, sizeof(dlgnode));
+  EXPECT_LT(sizeof(TFloatNode) * 20, sizeof(floatnode));
+  const TOption* opt = NewRecord<TOption>();
+  EXPECT_EQ(opt->Conditions.Made(), 0u);
+  EXPECT_EQ(opt->Conditions[64], nullptr);  // reading an entry never stored makes none
+  EXPECT_EQ(opt->Conditions.Made(), 0u);
+  const TFloatNode* floats = NewRecord<TFloatNode>();
+  EXPECT_TRUE(floats->Texts[256].Empty());
+}
+
+// The plug-ins' copy of a dialogue of the model: every field of every record that holds a table,
+// the records without tables shared, one copy of each record however often it is asked for.
+TEST(PluginLayout, CopiesEveryFieldAndSharesTheRestOfTheRecords) {
+  TDialog held{};
+  held.FileName = "f.zor";
+  held.NPCName = "Vic";
+  held.Description = "d";
+  held.Location = "l";
+  held.UnknownDesc = "u";
+  held.KnownDesc = "k";
+  held.DetailedDesc = "dd";
+  held.DefaultEvent = 2;
+  held.DefaultStartCondition = -1;
+  TNode* node = NewRecordAt(held.Nodes, held.NodeCount);
+  ASSERT_TRUE(CountRecord(held.Nodes, held.NodeCount));
+  node->IsWTG = true;
+  node->CustomCode = "cc";
+  node->Name = "Start";
+  node->NPCText = "npc";
+  node->NPCFemaleText = "fem";
+  node->Notes = "notes";
+  node->Reserved = 7;
+  skillcheck* check = NewRecord<skillcheck>();
+  ASSERT_TRUE(AppendRecord(node->SkillChecks, node->SkillCheckCount, check));
+  TOption* opt = NewRecordAt(node->Options, node->OptionCount);
+  ASSERT_TRUE(CountRecord(node->Options, node->OptionCount));
+  opt->PlayerText = "p";
+  opt->LinkTo = "Start";
+  opt->Reserved = 5;
+  opt->LinkIsCustomProc = true;
+  opt->LinkIsSkillCheck = true;
+  opt->Reaction = 2;
+  opt->Gender = 1;
+  opt->Intelligence = 6;
+  opt->Notes = "on";
+  condition* cond = NewRecord<condition>();
+  ASSERT_TRUE(AppendRecord(opt->Conditions, opt->ConditionCount, cond));
+  TFloatNode* floats = NewRecordAt(held.FloatNodes, held.FloatNodeCount);
+  ASSERT_TRUE(CountRecord(held.FloatNodes, held.FloatNodeCount));
+  floats->Name = "F";
+  floats->Notes = "fn";
+  ASSERT_TRUE(AppendText(floats->Texts, floats->TextCount, "t1"));
+  TTimedEvent* event = NewRecordAt(held.TimedEvents, held.TimedEventCount);
+  ASSERT_TRUE(CountRecord(held.TimedEvents, held.TimedEventCount));
+  event->FixedParamName = "E";
+  event->EnumValue = 3;
+  action* line = NewRecord<action>();
+  ASSERT_TRUE(AppendRecord(event->Code, event->CodeLineCount, line));
+  event->IsRandomInterval = true;
+  event->IntervalMin = 4;
+  event->IntervalMax = 9;
+  event->Interval = 11;
+  TStartCondition* start = NewRecordAt(held.StartConditions, held.StartConditionCount);
+  ASSERT_TRUE(CountRecord(held.StartConditions, held.StartConditionCount));
+  start->TargetNode = "Start";
+  cond_data* item = NewRecord<cond_data>();
+  ASSERT_TRUE(AppendRecord(start->Items, start->ItemCount, item));
+  custom_proc* proc = NewRecord<custom_proc>();
+  ASSERT_TRUE(AppendRecord(held.CustomProcs, held.CustomProcCount, proc));
+  TVariable* var = NewRecord<TVariable>();
+  ASSERT_TRUE(AppendRecord(held.Variables, held.VariableCount, var));
+
+  const dialog& copy = PluginLayout(held);
+  for (const auto& [a, b] : {std::pair{&copy.FileName, &held.FileName}, {&copy.NPCName, &held.NPCName},
+                             {&copy.Description, &held.Description}, {&copy.Location, &held.Location},
+                             {&copy.UnknownDesc, &held.UnknownDesc}, {&copy.KnownDesc, &held.KnownDesc},
+                             {&copy.DetailedDesc, &held.DetailedDesc}})
+    EXPECT_EQ(a->Data(), b->Data());  // texts are shared, never copied
+  EXPECT_EQ(copy.DefaultEvent, 2);
+  EXPECT_EQ(copy.DefaultStartCondition, -1);
+  ASSERT_EQ(copy.NodeCount, 1);
+  EXPECT_EQ(copy.Nodes[1], nullptr);
+  const dlgnode& n = *copy.Nodes[0];
+  EXPECT_TRUE(n.IsWTG);
+  EXPECT_EQ(n.CustomCode, "cc");
+  EXPECT_EQ(n.Name, "Start");
+  EXPECT_EQ(n.NPCText, "npc");
+  EXPECT_EQ(n.NPCFemaleText, "fem");
+  EXPECT_EQ(n.Notes, "notes");
+  EXPECT_EQ(n.Reserved, 7);
+  ASSERT_EQ(n.SkillCheckCount, 1);
+  EXPECT_EQ(n.SkillChecks[0], check);
+  ASSERT_EQ(n.OptionCount, 1);
+  const option& o = *n.Options[0];
+  EXPECT_EQ(o.PlayerText, "p");
+  EXPECT_EQ(o.LinkTo, "Start");
+  EXPECT_EQ(o.Reserved, 5);
+  EXPECT_TRUE(o.LinkIsCustomProc);
+  EXPECT_TRUE(o.LinkIsSkillCheck);
+  EXPECT_EQ(o.Reaction, 2);
+  EXPECT_EQ(o.Gender, 1);
+  EXPECT_EQ(o.Intelligence, 6);
+  EXPECT_EQ(o.Notes, "on");
+  ASSERT_EQ(o.ConditionCount, 1);
+  EXPECT_EQ(o.Conditions[0], cond);
+  EXPECT_EQ(o.Conditions[1], nullptr);
+  ASSERT_EQ(copy.FloatNodeCount, 1);
+  EXPECT_EQ(copy.FloatNodes[0]->Name, "F");
+  EXPECT_EQ(copy.FloatNodes[0]->Notes, "fn");
+  EXPECT_EQ(copy.FloatNodes[0]->TextCount, 1);
+  EXPECT_EQ(copy.FloatNodes[0]->Texts[0], "t1");
+  EXPECT_TRUE(copy.FloatNodes[0]->Texts[1].Empty());
+  ASSERT_EQ(copy.TimedEventCount, 1);
+  const time_event_data& e = *copy.TimedEvents[0];
+  EXPECT_EQ(e.FixedParamName, "E");
+  EXPECT_EQ(e.EnumValue, 3);
+  ASSERT_EQ(e.CodeLineCount, 1);
+  EXPECT_EQ(e.Code[0], line);
+  EXPECT_TRUE(e.IsRandomInterval);
+  EXPECT_EQ(e.IntervalMin, 4);
+  EXPECT_EQ(e.IntervalMax, 9);
+  EXPECT_EQ(e.Interval, 11);
+  ASSERT_EQ(copy.StartConditionCount, 1);
+  EXPECT_EQ(copy.StartConditions[0]->TargetNode, "Start");
+  ASSERT_EQ(copy.StartConditions[0]->ItemCount, 1);
+  EXPECT_EQ(copy.StartConditions[0]->Items[0], item);
+  ASSERT_EQ(copy.CustomProcCount, 1);
+  EXPECT_EQ(copy.CustomProcs[0], proc);
+  ASSERT_EQ(copy.VariableCount, 1);
+  EXPECT_EQ(copy.Variables[0], var);
+
+  // Asked again after a change: the same records, brought up to date.
+  node->Name = "Renamed";
+  opt->ConditionCount = 0;
+  held.NodeCount = 0;
+  const dialog& again = PluginLayout(held);
+  EXPECT_EQ(&again, &copy);
+  EXPECT_EQ(again.NodeCount, 0);
+  EXPECT_EQ(again.Nodes[0], nullptr);
+  held.NodeCount = 1;
+  const dialog& third = PluginLayout(held);
+  ASSERT_EQ(third.Nodes[0], &n);
+  EXPECT_EQ(n.Name, "Renamed");
+  EXPECT_EQ(n.Options[0], &o);
+  EXPECT_EQ(o.ConditionCount, 0);
+  EXPECT_EQ(o.Conditions[0], nullptr);
+}
+
 class Lookups : public ::testing::Test {
  protected:
-  void SetUp() override { CurrentDialog = dialog{}; }
-  void TearDown() override { CurrentDialog = dialog{}; }
+  void SetUp() override { CurrentDialog = TDialog{}; }
+  void TearDown() override { CurrentDialog = TDialog{}; }
   static void AddNode(const char* name) {
-    dlgnode* node = NewRecord<dlgnode>();
+    TNode* node = NewRecord<TNode>();
     node->Name = name;
     ASSERT_TRUE(AppendRecord(CurrentDialog.Nodes, CurrentDialog.NodeCount, node));
   }
@@ -264,7 +426,7 @@ namespace {
 
 TEST(Records, ReleaseRecordsEmptiesTheDialogue) {
   CurrentDialog.NPCName = "Ann";
-  dlgnode* node = NewRecordAt(CurrentDialog.Nodes, CurrentDialog.NodeCount);
+  TNode* node = NewRecordAt(CurrentDialog.Nodes, CurrentDialog.NodeCount);
   ASSERT_NE(node, nullptr);
   node->Name = "Start";
   ASSERT_TRUE(CountRecord(CurrentDialog.Nodes, CurrentDialog.NodeCount));

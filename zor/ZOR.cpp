@@ -31,8 +31,8 @@ ConditionStore AddOptionCondition() {
   cond.Value = ConditionValueText;
   cond.SSLText = ConditionToSSL(cond);
 
-  dlgnode* node = RecordAt(CurrentDialog.Nodes, CurrentDialog.NodeCount);
-  option* opt = node ? RecordAt(node->Options, node->OptionCount) : nullptr;
+  TNode* node = RecordAt(CurrentDialog.Nodes, CurrentDialog.NodeCount);
+  TOption* opt = node ? RecordAt(node->Options, node->OptionCount) : nullptr;
   if (!opt) return ConditionStore::NoOption;
   if (opt->ConditionCount < 0 || opt->ConditionCount >= MaxConditions) return ConditionStore::TableFull;
   try {
@@ -207,7 +207,7 @@ void TZOR::CommaList(const std::function<void()>& item) {
 }
 
 template <class T, std::size_t N>
-T* TZOR::NewEntry(T* (&table)[N], int32_t count, int32_t code, const TSymbolPosition& at,
+T* TZOR::NewEntry(HeldTable<T*, N>& table, int32_t count, int32_t code, const TSymbolPosition& at,
                   const std::string& data) {
   if (!InSpare(&table)) {
     if (T* record = NewRecordAt(table, count)) return record;
@@ -397,7 +397,7 @@ void TZOR::Node() {
   const TSymbolPosition at = Scanner->NextSymbol;
   Expect(zkNode);
   const std::string name = ExpectString();
-  dlgnode* node = NewEntry(CurrentDialog.Nodes, CurrentDialog.NodeCount, zeTooManyNodes, at);
+  TNode* node = NewEntry(CurrentDialog.Nodes, CurrentDialog.NodeCount, zeTooManyNodes, at);
   node->SkillCheckCount = 0;
   node->Reserved = 0;
   node->CustomCode = CountedText();
@@ -449,7 +449,7 @@ void TZOR::Node() {
 // SkillCheck = "DEFINE_SKILL_CHECK" identifier "{" "SKILL_NUM" "=" integer ";"
 //              "DIFFICULTY_MODIFIER" "=" integer ";" "ONSUCCESS" "=>" identifier ";"
 //              "ONFAILURE" "=>" identifier ";" "}".
-void TZOR::SkillCheck(dlgnode& node) {
+void TZOR::SkillCheck(TNode& node) {
   const TSymbolPosition at = Scanner->NextSymbol;
   Expect(zkDefineSkillCheck);
   Expect(zkIdentifier);
@@ -487,9 +487,9 @@ void TZOR::SkillCheck(dlgnode& node) {
 //           ["REACTION" "=" ("REACTION_BAD" | "REACTION_NEUTRAL" | "REACTION_GOOD")]
 //           ["GENDER" "=" ("FEMALE" | "MALE")] "PLAYERTEXT" string "LINKTO" string
 //           ["CONDITIONS" "{" Condition {"," Condition} "}"] "NOTES" string.
-void TZOR::Options(dlgnode& node) {
+void TZOR::Options(TNode& node) {
   const TSymbolPosition at = Scanner->NextSymbol;
-  option* opt = NewEntry(node.Options, node.OptionCount, zeTooManyOptions, at, node.Name.Str());
+  TOption* opt = NewEntry(node.Options, node.OptionCount, zeTooManyOptions, at, node.Name.Str());
   opt->LinkIsCustomProc = false;
   opt->LinkIsSkillCheck = false;
   opt->Gender = 0;
@@ -555,7 +555,7 @@ void TZOR::Options(dlgnode& node) {
 
 // Condition = identifier identifier [("==" | "!=" | "<" | ">" | ">=" | "<=") (integer | string)]
 //             ["LINK_NEXT" ("NONE" | "AND" | "OR")].
-void TZOR::Condition(const dlgnode& node) {
+void TZOR::Condition(const TNode& node) {
   const TSymbolPosition at = Scanner->NextSymbol;
   if (CheckDdfFit) CheckConditionLink(node);
   Expect(zkIdentifier);
@@ -596,14 +596,14 @@ void TZOR::Condition(const dlgnode& node) {
 
 namespace {
 
-std::string OptionConditions(const dlgnode& node, const std::string& conditions) {
+std::string OptionConditions(const TNode& node, const std::string& conditions) {
   return conditions + " of option " + std::to_string(node.OptionCount + 1) + " of node " + Quote(node.Name.View());
 }
 
 }  // namespace
 
-void TZOR::CheckConditionLink(const dlgnode& node) {
-  const option* opt = RecordAt(node.Options, node.OptionCount);
+void TZOR::CheckConditionLink(const TNode& node) {
+  const TOption* opt = RecordAt(node.Options, node.OptionCount);
   if (!opt || opt->ConditionCount <= 0 || opt->ConditionCount > MaxConditions) return;
   const condition& previous = *opt->Conditions[opt->ConditionCount - 1];
   // The DDF text writes a condition as terms joined by "and" or "or"; two terms side by side end it.
@@ -619,8 +619,8 @@ void TZOR::CheckConditionLink(const dlgnode& node) {
                          " has no LINK_NEXT and keeps NONE from before it)" + need);
 }
 
-void TZOR::CheckConditionTerm(const dlgnode& node, const TSymbolPosition& at, const TSymbolPosition& fieldAt) {
-  const option* opt = RecordAt(node.Options, node.OptionCount);
+void TZOR::CheckConditionTerm(const TNode& node, const TSymbolPosition& at, const TSymbolPosition& fieldAt) {
+  const TOption* opt = RecordAt(node.Options, node.OptionCount);
   if (!opt || opt->ConditionCount <= 0 || opt->ConditionCount > MaxConditions) return;
   const condition& cond = *opt->Conditions[opt->ConditionCount - 1];
   const std::string fault = ddf::DdfConditionTermFault(cond.SSLText.View());
@@ -678,7 +678,7 @@ void TZOR::FloatNode() {
   const TSymbolPosition at = Scanner->NextSymbol;
   Expect(zkFloatNode);
   const std::string name = ExpectString();
-  floatnode* node =
+  TFloatNode* node =
       NewEntry(CurrentDialog.FloatNodes, CurrentDialog.FloatNodeCount, zeTooManyFloatNodes, at);
   node->TextCount = 0;
   node->Name = name;
@@ -688,8 +688,8 @@ void TZOR::FloatNode() {
   if (CurrentInputSymbol == zkString) {
     CommaList([&] {
       const TSymbolPosition textAt = Scanner->NextSymbol;
-      if (!AppendText(node->Texts, node->TextCount, ExpectString()) && !InSpare(node->Texts))
-        ReportFull(node->Texts, zeTooManyFloatTexts, textAt, node->Name.Str());
+      if (!AppendText(node->Texts, node->TextCount, ExpectString()) && !InSpare(&node->Texts))
+        ReportFull(&node->Texts, zeTooManyFloatTexts, textAt, node->Name.Str());
     });
   }
   Expect(zkRBrace);
@@ -715,7 +715,7 @@ void TZOR::TimedEventsSection() {
 void TZOR::TimedEventData() {
   const TSymbolPosition at = Scanner->NextSymbol;
   Expect(zkTimeEvent);
-  time_event_data* event =
+  TTimedEvent* event =
       NewEntry(CurrentDialog.TimedEvents, CurrentDialog.TimedEventCount, zeTooManyTimedEvents, at);
   event->CodeLineCount = 0;
   Expect(zkFixedParamName);
@@ -777,7 +777,7 @@ void TZOR::StartConditionList() {
 // Cond = "COND" "TARGET_NODE" string "{" CondData {"," CondData} "}".
 void TZOR::Cond() {
   const TSymbolPosition at = Scanner->NextSymbol;
-  starting_condition* start = NewEntry(CurrentDialog.StartConditions,
+  TStartCondition* start = NewEntry(CurrentDialog.StartConditions,
                                        CurrentDialog.StartConditionCount, zeTooManyStartConditions, at);
   start->ItemCount = 0;
   itemAt_.clear();
@@ -793,7 +793,7 @@ void TZOR::Cond() {
 
 // CondData = "SSL" string "VAR_PARAM" string "EVAL" integer "VALUE_TO_CHECK" string
 //            "INI_INDEX" integer "LINK" integer.
-void TZOR::CondData(starting_condition& start) {
+void TZOR::CondData(TStartCondition& start) {
   const TSymbolPosition at = Scanner->NextSymbol;
   cond_data* item =
       NewEntry(start.Items, start.ItemCount, zeTooManyCondItems, at, start.TargetNode.Str());
@@ -818,7 +818,7 @@ void TZOR::CondData(starting_condition& start) {
   CountRecord(start.Items, start.ItemCount);
 }
 
-void TZOR::CheckStartCondition(const starting_condition& start, int32_t index) {
+void TZOR::CheckStartCondition(const TStartCondition& start, int32_t index) {
   // The default entry is written as the default case, without its condition.
   if (index == CurrentDialog.DefaultStartCondition) return;
   const std::string name =

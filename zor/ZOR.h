@@ -140,9 +140,9 @@ class TZOR : public TCocoRGrammar {
   void _variable();
   void NodeList();
   void Node();
-  void SkillCheck(dlgnode& node);
-  void Options(dlgnode& node);
-  void Condition(const dlgnode& node);
+  void SkillCheck(TNode& node);
+  void Options(TNode& node);
+  void Condition(const TNode& node);
   void CustomProc();
   void FloatNodeList();
   void FloatNode();
@@ -150,7 +150,7 @@ class TZOR : public TCocoRGrammar {
   void TimedEventData();
   void StartConditionList();
   void Cond();
-  void CondData(starting_condition& start);
+  void CondData(TStartCondition& start);
   void ExecScriptCode();
   void ScriptLine();
 
@@ -172,7 +172,7 @@ class TZOR : public TCocoRGrammar {
   // kind after ReportFull: the entry is read and dropped. The entries of a dropped entry are
   // dropped too, unreported: their owner's error stands for them.
   template <class T, std::size_t N>
-  T* NewEntry(T* (&table)[N], int32_t count, int32_t code, const TSymbolPosition& at,
+  T* NewEntry(HeldTable<T*, N>& table, int32_t count, int32_t code, const TSymbolPosition& at,
               const std::string& data = std::string());
   // Stores code at the given token when table has not been reported full in this parse: a full
   // table is reported once, at its first entry that did not fit.
@@ -185,18 +185,18 @@ class TZOR : public TCocoRGrammar {
   bool InSpare(const void* p) const;
   // The checks of CheckDdfFit. The link of the condition read last, checked when another
   // condition of its option follows; the script text of the condition just stored.
-  void CheckConditionLink(const dlgnode& node);
-  void CheckConditionTerm(const dlgnode& node, const TSymbolPosition& at, const TSymbolPosition& fieldAt);
+  void CheckConditionLink(const TNode& node);
+  void CheckConditionTerm(const TNode& node, const TSymbolPosition& at, const TSymbolPosition& fieldAt);
   // The items of the start condition just read, when it is written as a DDF start case.
-  void CheckStartCondition(const starting_condition& start, int32_t index);
+  void CheckStartCondition(const TStartCondition& start, int32_t index);
   // Stores what only the end of the file settles: the faults of the start-conditions section
   // that stands last, and the default event of the timed-events section that stands last.
   void StoreFinalFaults();
 
-  std::tuple<std::unique_ptr<TVariable>, std::unique_ptr<dlgnode>, std::unique_ptr<skillcheck>,
-             std::unique_ptr<option>, std::unique_ptr<custom_proc>, std::unique_ptr<floatnode>,
-             std::unique_ptr<time_event_data>, std::unique_ptr<action>,
-             std::unique_ptr<starting_condition>, std::unique_ptr<cond_data>>
+  std::tuple<std::unique_ptr<TVariable>, std::unique_ptr<TNode>, std::unique_ptr<skillcheck>,
+             std::unique_ptr<TOption>, std::unique_ptr<custom_proc>, std::unique_ptr<TFloatNode>,
+             std::unique_ptr<TTimedEvent>, std::unique_ptr<action>,
+             std::unique_ptr<TStartCondition>, std::unique_ptr<cond_data>>
       spares_;
   std::unordered_set<const void*> fullTables_;  // the tables reported full since they were emptied
 

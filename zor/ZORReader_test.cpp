@@ -36,7 +36,7 @@ const char kHeader[] =
 class ZorReader : public ::testing::Test {
  protected:
   void SetUp() override {
-    CurrentDialog = dialog{};
+    CurrentDialog = TDialog{};
     ConditionsIni.reset();
     DebugLogHook = [this](const std::string& text, const std::string& sender) {
       log_.push_back(sender + ": " + text);
@@ -52,7 +52,7 @@ class ZorReader : public ::testing::Test {
     DebugLogHook = nullptr;
     ScriptLinesHook = nullptr;
     ConditionsIni.reset();
-    CurrentDialog = dialog{};
+    CurrentDialog = TDialog{};
   }
 
   // Parses source (or the fixture file when source is empty and file is given); returns the
@@ -74,8 +74,8 @@ class ZorReader : public ::testing::Test {
     const TCocoError& e = reader_->Errors.at(i);
     return reader_->ErrorMessage(e.ErrorCode, e.Data);
   }
-  static const dlgnode& NodeAt(int32_t i) { return *CurrentDialog.Nodes[i]; }
-  static const option& OptionAt(int32_t node, int32_t i) { return *NodeAt(node).Options[i]; }
+  static const TNode& NodeAt(int32_t i) { return *CurrentDialog.Nodes[i]; }
+  static const TOption& OptionAt(int32_t node, int32_t i) { return *NodeAt(node).Options[i]; }
 
   std::unique_ptr<TZOR> reader_;
   bool checkDdfFit_ = false;
@@ -89,7 +89,7 @@ TEST_F(ZorReader, CompleteDialogueFillsTheWholeModel) {
   OpenConditionsIni(kTestData);
   ASSERT_EQ(Parse("", "complete.zor"), std::vector<Err>{});
   EXPECT_TRUE(reader_->Successful());
-  const dialog& d = CurrentDialog;
+  const TDialog& d = CurrentDialog;
 
   EXPECT_TRUE(d.FileName.Empty());
   EXPECT_EQ(d.NPCName, "Marta");
@@ -127,7 +127,7 @@ TEST_F(ZorReader, CompleteDialogueFillsTheWholeModel) {
   EXPECT_EQ(d.Variables[4]->Value.AsText(), "Hi \"there\"\t!");
 
   ASSERT_EQ(d.NodeCount, 2);
-  const dlgnode& start = NodeAt(0);
+  const TNode& start = NodeAt(0);
   EXPECT_EQ(start.Name, "Start");
   EXPECT_EQ(start.Notes, "first node");
   EXPECT_TRUE(start.IsWTG);
@@ -143,7 +143,7 @@ TEST_F(ZorReader, CompleteDialogueFillsTheWholeModel) {
   EXPECT_EQ(start.NPCFemaleText, "Hello, lady.");
   ASSERT_EQ(start.OptionCount, 2);
 
-  const option& talk = OptionAt(0, 0);
+  const TOption& talk = OptionAt(0, 0);
   EXPECT_EQ(talk.Intelligence, 6);
   EXPECT_TRUE(talk.LinkIsSkillCheck);
   EXPECT_FALSE(talk.LinkIsCustomProc);
@@ -170,7 +170,7 @@ TEST_F(ZorReader, CompleteDialogueFillsTheWholeModel) {
   EXPECT_EQ(global.LinkNext, 1);
   EXPECT_EQ(global.SSLText, "global_var(GVAR_X) >= 5");
 
-  const option& bye = OptionAt(0, 1);
+  const TOption& bye = OptionAt(0, 1);
   EXPECT_EQ(bye.Intelligence, 4);
   EXPECT_FALSE(bye.LinkIsSkillCheck);
   EXPECT_FALSE(bye.LinkIsCustomProc);
@@ -180,14 +180,14 @@ TEST_F(ZorReader, CompleteDialogueFillsTheWholeModel) {
   EXPECT_EQ(bye.LinkTo, "done");
   EXPECT_EQ(bye.ConditionCount, 0);
 
-  const dlgnode& won = NodeAt(1);
+  const TNode& won = NodeAt(1);
   EXPECT_EQ(won.Name, "Won");
   EXPECT_FALSE(won.IsWTG);
   EXPECT_EQ(won.SkillCheckCount, 0);
   EXPECT_TRUE(won.CustomCode.Empty());
   EXPECT_TRUE(won.NPCFemaleText.Empty());
   ASSERT_EQ(won.OptionCount, 1);
-  const option& run = OptionAt(1, 0);
+  const TOption& run = OptionAt(1, 0);
   EXPECT_TRUE(run.LinkIsCustomProc);
   EXPECT_FALSE(run.LinkIsSkillCheck);
   EXPECT_EQ(run.Reaction, 2);
@@ -220,7 +220,7 @@ TEST_F(ZorReader, CompleteDialogueFillsTheWholeModel) {
 
   EXPECT_EQ(d.DefaultEvent, 1);
   ASSERT_EQ(d.TimedEventCount, 2);
-  const time_event_data& tick = *d.TimedEvents[0];
+  const TTimedEvent& tick = *d.TimedEvents[0];
   EXPECT_EQ(tick.FixedParamName, "tick");
   EXPECT_EQ(tick.EnumValue, 1);
   EXPECT_TRUE(tick.IsRandomInterval);
@@ -229,7 +229,7 @@ TEST_F(ZorReader, CompleteDialogueFillsTheWholeModel) {
   EXPECT_EQ(tick.Interval, 0);
   ASSERT_EQ(tick.CodeLineCount, 1);
   EXPECT_EQ(tick.Code[0]->Line, "float_msg(self_obj, 1);");
-  const time_event_data& tock = *d.TimedEvents[1];
+  const TTimedEvent& tock = *d.TimedEvents[1];
   EXPECT_FALSE(tock.IsRandomInterval);
   EXPECT_EQ(tock.Interval, 30);
   EXPECT_EQ(tock.IntervalMin, 0);
@@ -238,7 +238,7 @@ TEST_F(ZorReader, CompleteDialogueFillsTheWholeModel) {
 
   EXPECT_EQ(d.DefaultStartCondition, -1);
   ASSERT_EQ(d.StartConditionCount, 1);
-  const starting_condition& sc = *d.StartConditions[0];
+  const TStartCondition& sc = *d.StartConditions[0];
   EXPECT_EQ(sc.TargetNode, "Start");
   ASSERT_EQ(sc.ItemCount, 2);
   EXPECT_EQ(sc.Items[0]->SSL, "local_var(1) == 0");
@@ -422,7 +422,7 @@ TEST_F(ZorReader, ReactionsVariableKindsAndDefaults) {
   const int32_t reactions[] = {0, 1, 2, 0};
   ASSERT_EQ(NodeAt(0).OptionCount, 4);
   for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(OptionAt(0, i).Reaction, reactions[i]) << i;
-  const option& plain = OptionAt(0, 3);
+  const TOption& plain = OptionAt(0, 3);
   EXPECT_EQ(plain.Intelligence, 4);
   EXPECT_EQ(plain.Gender, 0);
   EXPECT_FALSE(plain.LinkIsCustomProc || plain.LinkIsSkillCheck);
@@ -437,7 +437,7 @@ TEST_F(ZorReader, ConditionValuesCarryOverAcrossOptionsAndNodes) {
       "CONDITIONS { PLAYER_HAS_ITEM PID_X, CHECK_SKILL first_aid < 20 LINK_NEXT NONE,\n"
       "CHECK_MONEY dude_caps } NOTES \"\" } }";
   ASSERT_EQ(Parse(source), std::vector<Err>{});
-  const option& later = OptionAt(1, 0);
+  const TOption& later = OptionAt(1, 0);
   ASSERT_EQ(later.ConditionCount, 3);
   EXPECT_EQ(later.Conditions[0]->CheckType, 7);
   EXPECT_EQ(later.Conditions[0]->VarName, "PID_X");

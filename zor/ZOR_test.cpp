@@ -31,7 +31,7 @@ const char kTestIni[] =
 class ConditionBuilder : public ::testing::Test {
  protected:
   void SetUp() override {
-    CurrentDialog = dialog{};
+    CurrentDialog = TDialog{};
     ConditionsIni = platform::IniFile::FromText(kTestIni);
     ResetWords();
     previous_ = platform::SetMessageBoxResponder([this](const platform::MessageBoxRequest& box) {
@@ -46,7 +46,7 @@ class ConditionBuilder : public ::testing::Test {
     platform::SetMessageBoxResponder(previous_);
     ConditionsIni.reset();
     ResetWords();
-    CurrentDialog = dialog{};
+    CurrentDialog = TDialog{};
   }
   static void ResetWords() {
     ConditionCheckWord.clear();
@@ -71,8 +71,8 @@ class ConditionBuilder : public ::testing::Test {
 
   platform::MessageBoxResponder previous_;
   std::vector<platform::MessageBoxRequest> boxes_;
-  dlgnode* node_ = nullptr;
-  option* option_ = nullptr;
+  TNode* node_ = nullptr;
+  TOption* option_ = nullptr;
 };
 
 TEST_F(ConditionBuilder, ClassifiesAndBuildsEveryCheckType) {

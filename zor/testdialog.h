@@ -9,9 +9,18 @@
 
 namespace zor {
 
-class DialogBuilder {
+// L: the layout of the tables, the plug-ins' (DialogBuilder) or the model's (HeldDialogBuilder).
+template <class L>
+class BasicDialogBuilder {
  public:
-  DialogBuilder() : dlg_(NewRecord<dialog>()) { dlg_->DefaultStartCondition = 0; }
+  using dialog = basic_dialog<L>;
+  using dlgnode = basic_dlgnode<L>;
+  using option = basic_option<L>;
+  using floatnode = basic_floatnode<L>;
+  using time_event_data = basic_time_event_data<L>;
+  using starting_condition = basic_starting_condition<L>;
+
+  BasicDialogBuilder() : dlg_(NewRecord<dialog>()) { dlg_->DefaultStartCondition = 0; }
   dialog& Dialog() { return *dlg_; }
 
   dlgnode& Node(const char* name, const char* npc, const char* female = "", const char* notes = "") {
@@ -103,5 +112,8 @@ class DialogBuilder {
  private:
   dialog* dlg_;
 };
+
+using DialogBuilder = BasicDialogBuilder<FixedTables>;
+using HeldDialogBuilder = BasicDialogBuilder<HeldTables>;
 
 }  // namespace zor

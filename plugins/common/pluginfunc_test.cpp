@@ -109,7 +109,7 @@ TEST_F(PluginContractTest, HostFunctionsAreBoundByNameFromTheProgram) {
   EXPECT_EQ(pluginfunc::HostText(pluginfunc::GetProgramVer), "0.26.0-beta");
   uint8_t name[platform::kShortStringSize];
   pluginfunc::StoreShortString(name, "Node002");
-  zor::dlgnode* node = zor::NewRecordAt(zor::CurrentDialog.Nodes, zor::CurrentDialog.NodeCount);
+  zor::TNode* node = zor::NewRecordAt(zor::CurrentDialog.Nodes, zor::CurrentDialog.NodeCount);
   node->Name = "Node001";
   zor::CountRecord(zor::CurrentDialog.Nodes, zor::CurrentDialog.NodeCount);
   node = zor::NewRecordAt(zor::CurrentDialog.Nodes, zor::CurrentDialog.NodeCount);

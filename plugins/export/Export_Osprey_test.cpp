@@ -35,8 +35,8 @@ class ExportOspreyTest : public plugins::test::PluginTest {
   }
   // A guard with two nodes, as the editor holds it.
   void LoadGuard(const char* notes = "First meeting.\r\nHe is \"grumpy\".") {
-    zor::DialogBuilder d;
-    zor::dialog& dlg = d.Dialog();
+    zor::HeldDialogBuilder d;
+    zor::TDialog& dlg = d.Dialog();
     dlg.FileName = Path("dlg/guard.zor");
     dlg.NPCName = "Gate Guard";
     dlg.Description = "A tired guard.";
@@ -44,10 +44,10 @@ class ExportOspreyTest : public plugins::test::PluginTest {
     dlg.UnknownDesc = "You see a guard.";
     dlg.KnownDesc = "You see Bert.";
     dlg.DetailedDesc = "Bert, tired.";
-    zor::dlgnode& n1 = d.Node("Node001", "Halt, ${dude_name}!", "Halt, lady!", notes);
+    zor::TNode& n1 = d.Node("Node001", "Halt, ${dude_name}!", "Halt, lady!", notes);
     d.Option(n1, "A friend.", "Node002", 1, 0, "");
     d.Option(n1, "Bye.", "done", 2, 1, "100% sure");
-    zor::dlgnode& n2 = d.Node("Node002", "Pass.");
+    zor::TNode& n2 = d.Node("Node002", "Pass.");
     d.Option(n2, "Die!", "combat", 0, 2, "");
     zor::CurrentDialog = dlg;
   }

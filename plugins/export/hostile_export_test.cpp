@@ -27,26 +27,26 @@ namespace fs = std::filesystem;
 struct TSlot {
   const char* name;
   bool message;  // the text becomes a message of the ".msg" file
-  std::function<void(zor::dialog&, zor::dlgnode&, zor::option&, const char*)> set;
+  std::function<void(zor::TDialog&, zor::TNode&, zor::TOption&, const char*)> set;
 };
 
 const TSlot kSlots[] = {
-    {"NPC name", false, [](zor::dialog& d, zor::dlgnode&, zor::option&, const char* t) { d.NPCName = t; }},
-    {"location", false, [](zor::dialog& d, zor::dlgnode&, zor::option&, const char* t) { d.Location = t; }},
-    {"description", false, [](zor::dialog& d, zor::dlgnode&, zor::option&, const char* t) { d.Description = t; }},
-    {"unknown", true, [](zor::dialog& d, zor::dlgnode&, zor::option&, const char* t) { d.UnknownDesc = t; }},
-    {"known", true, [](zor::dialog& d, zor::dlgnode&, zor::option&, const char* t) { d.KnownDesc = t; }},
-    {"detailed", true, [](zor::dialog& d, zor::dlgnode&, zor::option&, const char* t) { d.DetailedDesc = t; }},
+    {"NPC name", false, [](zor::TDialog& d, zor::TNode&, zor::TOption&, const char* t) { d.NPCName = t; }},
+    {"location", false, [](zor::TDialog& d, zor::TNode&, zor::TOption&, const char* t) { d.Location = t; }},
+    {"description", false, [](zor::TDialog& d, zor::TNode&, zor::TOption&, const char* t) { d.Description = t; }},
+    {"unknown", true, [](zor::TDialog& d, zor::TNode&, zor::TOption&, const char* t) { d.UnknownDesc = t; }},
+    {"known", true, [](zor::TDialog& d, zor::TNode&, zor::TOption&, const char* t) { d.KnownDesc = t; }},
+    {"detailed", true, [](zor::TDialog& d, zor::TNode&, zor::TOption&, const char* t) { d.DetailedDesc = t; }},
     {"node name", false,
-     [](zor::dialog&, zor::dlgnode& n, zor::option& o, const char* t) {
+     [](zor::TDialog&, zor::TNode& n, zor::TOption& o, const char* t) {
        n.Name = t;
        o.LinkTo = t;
      }},
-    {"node notes", false, [](zor::dialog&, zor::dlgnode& n, zor::option&, const char* t) { n.Notes = t; }},
-    {"NPC text", true, [](zor::dialog&, zor::dlgnode& n, zor::option&, const char* t) { n.NPCText = t; }},
-    {"female text", true, [](zor::dialog&, zor::dlgnode& n, zor::option&, const char* t) { n.NPCFemaleText = t; }},
-    {"player text", true, [](zor::dialog&, zor::dlgnode&, zor::option& o, const char* t) { o.PlayerText = t; }},
-    {"option notes", false, [](zor::dialog&, zor::dlgnode&, zor::option& o, const char* t) { o.Notes = t; }},
+    {"node notes", false, [](zor::TDialog&, zor::TNode& n, zor::TOption&, const char* t) { n.Notes = t; }},
+    {"NPC text", true, [](zor::TDialog&, zor::TNode& n, zor::TOption&, const char* t) { n.NPCText = t; }},
+    {"female text", true, [](zor::TDialog&, zor::TNode& n, zor::TOption&, const char* t) { n.NPCFemaleText = t; }},
+    {"player text", true, [](zor::TDialog&, zor::TNode&, zor::TOption& o, const char* t) { o.PlayerText = t; }},
+    {"option notes", false, [](zor::TDialog&, zor::TNode&, zor::TOption& o, const char* t) { o.Notes = t; }},
 };
 
 // Hostile texts; "@" stands for a folder outside the export's own output folders.
@@ -109,7 +109,7 @@ TEST_F(HostileExportTest, EveryTextStaysInItsSlot) {
       ddf::test::TTempFolder cwd;
       for (const char* out : {"dlg/guard.ddf", "text/guard.msg", "scripts/guard.ssl", "plugins/export.cfg"})
         platform::DeleteFile(Path(out));
-      zor::DialogBuilder d;
+      zor::HeldDialogBuilder d;
       d.Dialog().FileName = Path("dlg/guard.zor");
       d.Dialog().NPCName = "Guard";
       d.Dialog().Location = "Den";
@@ -117,8 +117,8 @@ TEST_F(HostileExportTest, EveryTextStaysInItsSlot) {
       d.Dialog().UnknownDesc = "You see a guard.";
       d.Dialog().KnownDesc = "You see Bert.";
       d.Dialog().DetailedDesc = "Bert, tired.";
-      zor::dlgnode& node = d.Node("Node001", "Halt!", "Halt, lady!", "notes");
-      zor::option& opt = d.Option(node, "A friend.", "Node001", 1, 0, "option notes");
+      zor::TNode& node = d.Node("Node001", "Halt!", "Halt, lady!", "notes");
+      zor::TOption& opt = d.Option(node, "A friend.", "Node001", 1, 0, "option notes");
       d.Option(node, "Bye.", "done", 0, 0, "");
       slot.set(d.Dialog(), node, opt, text.c_str());
       zor::CurrentDialog = d.Dialog();

@@ -47,7 +47,7 @@ class MarlinTest : public plugins::test::PluginTest {
  protected:
   void SetUp() override {
     PluginTest::SetUp();
-    zor::dlgnode& start = d_.Node("Node1", "Who goes there?");
+    zor::TNode& start = d_.Node("Node1", "Who goes there?");
     d_.Option(start, "I pick the lock.", "Node2", 0, 0, "Lockpick check failed, go to Node7.");
     d_.Option(start, "Hello.", "Node2");
     d_.Option(start, "Let me talk.", "Node3", 0, 0, "Speech test failed, Hard, goes to Node9");
@@ -59,7 +59,7 @@ class MarlinTest : public plugins::test::PluginTest {
     host::MainForm = nullptr;
     PluginTest::TearDown();
   }
-  static void Load(zor::DialogBuilder& d) { zor::CurrentDialog = d.Dialog(); }
+  static void Load(zor::HeldDialogBuilder& d) { zor::CurrentDialog = d.Dialog(); }
   static std::string DebugLogText() {
     return platform::FileExists(host::DebugLogFileName) ? platform::ReadFileBytes(host::DebugLogFileName) : "";
   }
@@ -74,7 +74,7 @@ class MarlinTest : public plugins::test::PluginTest {
     return cells;
   }
 
-  zor::DialogBuilder d_;
+  zor::HeldDialogBuilder d_;
   RecordingEngine engine_;
   host::TMainForm mainForm_{&engine_};
 };
@@ -218,7 +218,7 @@ TEST_F(MarlinTest, GenerateAllGoesOnPastAFailedRowAndRefreshesOnce) {
 }
 
 TEST_F(MarlinTest, GenerateAllOnAnEmptyListOnlyRefreshes) {
-  zor::DialogBuilder empty;
+  zor::HeldDialogBuilder empty;
   empty.Node("Node1", "");
   Load(empty);
   TestHost plugin(ZOR_PLUGIN_FILE_utility_marlin);
@@ -261,8 +261,8 @@ TEST_F(MarlinTest, PopupEditsTheOptionAndEditedNotesChangeOnlyTheList) {
 
 TEST_F(MarlinTest, UpdateRescansAndCloseEndsTheRunFromInsideItsLoop) {
   TestHost plugin(ZOR_PLUGIN_FILE_utility_marlin);
-  zor::DialogBuilder changed;
-  zor::dlgnode& node = changed.Node("Node4", "");
+  zor::HeldDialogBuilder changed;
+  zor::TNode& node = changed.Node("Node4", "");
   changed.Option(node, "Fix it.", "Node4", 0, 0, "repair check failed");
   user_.Select("ListView1", 0)
       .Type("Memo1", "edited, check failed")
