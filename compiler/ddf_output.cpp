@@ -237,9 +237,9 @@ void TDdfConverter::MissingName(const ddf::TScriptNames& names, const std::strin
 void TDdfConverter::CheckConditionNames(const ddf::TScriptNames& names) const {
   std::string scratch;
   for (int32_t n = 0; n < dlg_.NodeCount; ++n) {
-    const zor::dlgnode& node = *dlg_.Nodes[n];
+    const auto& node = *dlg_.Nodes[n];
     for (int32_t o = 0; o < node.OptionCount; ++o) {
-      const zor::option& opt = *node.Options[o];
+      const auto& opt = *node.Options[o];
       for (int32_t k = 0; k < opt.ConditionCount; ++k) {
         const std::string fault = names.CodeNameFault(ConditionScriptText(*opt.Conditions[k], locals_, scratch));
         if (!fault.empty())
@@ -249,7 +249,7 @@ void TDdfConverter::CheckConditionNames(const ddf::TScriptNames& names) const {
     }
   }
   for (int32_t i = 0; i < dlg_.StartConditionCount; ++i) {
-    const zor::starting_condition& entry = *dlg_.StartConditions[i];
+    const auto& entry = *dlg_.StartConditions[i];
     if (i == dlg_.DefaultStartCondition) continue;  // written without its condition
     for (int32_t k = 0; k < entry.ItemCount; ++k) {
       const std::string fault = names.CodeNameFault(entry.Items[k]->SSL.View());
