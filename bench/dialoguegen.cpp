@@ -100,7 +100,8 @@ void AppendVariables(std::string& out, const TDdfShape& shape) {
   for (int32_t v = 0; v < shape.Variables; ++v) {
     static const char* const kKinds[] = {"", "import ", "export ", "local "};
     out += "variable " + std::string(kKinds[v % 4]) + "v" + Num(v);
-    switch (v % 5) {
+    // An imported variable is another script's: it takes no value here.
+    switch (v % 4 == 1 ? 0 : v % 5) {
       case 0: break;
       case 1: out += " = " + Num(v * 7 - 20); break;
       case 2: out += " = \"value " + Num(v) + "\""; break;
@@ -127,13 +128,20 @@ void AppendTimedEvents(std::string& out, const TDdfShape& shape) {
   out += kCrLf;
 }
 
+// Every name a condition uses is one the script has: a local variable (every fourth from v3) is
+// read through its macro, any other variable by its name.
 std::string Condition(int32_t node, int32_t option, int32_t variables) {
-  const std::string var = "v" + Num(variables > 0 ? (node + option) % variables : 0);
-  switch ((node + option) % 3) {
-    case 0: return "(local_var(LVAR_" + var + ") >= " + Num(option) + ")";
+  const int32_t pick = node + option;
+  const int32_t locals = variables / 4;
+  const std::string local = "v" + Num(locals > 0 ? pick % locals * 4 + 3 : 0);
+  const int32_t plains = variables - locals;
+  const int32_t plain = plains > 0 ? pick % plains : 0;
+  const std::string var = "v" + Num(plain / 3 * 4 + plain % 3);
+  switch (pick % 3) {
+    case 0: return "(local_var(LVAR_" + local + ") >= " + Num(option) + ")";
     case 1: return "(dude_is_male) and (global_var(" + Num(node % 50) + ") != \"no\")";
     default:
-      return "(has_item(dude_obj, \"PID_" + Num(option) + "\")) or (" + var + " < " +
+      return "(obj_is_carrying_obj_pid(dude_obj, \"PID_" + Num(option) + "\")) or (" + var + " < " +
              Num(node) + ") and (dude_iq > 3)";
   }
 }
@@ -268,7 +276,7 @@ namespace {
 
 const char* const kZorChecks[][2] = {
     {"CHECK_STAT", "strength"},        {"CHECK_SKILL", "speech"},
-    {"CHECK_MONEY", "dude_caps"},      {"GLOBAL_VARIABLE", "GVAR_QUEST"},
+    {"CHECK_MONEY", "dude_caps"},      {"GLOBAL_VARIABLE", "GVAR_PLAYER_REPUTATION"},
     {"LOCAL_VARIABLE", "LVAR_v3"},     {"SCRIPT_VARIABLE", "v1"},
     {"PLAYER_HAS_ITEM", "PID_ROPE"},
 };
@@ -384,10 +392,10 @@ std::string GenerateZor(const TZorShape& Shape) {
     static const char* const kKinds[] = {"", "IMPORT ", "EXPORT ", "LOCAL "};
     out += "  " + std::string(kKinds[v % 4]) + "VAR v" + Num(v);
     if (v % 3 == 0) out += " NOTES \"variable " + Num(v) + "\"";
+    // An imported variable is another script's: it takes no value here.
     switch (v % 4) {
       case 0: out += " = " + Num(v); break;
-      case 1: out += " = \"text " + Num(v) + "\""; break;
-      case 2: out += " = " + Num(v) + ".5"; break;
+      case 2: out += v % 8 == 2 ? " = \"text " + Num(v) + "\"" : " = " + Num(v) + ".5"; break;
       default: break;
     }
     out += ";";

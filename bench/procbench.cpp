@@ -138,8 +138,12 @@ void Install(const std::string& work) {
   fs::create_directories(work + "/headers");
   Write(work + "/config/zor/registry.ini",
         "[Software\\ZOR Dialogue Tool]\r\ninstallpath=" + install + "\r\n");
-  Write(install + "/zordlg.ini", "[Global Config]\r\nHeadersPath=" + work +
-                                     "/headers\r\nDefaultSSLPath=.\r\nDefaultMSGPath=.\r\n");
+  // The names are checked against the shipped lists of the game's header macros, as in an
+  // installation whose HeadersPath is not set: the stub headers below only let cpp read the
+  // script.
+  Write(install + "/zordlg.ini", "[Global Config]\r\nDefaultSSLPath=.\r\nDefaultMSGPath=.\r\n");
+  for (const char* list : {"header-macros.txt", "header-function-macros.txt"})
+    Write(install + "/" + list, platform::ReadFileBytes(std::string(ZOR_SOURCE_DIR) + "/share/" + list));
   Write(install + "/ssltemplates/templates.cfg",
         "[Basic Dialogue]\r\nfilename=ssltemplates/basic_dialogue.tpl\r\n");
   const std::string tpl =
