@@ -1,5 +1,9 @@
 #include "ddf/OutputEscapes.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -376,22 +380,62 @@ std::string_view::const_iterator FindBreakingByte(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
+constexpr uint64_t kBraces = kOnes * static_cast<uint8_t>('}');
+
+// Whether one of eight bytes is below 32 or a brace, with a few word operations (bytes of 128
+// and above never are).
+bool HoldsStopByte(uint64_t word) {
+  return (((word - kOnes * 32) | ((word ^ kBraces) - kOnes)) & ~word & kHighs) != 0;
+}
+
+// Whether the text holds a byte below 32 or a brace: sixteen or eight bytes at a time, the last
+// ones overlapping those before them, and a short text filled up with letters.
+bool HoldsStopByte(std::string_view text) {
+#if defined(__SSE2__)
+  if (text.size() >= 16) {
+    const __m128i highestLow = _mm_set1_epi8(31);
+    const __m128i braces = _mm_set1_epi8('}');
+    const auto holds = [&](const char* at) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(block, highestLow), block);
+      return _mm_movemask_epi8(_mm_or_si128(low, _mm_cmpeq_epi8(block, braces))) != 0;
+    };
+    for (size_t i = 0; i + 16 < text.size(); i += 16)
+      if (holds(text.data() + i)) return true;
+    return holds(text.data() + text.size() - 16);
+  }
+#endif
+  uint64_t word = kOnes * static_cast<uint8_t>('a');
+  if (text.size() < sizeof word) {
+    if (!text.empty()) std::memcpy(&word, text.data(), text.size());
+    return HoldsStopByte(word);
+  }
+  for (size_t i = 0; i + sizeof word < text.size(); i += sizeof word) {
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if (HoldsStopByte(word)) return true;
+  }
+  std::memcpy(&word, text.data() + text.size() - sizeof word, sizeof word);
+  return HoldsStopByte(word);
+}
+
+}  // namespace
+
 bool MsgTextFits(std::string_view text) {
-  // One pass over the text, as every message of a large dialogue goes through it: most bytes are
-  // neither a brace nor below 32.
-  // Eight bytes at a time are told apart from such bytes with a few word operations; where the
-  // word may hold one, its first byte is looked at alone and the next word starts after it.
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  constexpr uint64_t kHighs = 0x8080808080808080ull;
-  constexpr uint64_t kBraces = kOnes * static_cast<uint8_t>('}');
+  // Every message of a large dialogue goes through here, and most hold neither a brace nor a
+  // byte below 32: one look tells.
+  if (text.size() <= kMaxMsgTextLength && !HoldsStopByte(text)) return true;
+  // Otherwise one pass over the text; where a word may hold such a byte, its first byte is
+  // looked at alone and the next word starts after it.
   size_t lineFeeds = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     if (i + 8 <= text.size()) {
       uint64_t word;
       std::memcpy(&word, text.data() + i, sizeof word);
-      // High bit of each byte that is below 32 or a brace (bytes of 128 and above never are).
-      const uint64_t braces = word ^ kBraces;
-      if ((((word - kOnes * 32) | (braces - kOnes)) & ~word & kHighs) == 0) {
+      if (!HoldsStopByte(word)) {
         i += 7;
         continue;
       }
