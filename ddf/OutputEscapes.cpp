@@ -13,6 +13,7 @@
 
 #include "ddf/ScriptNames.h"
 #include "platform/convert.h"
+#include "platform/files.h"
 #include "platform/errors.h"
 
 namespace ddf {
@@ -43,14 +44,34 @@ bool IsKeyword(std::string_view name, const TDdfLexis& lexis) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// A text for between the quotes of a string whose reader takes backslash escapes: a quote and a
-// backslash get a backslash before them and a CR LF becomes backslash and n; every other
-// character goes to other, which appends what stands for it.
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
+
+// Whether one of eight bytes is below 32, a or b: a few word operations (a and b below 128).
+constexpr bool HoldsLowByteOr(uint64_t word, uint8_t a, uint8_t b) {
+  return (((word - kOnes * 32) | ((word ^ (kOnes * a)) - kOnes) | ((word ^ (kOnes * b)) - kOnes)) & ~word & kHighs) != 0;
+}
+
+// Where the run of bytes from `from` on ends that are neither below 32 nor a nor b: the texts of
+// a large dialogue are mostly such runs, which are then looked at eight bytes at a time.
+size_t PlainRunEnd(std::string_view text, size_t from, char a, char b) {
+  for (uint64_t word; from + 8 <= text.size(); from += 8) {
+    std::memcpy(&word, text.data() + from, sizeof word);
+    if (HoldsLowByteOr(word, static_cast<uint8_t>(a), static_cast<uint8_t>(b))) break;
+  }
+  while (from < text.size() && static_cast<uint8_t>(text[from]) >= 32 && text[from] != a && text[from] != b) ++from;
+  return from;
+}
+
+// Appends a text for between the quotes of a string whose reader takes backslash escapes: a
+// quote and a backslash get a backslash before them and a CR LF becomes backslash and n; every
+// other byte below 32 goes to other, which appends what stands for it; the rest stays.
 template <class Other>
-std::string EscapeQuoted(std::string_view text, Other other) {
-  std::string out;
-  out.reserve(text.size() + 8);
+void AppendQuoted(std::string& out, std::string_view text, Other other) {
   for (size_t i = 0; i < text.size(); ++i) {
+    const size_t plain = PlainRunEnd(text, i, '"', '\\');
+    out.append(text.data() + i, plain - i);
+    if ((i = plain) == text.size()) break;
     const char c = text[i];
     if (c == '"' || c == '\\') {
       out += '\\';
@@ -62,13 +83,20 @@ std::string EscapeQuoted(std::string_view text, Other other) {
       other(out, c);
     }
   }
+}
+
+template <class Other>
+std::string EscapeQuoted(std::string_view text, Other other) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  AppendQuoted(out, text, other);
   return out;
 }
 
-}  // namespace
-
-std::string EscapeDdfString(std::string_view text, std::string_view what) {
-  std::string out = EscapeQuoted(text, [what](std::string& to, char c) {
+// EscapeDdfString's text appended to out.
+void AppendDdfString(std::string& out, std::string_view text, std::string_view what) {
+  const size_t before = out.size();
+  AppendQuoted(out, text, [what](std::string& to, char c) {
     if (c == kCR)
       throw platform::TextError(std::string(what) + " holds a line break (a lone CR) that DDF text cannot carry.");
     if (c == '\0' || c == '\x1a')
@@ -76,7 +104,15 @@ std::string EscapeDdfString(std::string_view text, std::string_view what) {
                                 std::to_string(static_cast<uint8_t>(c)) + ") that DDF text cannot carry.");
     to += c;
   });
-  if (!out.empty() && out.back() == '\\') out += '"';
+  if (out.size() > before && out.back() == '\\') out += '"';
+}
+
+}  // namespace
+
+std::string EscapeDdfString(std::string_view text, std::string_view what) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  AppendDdfString(out, text, what);
   return out;
 }
 
@@ -118,42 +154,42 @@ std::optional<TTextVariable> TextVariableAt(std::string_view text, size_t at) {
 std::string EscapeDdfSpeech(std::string_view text, bool joinPipes, bool playerName, std::string_view what,
                             const TDdfLexis& lexis, int32_t* strings) {
   std::string out;
-  std::string segment;  // the text since the last join, not yet escaped
+  out.reserve(text.size() + 16);
+  size_t segment = 0;  // where the text since the last join begins
   int32_t joins = 0;
-  auto join = [&](std::string_view piece) {
-    out += EscapeDdfString(segment, what);
-    segment.clear();
+  // The text since the last join escaped, then what joins it to the next.
+  auto join = [&](size_t end, std::string_view piece) {
+    AppendDdfString(out, text.substr(segment, end - segment), what);
     out += piece;
     ++joins;
   };
   // Only these characters may begin a variable, the player's name or a join.
-  const auto mayJoin = [joinPipes, playerName](char c) {
-    return c == '$' || (playerName && c == '<') || (joinPipes && c == '|');
-  };
+  const char player = playerName ? '<' : '$', pipe = joinPipes ? '|' : '$';
   for (size_t i = 0; i < text.size();) {
-    // Up to the next of them, the text goes into the segment as it stands.
-    size_t next = i;
-    while (next < text.size() && !mayJoin(text[next])) ++next;
-    segment.append(text.substr(i, next - i));
-    i = next;
+    // Up to the next of them, the text stays as it stands: eight bytes at a time.
+    for (uint64_t word; i + 8 <= text.size(); i += 8) {
+      std::memcpy(&word, text.data() + i, sizeof word);
+      const uint64_t dollars = word ^ (kOnes * '$'), players = word ^ (kOnes * static_cast<uint8_t>(player)),
+                     pipes = word ^ (kOnes * static_cast<uint8_t>(pipe));
+      if ((((dollars - kOnes) | (players - kOnes) | (pipes - kOnes)) & ~word & kHighs) != 0) break;
+    }
+    while (i < text.size() && text[i] != '$' && text[i] != player && text[i] != pipe) ++i;
     if (i == text.size()) break;
     if (const std::optional<TTextVariable> v = TextVariableAt(text, i)) {
-      join("\"+" + std::string(v->Lead) + DdfName(v->Name, "Variable name in a text", lexis) +
-           std::string(v->Trail) + "+\"");
-      i = v->End;
-      continue;
+      join(i, "\"+" + std::string(v->Lead) + DdfName(v->Name, "Variable name in a text", lexis) +
+                  std::string(v->Trail) + "+\"");
+      segment = i = v->End;
     } else if (playerName && text.compare(i, 4, "<PC>") == 0) {
-      join("\"+dude_name+\"");
-      i += 4;
-      continue;
+      join(i, "\"+dude_name+\"");
+      segment = i += 4;
     } else if (joinPipes && text[i] == '|') {
-      join("\"+\"");
+      join(i, "\"+\"");
+      segment = ++i;
+    } else {
       ++i;
-      continue;
     }
-    segment += text[i++];
   }
-  out += EscapeDdfString(segment, what);
+  AppendDdfString(out, text.substr(segment), what);
   if (strings) *strings = joins + 1;
   return out;
 }
@@ -186,11 +222,14 @@ bool ScanConditionCode(std::string_view code, std::vector<TCodeToken>& tokens) {
   // scanner builds its keyword table each time. Reset starts it afresh on the new text.
   thread_local TDLGDefScanner scanner;
   // Read as it will stand, with more text after it: a string that ends in backslashes and a
-  // quote goes on over what follows, unless a line end follows.
-  std::string text;
-  text.reserve(code.size() + 1);
-  text.append(code).push_back(')');
-  scanner.SourceStream.Assign(std::move(text));
+  // quote goes on over what follows, unless a line end follows. The text is one buffer of the
+  // thread's, which the scanner reads without holding it (the 0 byte after it is the string's
+  // own), made anew for each condition.
+  thread_local std::string text;
+  thread_local std::string_view view;
+  text.assign(code).push_back(')');
+  view = text;
+  scanner.SourceStream.Assign(platform::SharedText(platform::SharedText(), &view));
   scanner.Reset();
   tokens.clear();
   const auto blank = [&](size_t from, size_t to) {
@@ -382,8 +421,6 @@ std::string_view::const_iterator FindBreakingByte(std::string_view text) {
 
 namespace {
 
-constexpr uint64_t kOnes = 0x0101010101010101ull;
-constexpr uint64_t kHighs = 0x8080808080808080ull;
 constexpr uint64_t kBraces = kOnes * static_cast<uint8_t>('}');
 
 // Whether one of eight bytes is below 32 or a brace, with a few word operations (bytes of 128

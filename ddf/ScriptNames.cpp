@@ -406,7 +406,7 @@ void TScriptNames::AddName(std::string_view what, std::string_view name, const s
                            bool macro) {
   if (name.empty() || scriptName.empty()) return;
   ForgetFaults();
-  const TOwner added{std::string(what), std::string(name), scriptName, true};
+  TOwner added{std::string(what), std::string(name), scriptName, true};
   const auto cannot = [&](const std::string& why) {
     throw platform::TextError("The " + Described(what, name, scriptName) + " cannot be a name in the script: " + why);
   };
@@ -445,13 +445,13 @@ void TScriptNames::AddName(std::string_view what, std::string_view name, const s
     }
     if (templateWords_.count(scriptName))
       cannot("the script template uses " + scriptName + ", which the definition would replace.");
-    macros_.emplace(scriptName, added);
+    macros_.emplace(scriptName, std::move(added));
     return;
   }
   // Then the compiler, which does not.
   const auto word = LanguageWords().find(key);
   if (word != LanguageWords().end()) cannot(word->second.Name + " is " + word->second.What + ".");
-  const auto [at, isNew] = names_.try_emplace(key, added);
+  const auto [at, isNew] = names_.try_emplace(key, std::move(added));
   if (isNew) return;
   const TOwner& owner = at->second;
   if (!owner.FromDialogue) cannot("the script template defines the " + owner.What + " " + owner.Name + " itself.");
@@ -587,6 +587,8 @@ void TScriptNames::AddCodeMacros(std::string_view code) {
 namespace {
 
 void CheckModelNames(const TDdfModel& Model, TScriptNames& names) {
+  names.Reserve(Model.DdfNodes.size() + Model.DdfSkillChecks.size() + Model.DdfNewProcs.size() +
+                Model.DdfVariables.size());
   for (const dialoguenode& node : Model.DdfNodes) names.Add(node.IsRandomFloats ? "float node" : "node", node.Name);
   for (const skillcheck& check : Model.DdfSkillChecks) names.Add("skill check", check.Name);
   for (const custom_code& proc : Model.DdfNewProcs) names.Add("procedure", proc.Name);

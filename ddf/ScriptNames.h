@@ -107,6 +107,10 @@ class TScriptNames {
   // writer reports it when it loads the template).
   void AddTemplateFile(const std::string& path);
 
+  // Room for count more names at the compiler's level, so that a large dialogue's table is not
+  // made anew as it grows.
+  void Reserve(size_t count) { names_.reserve(names_.size() + count); }
+
   // Who holds a name: a name of the dialogue, of the template or of the script language.
   struct TOwner {
     std::string What;  // "node", "procedure", ...; for a word of the language what it is
