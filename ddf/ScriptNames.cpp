@@ -163,6 +163,12 @@ bool IsIdentifierChar(char c) {
   return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '_';
 }
 
+bool IsIdentifier(std::string_view text) {
+  for (char c : text)
+    if (!IsIdentifierChar(c)) return false;
+  return true;
+}
+
 // Spellings of the language's words other than their own lower case that the script meets: the
 // writer's fixed lines and the maintained headers' macros write them so. A macro of the dialogue
 // with one of these names would replace them.
@@ -552,7 +558,11 @@ std::string TScriptNames::CodeNameFault(std::string_view code) const {
     if (!fault.empty() || IsDigit(static_cast<uint8_t>(code[i]))) return;
     size_t after = end;
     while (after < code.size() && (code[after] == ' ' || code[after] == '\t')) ++after;
-    fault = NameFault(ScriptIdentifier(code.substr(i, end - i)), after < code.size() && code[after] == '(');
+    // A word of identifier letters is its own script identifier, as nearly every word is.
+    const std::string_view word = code.substr(i, end - i);
+    const TFaultKind kind = after < code.size() && code[after] == '(' ? kCalledName : kBareName;
+    const std::string& found = IsIdentifier(word) ? CachedFault(word, kind) : CachedFault(ScriptIdentifier(word), kind);
+    if (!found.empty()) fault = found;
   });
   return fault;
 }
@@ -635,11 +645,6 @@ bool HasHighBytes(std::string_view text) {
   return (any & kHighs) != 0;
 }
 
-bool IsIdentifier(std::string_view text) {
-  for (char c : text)
-    if (!IsIdentifierChar(c)) return false;
-  return true;
-}
 
 // Calls name for every field of the model that holds a script name and expression for every
 // message expression (numbers, "mstr(...)", "+" and the names of variables).
