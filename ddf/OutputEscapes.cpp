@@ -13,7 +13,6 @@
 
 #include "ddf/ScriptNames.h"
 #include "platform/convert.h"
-#include "platform/files.h"
 #include "platform/errors.h"
 
 namespace ddf {
@@ -222,14 +221,11 @@ bool ScanConditionCode(std::string_view code, std::vector<TCodeToken>& tokens) {
   // scanner builds its keyword table each time. Reset starts it afresh on the new text.
   thread_local TDLGDefScanner scanner;
   // Read as it will stand, with more text after it: a string that ends in backslashes and a
-  // quote goes on over what follows, unless a line end follows. The text is one buffer of the
-  // thread's, which the scanner reads without holding it (the 0 byte after it is the string's
-  // own), made anew for each condition.
-  thread_local std::string text;
-  thread_local std::string_view view;
-  text.assign(code).push_back(')');
-  view = text;
-  scanner.SourceStream.Assign(platform::SharedText(platform::SharedText(), &view));
+  // quote goes on over what follows, unless a line end follows.
+  std::string text;
+  text.reserve(code.size() + 1);
+  text.append(code).push_back(')');
+  scanner.SourceStream.Assign(std::move(text));
   scanner.Reset();
   tokens.clear();
   const auto blank = [&](size_t from, size_t to) {
@@ -421,13 +417,8 @@ std::string_view::const_iterator FindBreakingByte(std::string_view text) {
 
 namespace {
 
-constexpr uint64_t kBraces = kOnes * static_cast<uint8_t>('}');
-
-// Whether one of eight bytes is below 32 or a brace, with a few word operations (bytes of 128
-// and above never are).
-bool HoldsStopByte(uint64_t word) {
-  return (((word - kOnes * 32) | ((word ^ kBraces) - kOnes)) & ~word & kHighs) != 0;
-}
+// Whether one of eight bytes is below 32 or a brace.
+bool HoldsStopByte(uint64_t word) { return HoldsLowByteOr(word, '}', '}'); }
 
 // Whether the text holds a byte below 32 or a brace: sixteen or eight bytes at a time, the last
 // ones overlapping those before them, and a short text filled up with letters.
