@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "ddf/DdfModel.h"
 #include "platform/ini.h"
 #include "zor/SharedDLGData.h"
 
@@ -36,6 +37,12 @@ extern TDdfOutputSettings DdfOutputSettings;
 // default start entry, and a warning about a default start condition that names no entry, go to
 // console. Raises platform::FileError when the file cannot be written.
 std::string ConvertDialogToDdf(const zor::TDialog& dialogue, std::ostream& console = std::cout);
+// The same, and fills model (emptied for a new text, with the settings of its writer, as
+// TDLGDef::BeginModel leaves it) while the text is written, as the DDF grammar fills it from that
+// text. modelExact tells whether it is exactly that; when false (the grammar would report an
+// error in the text), the text is to be compiled by a parse.
+std::string ConvertDialogToDdf(const zor::TDialog& dialogue, std::ostream& console, ddf::TDdfModel& model,
+                               bool& modelExact);
 
 // "CHECK_FIELD_SKILL_SMALLGUNS" for 1 ... "CHECK_FIELD_SKILL_OUTDOORSMAN" for 18; empty otherwise.
 std::string SkillNumberToField(int32_t skillNum);
