@@ -109,8 +109,7 @@ class ModelOfTheText : public ::testing::Test {
       std::string ddfName;
       try {
         ddfName = ConvertDialogToDdf(zor::CurrentDialog, console, direct.Model, exact);
-      } catch (const platform::TextError& e) {
-        std::cerr << "not converted: " << e.what() << "\n";
+      } catch (const platform::TextError&) {
         return false;
       }
       // The same text as the converter writes without a model.
@@ -175,7 +174,7 @@ TEST_F(ModelOfTheText, EveryDialogueFixture) {
       }
     }
   }
-  EXPECT_GE(converted, 3);
+  EXPECT_GE(converted, 4);
 }
 
 TEST_F(ModelOfTheText, GeneratedDialogues) {
