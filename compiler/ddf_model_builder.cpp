@@ -34,10 +34,9 @@ bool IsComparison(int32_t sym) {
 
 }  // namespace
 
-void TDdfTextOut::Append(std::string_view piece) {
-  if (piece.empty()) return;
-  // Line ends are rare inside a piece but for the CR LF that ends a line: each kind is looked
-  // for once, and again only after it was passed.
+void TDdfTextOut::AppendLong(std::string_view piece) {
+  // Line ends are rare inside a long piece (a text, a line of code): each kind is looked for once,
+  // and again only after it was passed.
   size_t cr = NextByte(piece, 0, '\r'), lf = NextByte(piece, 0, '\n');
   while (cr < piece.size() || lf < piece.size()) {
     const size_t at = std::min(cr, lf);
@@ -53,14 +52,12 @@ void TDdfTextOut::Append(std::string_view piece) {
   }
   offset_ += static_cast<int64_t>(piece.size());
   last_ = piece.back();
-  if (!sink_) return;
-  buffer_ += piece;
-  if (buffer_.size() >= kPieceSize) Flush();
+  Keep(piece);
 }
 
 void TDdfTextOut::Flush() {
-  if (sink_ && !buffer_.empty()) sink_(buffer_);
-  buffer_.clear();
+  if (sink_ && used_ > 0) sink_(std::string_view(buffer_.get(), used_));
+  used_ = 0;
 }
 
 std::string_view TDdfModelBuilder::ReadName(std::string_view written) {

@@ -6,6 +6,8 @@
 // the converter's own checks leave for odd dialogues only: no nodes, an empty procedure), the
 // builder gives up, and the program compiles the written text as any DDF text.
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -24,11 +26,47 @@ class TDdfTextOut {
   static constexpr size_t kPieceSize = 64 * 1024;
   using TSink = std::function<void(std::string_view piece)>;
 
-  explicit TDdfTextOut(TSink sink = nullptr) : sink_(std::move(sink)) { buffer_.reserve(kPieceSize); }
-  void Append(std::string_view piece);
+  explicit TDdfTextOut(TSink sink = nullptr) : sink_(std::move(sink)) {
+    if (sink_) buffer_.reset(new char[kPieceSize]);
+  }
+  // Most pieces are a few bytes: those are looked at byte by byte, in line.
+  void Append(std::string_view piece) {
+    if (piece.empty()) return;
+    if (piece.size() > kShortPiece) return AppendLong(piece);
+    const char* p = piece.data();
+    for (size_t i = 0; i < piece.size(); ++i) {
+      const char c = p[i];
+      if (static_cast<uint8_t>(c) <= '\r' && (c == '\r' || (c == '\n' && (i > 0 ? p[i - 1] : last_) != '\r'))) {
+        ++line_;
+        lineStart_ = offset_ + static_cast<int64_t>(i);
+      }
+    }
+    offset_ += static_cast<int64_t>(piece.size());
+    last_ = piece.back();
+    Keep(piece);
+  }
   void Line(std::string_view line) {
     Append(line);
     Append("\r\n");
+  }
+  // Appends text whose tokens begin at the offsets that offset(k) gives for k from 0 to count - 1
+  // (in rising order), and gives place(k, where) the place of each.
+  template <class Offset, class Place>
+  void AppendNoting(std::string_view text, size_t count, Offset offset, Place place) {
+    if (!HoldsLineEnd(text)) {
+      // One line: each place is the first's, moved by its offset.
+      const ddf::TSourcePos at = Pos();
+      Append(text);
+      for (size_t k = 0; k < count; ++k) place(k, ddf::TSourcePos{at.Line, at.Col + static_cast<int32_t>(offset(k))});
+      return;
+    }
+    size_t copied = 0;
+    for (size_t k = 0; k < count; ++k) {
+      Append(text.substr(copied, offset(k) - copied));
+      copied = offset(k);
+      place(k, Pos());
+    }
+    Append(text.substr(copied));
   }
   // Where the next byte written stands.
   ddf::TSourcePos Pos() const { return {line_, static_cast<int32_t>(offset_ - lineStart_)}; }
@@ -36,8 +74,24 @@ class TDdfTextOut {
   void Flush();
 
  private:
+  static constexpr size_t kShortPiece = 24;
+  static bool HoldsLineEnd(std::string_view text) {
+    return std::memchr(text.data(), '\n', text.size()) || std::memchr(text.data(), '\r', text.size());
+  }
+  void AppendLong(std::string_view piece);
+  void Keep(std::string_view piece) {
+    if (!sink_) return;
+    if (used_ + piece.size() > kPieceSize) {
+      Flush();
+      if (piece.size() > kPieceSize) return sink_(piece);
+    }
+    std::memcpy(buffer_.get() + used_, piece.data(), piece.size());
+    used_ += piece.size();
+  }
+
   TSink sink_;
-  std::string buffer_;
+  std::unique_ptr<char[]> buffer_;
+  size_t used_ = 0;
   int64_t offset_ = 0;      // bytes written
   int64_t lineStart_ = -2;  // where the last line end stands; as the scanner starts
   int32_t line_ = 1;

@@ -231,26 +231,19 @@ std::string TDdfConverter::Convert() {
 void TDdfConverter::AppendAt(std::string_view text, std::vector<ddf::TDdfSpeechItem>& items,
                              std::vector<TDdfTextItem>& placed, size_t skip) {
   placed.clear();
-  size_t copied = 0;
-  for (ddf::TDdfSpeechItem& item : items) {
-    if (item.Pos < skip) continue;  // left out of the text
-    const size_t at = item.Pos - skip;
-    out_.Append(text.substr(copied, at - copied));
-    copied = at;
-    placed.push_back({item.IsName, item.Text, out_.Pos()});
-  }
-  out_.Append(text.substr(copied));
+  // The items left out of the text stand first.
+  size_t first = 0;
+  while (first < items.size() && items[first].Pos < skip) ++first;
+  out_.AppendNoting(
+      text, items.size() - first, [&](size_t k) { return items[first + k].Pos - skip; },
+      [&](size_t k, ddf::TSourcePos at) { placed.push_back({items[first + k].IsName, items[first + k].Text, at}); });
 }
 
 void TDdfConverter::AppendCode(std::string_view code, const std::vector<ddf::TDdfCodeToken>& tokens,
                                std::vector<TDdfCondToken>& into) {
-  size_t copied = 0;
-  for (const ddf::TDdfCodeToken& token : tokens) {
-    out_.Append(code.substr(copied, token.Pos - copied));
-    copied = token.Pos;
-    into.push_back({token.Sym, code.substr(token.Pos, token.Len), out_.Pos()});
-  }
-  out_.Append(code.substr(copied));
+  out_.AppendNoting(
+      code, tokens.size(), [&](size_t k) { return tokens[k].Pos; },
+      [&](size_t k, ddf::TSourcePos at) { into.push_back({tokens[k].Sym, code.substr(tokens[k].Pos, tokens[k].Len), at}); });
 }
 
 // The names the dialogue gives the script, as the dialogue wrote them, so that a clash names
