@@ -197,7 +197,7 @@ void TDdfModelBuilder::CustomCode(const std::vector<std::string_view>& code) {
 }
 
 void TDdfModelBuilder::UseName(std::string_view name, ddf::TSourcePos pos, bool call, bool text) {
-  m_->NameUses.push_back({std::string(name), pos, call, text});
+  if (m_->KeepNameUses) m_->NameUses.push_back({std::string(name), pos, call, text});
 }
 
 void TDdfModelBuilder::Stringdata(const std::vector<TDdfTextItem>& items, bool textNames) {

@@ -58,12 +58,14 @@ class ModelOfTheText : public ::testing::Test {
     DdfOutputSettings = savedSettings_;
   }
 
+  // With message references the writer of a ".zor" run, which leaves the names to the converter;
+  // without, a writer that checks them again (from the names used that the model notes).
   static void Configure(ddf::TDLGDef& grammar, bool writeRefs) {
     grammar.Writer.WriteMsgRefs = writeRefs;
     grammar.Writer.DebugNodes = writeRefs;
     grammar.Writer.DebugSkillChecks = writeRefs;
     grammar.Writer.DebugLocalVars = writeRefs;
-    grammar.Writer.NamesChecked = true;
+    grammar.Writer.NamesChecked = writeRefs;
     grammar.Writer.HeaderListFolder = DdfOutputSettings.HeaderListFolder;
   }
   // The outputs the grammar's run wrote, and its listing.

@@ -370,14 +370,14 @@ bool TZormake::ReadZorInput(const std::string& Input) {
   // The DDF model is made as the text is written, as the compile's parse of the text would make
   // it; the compile then runs the writer on it without reading the text. A dialogue whose text
   // the parse would report errors in is compiled from its text, so that they are told as ever.
+  // The converter checks the dialogue's names and targets, where the user wrote them; the text
+  // it writes has the same, so the compile of that text does not check them again.
+  DdfGrammar.Writer.NamesChecked = true;
   DdfGrammar.BeginModel();
   bool modelExact = false;
   DdfFileName = ConvertDialogToDdf(zor::CurrentDialog, *out_, DdfGrammar.Model, modelExact);
   modelPrepared_ = modelExact;
   if (!modelExact) DdfGrammar.Model.ResetDdfModel();
-  // The converter checked the dialogue's names and targets, where the user wrote them; the text
-  // it wrote has the same, so the compile of that text does not check them again.
-  DdfGrammar.Writer.NamesChecked = true;
   // From here on only the DDF text counts: the dialogue's records (each at the fixed size that
   // plug-ins see) and the reader's copy of the file would otherwise stay for the whole compile.
   ZorReader.reset();

@@ -120,6 +120,7 @@ std::string TDLGDef::ExpectName() {
 }
 
 void TDLGDef::UseName(std::string name, bool text) {
+  if (!Model.KeepNameUses) return;
   Model.NameUses.push_back({std::move(name), CurrentPos(), CurrentInputSymbol == tkLParen, text});
 }
 
@@ -183,6 +184,7 @@ void TDLGDef::DdfFile() {
 void TDLGDef::BeginModel() {
   Model.ResetDdfModel();
   Model.KeepMessageComments = Writer.WriteMsgRefs;
+  Model.KeepNameUses = !Writer.NamesChecked;
 }
 
 void TDLGDef::ExecutePrepared() {

@@ -170,6 +170,8 @@ class TDdfModel : public TMessageCounter {
   // Whether the message expressions' comment texts are built (CurrentMessageComment and the
   // Comment of RegisterMessage); only a script written with message references shows them.
   bool KeepMessageComments = true;
+  // Whether the names used are noted (NameUses); only a writer that checks the names reads them.
+  bool KeepNameUses = true;
 
   // Parse state shared by the productions.
   std::string CurrentCondition;       // condition being built by Conds
