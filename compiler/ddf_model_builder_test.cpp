@@ -9,11 +9,13 @@
 #include <vector>
 
 #include "bench/dialoguegen.h"
+#include "compiler/DisplayObj.h"
 #include "compiler/ddf_model_testcompare.h"
 #include "compiler/ddf_output.h"
 #include "ddf/DLGDef.h"
 #include "ddf/DLGDefScanner.h"
 #include "platform/files.h"
+#include "platform/strings.h"
 #include "platform/testsupport.h"
 #include "zor/SharedDLGData.h"
 #include "zor/ZOR.h"
@@ -60,7 +62,8 @@ class ModelOfTheText : public ::testing::Test {
 
   // With message references the writer of a ".zor" run, which leaves the names to the converter;
   // without, a writer that checks them again (from the names used that the model notes).
-  static void Configure(ddf::TDLGDef& grammar, bool writeRefs) {
+  void Configure(ddf::TDLGDef& grammar, bool writeRefs) const {
+    grammar.Writer.HeadersPath = headersPath_;
     grammar.Writer.WriteMsgRefs = writeRefs;
     grammar.Writer.DebugNodes = writeRefs;
     grammar.Writer.DebugSkillChecks = writeRefs;
@@ -122,6 +125,11 @@ class ModelOfTheText : public ::testing::Test {
 
       ddf::TDLGDef parsed;
       Configure(parsed, writeRefs);
+      // What a run shows of its errors, with their source lines.
+      std::ostringstream parsedShown, directShown;
+      TDisplayObj parsedDisplay(parsed, parsedShown), directDisplay(direct, directShown);
+      parsedDisplay.WireTo(parsed);
+      directDisplay.WireTo(direct);
       parsed.SourceFileName = ddfName;
       parsed.Execute();
       EXPECT_EQ(exact, expectExact);
@@ -129,22 +137,21 @@ class ModelOfTheText : public ::testing::Test {
         EXPECT_FALSE(parsed.Successful());
         continue;
       }
-      if (!parsed.Successful()) {
-        ADD_FAILURE() << parsed.ListStream.Bytes;
-        return true;
-      }
+      writerErrors_ += parsed.Errors.size();
       EXPECT_EQ(testing::FirstModelDifference(parsed.Model, direct.Model), "");
       const std::string viaParse = Stamped(Outputs(parsed));
       for (const std::string& name : {parsed.Model.DdfMSGOutputName, parsed.Model.DdfSCROutputName})
         fs::remove(name);
       direct.SourceFileName = ddfName;
       direct.ExecutePrepared();
-      EXPECT_TRUE(direct.Successful());
       EXPECT_EQ(Stamped(Outputs(direct)), viaParse);
+      EXPECT_EQ(directShown.str(), parsedShown.str());
     }
     return true;
   }
 
+  size_t writerErrors_ = 0;
+  std::string headersPath_;  // the writer's HeadersPath  // errors that the writer of the last compare stored
   fs::path folder_, start_;
   std::optional<platform::IniFile> savedConditions_;
   TDdfOutputSettings savedSettings_;
@@ -200,6 +207,19 @@ TEST_F(ModelOfTheText, GeneratedDialogues) {
     SCOPED_TRACE("shape " + std::to_string(i));
     EXPECT_TRUE(Check(bench::GenerateZor(shapes[i])));
   }
+}
+
+// Errors that the writer finds are told at their places in the text, with its lines, and listed:
+// a run without a parse reads the text for them.
+TEST_F(ModelOfTheText, WriterErrorsShowTheTextsLines) {
+  const fs::path source = ZOR_SOURCE_DIR;
+  DdfOutputSettings.ScriptTemplatePath = "hello.tpl";
+  // The writer knows every macro of the template's headers: a name that none defines is an error.
+  headersPath_ = (source / "compiler/testdata/headers").string();
+  std::string text = platform::ReadFileBytes((source / "compiler/testdata/hello.zor").string());
+  text = platform::ReplaceAll(text, "LOCAL_VARIABLE LVAR_met == 0", "GLOBAL_VARIABLE GVAR_NOWHERE");
+  ASSERT_TRUE(Check(text));
+  EXPECT_GT(writerErrors_, 0u);
 }
 
 // The places of the tokens as the DDF scanner counts them, over comments and strings with line
