@@ -126,6 +126,12 @@ class TDdfModelBuilder {
   // The grammar would report an error here.
   void GiveUp() { exact_ = false; }
 
+  // Room for about this many messages.
+  void ReserveMessages(size_t count) {
+    if (!m_) return;
+    m_->ReserveMessages(count);
+    m_->ReserveIndex(count);
+  }
   void Header(std::string_view msgName, std::string_view scrName, std::string_view scriptTemplate,
               std::string_view scriptId, std::string_view npcName, std::string_view description,
               std::string_view location);

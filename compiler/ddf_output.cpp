@@ -209,6 +209,12 @@ std::string TDdfConverter::Convert() {
     if (dlg_.Variables[i]->Kind == ddf::vkLocal) locals_.insert(ddf::ScriptIdentifier(name));
     variableKeys_.insert(ddf::ScriptNameKey(name));
   }
+  // Room for the messages of a dialogue whose texts are one string each, as most are: the table
+  // is not moved as it grows, nor left with room it never fills.
+  size_t texts = 3;
+  for (int32_t i = 0; i < dlg_.FloatNodeCount; ++i) texts += static_cast<size_t>(std::max(0, dlg_.FloatNodes[i]->TextCount));
+  for (int32_t i = 0; i < dlg_.NodeCount; ++i) texts += 2 + static_cast<size_t>(std::max(0, dlg_.Nodes[i]->OptionCount));
+  build_.ReserveMessages(texts);
   std::string ddfName = platform::ChangeFileExt(dlg_.FileName.Str(), ".ddf");
   // The text goes to its file as it is made. What stops the conversion (a text that DDF cannot
   // carry, a name that the script does not have) stops the write too: the file is replaced only
