@@ -1,7 +1,8 @@
 #pragma once
 // The ZOR-to-DDF converter: turns the dialogue model into DDF text, saves it beside the dialogue
 // file under the extension ".ddf" and hands back that file's name, which the program then
-// compiles as DDF input. The module also keeps the output settings that the program fills
+// compiles as DDF input; for the program it makes the DDF model of that text as well, so that the
+// compile need not parse it. The module also keeps the output settings that the program fills
 // before any input is read.
 #include <cstdint>
 #include <iostream>
