@@ -20,6 +20,7 @@
 #include "zor/SharedDLGData.h"
 #include "zor/ZOR.h"
 #include "zor/condcheck.h"
+#include "zor/testdialog.h"
 
 namespace compiler {
 namespace {
@@ -105,53 +106,59 @@ class ModelOfTheText : public ::testing::Test {
         return false;
       }
       zor::CurrentDialog.FileName = zor::CountedText("input.zor");
-
-      ddf::TDLGDef direct;
-      Configure(direct, writeRefs);
-      direct.BeginModel();
-      bool exact = false;
-      std::ostringstream console;
-      std::string ddfName;
-      try {
-        ddfName = ConvertDialogToDdf(zor::CurrentDialog, console, direct.Model, exact);
-      } catch (const platform::TextError&) {
-        return false;
-      }
-      // The same text as the converter writes without a model.
-      const std::string text = platform::ReadFileBytes(ddfName);
-      ConvertDialogToDdf(zor::CurrentDialog, console);
-      EXPECT_EQ(platform::ReadFileBytes(ddfName), text);
+      const int32_t compared = Compare(zor::CurrentDialog, writeRefs, expectExact);
       zor::ReleaseRecords();
-
-      ddf::TDLGDef parsed;
-      Configure(parsed, writeRefs);
-      // What a run shows of its errors, with their source lines.
-      std::ostringstream parsedShown, directShown;
-      TDisplayObj parsedDisplay(parsed, parsedShown), directDisplay(direct, directShown);
-      parsedDisplay.WireTo(parsed);
-      directDisplay.WireTo(direct);
-      parsed.SourceFileName = ddfName;
-      parsed.Execute();
-      EXPECT_EQ(exact, expectExact);
-      if (!exact) {
-        EXPECT_FALSE(parsed.Successful());
-        continue;
-      }
-      writerErrors_ += parsed.Errors.size();
-      EXPECT_EQ(testing::FirstModelDifference(parsed.Model, direct.Model), "");
-      const std::string viaParse = Stamped(Outputs(parsed));
-      for (const std::string& name : {parsed.Model.DdfMSGOutputName, parsed.Model.DdfSCROutputName})
-        fs::remove(name);
-      direct.SourceFileName = ddfName;
-      direct.ExecutePrepared();
-      EXPECT_EQ(Stamped(Outputs(direct)), viaParse);
-      EXPECT_EQ(directShown.str(), parsedShown.str());
+      if (compared < 0) return false;
     }
     return true;
   }
 
-  size_t writerErrors_ = 0;
-  std::string headersPath_;  // the writer's HeadersPath  // errors that the writer of the last compare stored
+  // Converts the dialogue and compares; -1 when the converter refuses it.
+  int32_t Compare(const zor::TDialog& dialogue, bool writeRefs, bool expectExact = true) {
+    ddf::TDLGDef direct;
+    Configure(direct, writeRefs);
+    direct.BeginModel();
+    bool exact = false;
+    std::ostringstream console;
+    std::string ddfName;
+    try {
+      ddfName = ConvertDialogToDdf(dialogue, console, direct.Model, exact);
+    } catch (const platform::TextError&) {
+      return -1;
+    }
+    // The same text as the converter writes without a model.
+    const std::string text = platform::ReadFileBytes(ddfName);
+    ConvertDialogToDdf(dialogue, console);
+    EXPECT_EQ(platform::ReadFileBytes(ddfName), text);
+
+    ddf::TDLGDef parsed;
+    Configure(parsed, writeRefs);
+    // What a run shows of its errors, with their source lines.
+    std::ostringstream parsedShown, directShown;
+    TDisplayObj parsedDisplay(parsed, parsedShown), directDisplay(direct, directShown);
+    parsedDisplay.WireTo(parsed);
+    directDisplay.WireTo(direct);
+    parsed.SourceFileName = ddfName;
+    parsed.Execute();
+    EXPECT_EQ(exact, expectExact);
+    if (!exact) {
+      EXPECT_FALSE(parsed.Successful());
+      return 0;
+    }
+    writerErrors_ += parsed.Errors.size();
+    EXPECT_EQ(testing::FirstModelDifference(parsed.Model, direct.Model), "");
+    const std::string viaParse = Stamped(Outputs(parsed));
+    for (const std::string& name : {parsed.Model.DdfMSGOutputName, parsed.Model.DdfSCROutputName})
+      fs::remove(name);
+    direct.SourceFileName = ddfName;
+    direct.ExecutePrepared();
+    EXPECT_EQ(Stamped(Outputs(direct)), viaParse);
+    EXPECT_EQ(directShown.str(), parsedShown.str());
+    return 1;
+  }
+
+  size_t writerErrors_ = 0;   // errors that the writers of the compares stored
+  std::string headersPath_;  // the writer's HeadersPath
   fs::path folder_, start_;
   std::optional<platform::IniFile> savedConditions_;
   TDdfOutputSettings savedSettings_;
@@ -220,6 +227,30 @@ TEST_F(ModelOfTheText, WriterErrorsShowTheTextsLines) {
   text = platform::ReplaceAll(text, "LOCAL_VARIABLE LVAR_met == 0", "GLOBAL_VARIABLE GVAR_NOWHERE");
   ASSERT_TRUE(Check(text));
   EXPECT_GT(writerErrors_, 0u);
+}
+
+// Line breaks inside texts, code and conditions move the places of everything after them on the
+// line; a condition that the grammar does not read (terms without AND or OR between them) makes
+// the program parse the text, which reports it.
+TEST_F(ModelOfTheText, LineBreaksInsideLines) {
+  zor::HeldDialogBuilder b;
+  zor::TDialog& d = b.Dialog();
+  d.FileName = "input.zor";
+  d.NPCName = "Ann\nLee";
+  d.UnknownDesc = "one\ntwo";
+  zor::TNode& a = b.Node("A", "Hi\nthere ${v}\n|x", "Lady\n${v}");
+  zor::TNode& c = b.Node("C", "${v}");
+  auto& option = zor::HeldDialogBuilder::Option(a, "go\non ${v}.", "C", 1, 2, "a\nnote");
+  zor::HeldDialogBuilder::Condition(option, "dude_iq\n>\r\n3", 2);
+  zor::HeldDialogBuilder::Condition(option, "global_var(\n5) == \"a\nb\"", 1);
+  zor::HeldDialogBuilder::Option(c, "back", "A");
+  b.Start("A", {{"dude_iq\n> 1", 0}});
+  zor::TVariable& v = b.Variable("v", 0, 0);
+  v.Value.SetText("x\ny");
+  for (const bool writeRefs : {false, true}) EXPECT_EQ(Compare(d, writeRefs), 1);
+  zor::HeldDialogBuilder::Condition(option, "dude_is_male", 0);
+  zor::HeldDialogBuilder::Condition(option, "dude_iq > 2", 0);
+  EXPECT_EQ(Compare(d, false, false), 0);
 }
 
 // The places of the tokens as the DDF scanner counts them, over comments and strings with line
