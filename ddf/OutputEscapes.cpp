@@ -151,15 +151,23 @@ std::optional<TTextVariable> TextVariableAt(std::string_view text, size_t at) {
 }
 
 std::string EscapeDdfSpeech(std::string_view text, bool joinPipes, bool playerName, std::string_view what,
-                            const TDdfLexis& lexis, int32_t* strings) {
+                            const TDdfLexis& lexis, int32_t* strings, std::vector<TDdfSpeechItem>* items) {
   std::string out;
   out.reserve(text.size() + 16);
   size_t segment = 0;  // where the text since the last join begins
   int32_t joins = 0;
-  // The text since the last join escaped, then what joins it to the next.
-  auto join = [&](size_t end, std::string_view piece) {
-    AppendDdfString(out, text.substr(segment, end - segment), what);
+  if (items) items->clear();
+  size_t stringAt = 0;  // where the current string's quote stands, the opening quote counted
+  // The text since the last join escaped, then what joins it to the next: the close of a string,
+  // "+", then a name or nothing, "+" and the open of the next string; name and nameAt (in piece)
+  // say which name it joins.
+  auto join = [&](size_t end, std::string_view piece, std::string_view name = {}, size_t nameAt = 0) {
+    const std::string_view said = text.substr(segment, end - segment);
+    AppendDdfString(out, said, what);
+    if (items) items->push_back({false, std::string(said), stringAt});
+    if (items && !name.empty()) items->push_back({true, std::string(name), 1 + out.size() + nameAt});
     out += piece;
+    stringAt = out.size();  // the piece's last character, its quote, counted from the opening one
     ++joins;
   };
   // Only these characters may begin a variable, the player's name or a join.
@@ -175,11 +183,12 @@ std::string EscapeDdfSpeech(std::string_view text, bool joinPipes, bool playerNa
     while (i < text.size() && text[i] != '$' && text[i] != player && text[i] != pipe) ++i;
     if (i == text.size()) break;
     if (const std::optional<TTextVariable> v = TextVariableAt(text, i)) {
-      join(i, "\"+" + std::string(v->Lead) + DdfName(v->Name, "Variable name in a text", lexis) +
-                  std::string(v->Trail) + "+\"");
+      const std::string name = DdfName(v->Name, "Variable name in a text", lexis);
+      const std::string_view read = name[0] == '$' ? std::string_view(name).substr(1) : std::string_view(name);
+      join(i, "\"+" + std::string(v->Lead) + name + std::string(v->Trail) + "+\"", read, 2 + v->Lead.size());
       segment = i = v->End;
     } else if (playerName && text.compare(i, 4, "<PC>") == 0) {
-      join(i, "\"+dude_name+\"");
+      join(i, "\"+dude_name+\"", "dude_name", 2);
       segment = i += 4;
     } else if (joinPipes && text[i] == '|') {
       join(i, "\"+\"");
@@ -188,7 +197,9 @@ std::string EscapeDdfSpeech(std::string_view text, bool joinPipes, bool playerNa
       ++i;
     }
   }
-  AppendDdfString(out, text.substr(segment), what);
+  const std::string_view said = text.substr(segment);
+  AppendDdfString(out, said, what);
+  if (items) items->push_back({false, std::string(said), stringAt});
   if (strings) *strings = joins + 1;
   return out;
 }
@@ -275,22 +286,39 @@ bool ConditionCodeFits(std::string_view code, std::vector<TCodeToken>& tokens) {
 
 }  // namespace
 
-std::string DdfConditionCode(std::string_view code, std::string_view what) {
+namespace {
+
+std::string ConditionCodeOf(std::string_view code, std::string_view what, std::vector<TDdfCodeToken>* written) {
   thread_local std::vector<TCodeToken> tokens;
   if (!ConditionCodeFits(code, tokens))
     throw platform::TextError(std::string(what) + " \"" + std::string(code) + "\" does not read as a DDF condition.");
+  if (written) written->clear();
   std::string out;
   size_t copied = 0;
   bool dollars = false;
+  size_t shift = 0;  // the "$" put before the tokens so far
   for (const TCodeToken& token : tokens) {
+    if (written)
+      written->push_back({token.Keyword ? tkHexLiteral : token.Sym, token.Pos + shift, token.Len + token.Keyword});
     if (!token.Keyword) continue;
     out.append(code.substr(copied, token.Pos - copied)).push_back('$');
     copied = token.Pos;
     dollars = true;
+    ++shift;
   }
   if (!dollars) return std::string(code);
   out.append(code.substr(copied));
   return out;
+}
+
+}  // namespace
+
+std::string DdfConditionCode(std::string_view code, std::string_view what) {
+  return ConditionCodeOf(code, what, nullptr);
+}
+
+std::string DdfConditionCode(std::string_view code, std::string_view what, std::vector<TDdfCodeToken>& tokens) {
+  return ConditionCodeOf(code, what, &tokens);
 }
 
 std::string DdfConditionTermFault(std::string_view code) {
