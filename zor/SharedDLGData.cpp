@@ -14,6 +14,7 @@
 
 #include "platform/format.h"
 #include "platform/msgbox.h"
+#include "ddf/OutputEscapes.h"
 #include "platform/strings.h"
 #include "zor/condcheck.h"
 
@@ -41,6 +42,10 @@ void PrintTo(const CountedText& text, std::ostream* os) { *os << '"' << text.Vie
 
 TDialog CurrentDialog;
 PlayerChar* CurrentPlayer = nullptr;
+
+namespace {
+void ForgetConditionScripts();
+}  // namespace
 
 namespace detail {
 namespace {
@@ -238,6 +243,8 @@ void ReleaseRecords() {
   PluginCopies<time_event_data>().clear();
   PluginCopies<starting_condition>().clear();
   detail::Store().Release();
+  // The texts of the condition kinds go with the records that shared them.
+  ForgetConditionScripts();
 }
 
 size_t RecordCount() { return detail::Store().Count(); }
@@ -303,9 +310,9 @@ struct TConditionLookups {
   }
 };
 
-}  // namespace
-
-std::string ConditionToSSL(const condition& cond) {
+// ConditionToSSL's work; failed tells a build that failed from one that gave an empty text.
+std::string BuildConditionText(const condition& cond, bool& failed) {
+  failed = false;
   // Without the ini there are no templates, so there is nothing to build.
   if (!ConditionsIni) return {};
   const platform::IniFile& ini = *ConditionsIni;
@@ -324,10 +331,75 @@ std::string ConditionToSSL(const condition& cond) {
     expression = platform::ReplaceFirst(expression, "%value%", asWritten(ConditionValueScriptText(cond.Value.View())));
     return platform::Format(expression, {item});
   } catch (const std::exception&) {
+    failed = true;
     platform::ShowMessageBox("ERROR ERROR ERROR \r\nSHIT SHIT SHIT CRAP\r\nWhy does this happen?", "Error",
                              platform::MsgIcon::Error, platform::MsgButtons::Ok);
     return {};
   }
 }
+
+// The entries of the condition kinds met so far, by everything that decides the text: the ini's
+// revision, the check type, operator and field number, the variable name and the value.
+struct TConditionScripts {
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>()(key); }
+  };
+  uint64_t Revision = 0;
+  std::unordered_map<std::string, TConditionScript, Hash, std::equal_to<>> Entries;
+  std::string Key;  // the key being looked up, its room kept from one look-up to the next
+  TConditionScript Failed;  // what a failed build gives: an empty text
+
+  void MakeKey(const condition& cond) {
+    Key.clear();
+    const auto number = [this](int32_t value) { Key.append(reinterpret_cast<const char*>(&value), sizeof value); };
+    number(cond.CheckType);
+    number(cond.Operator);
+    number(cond.FieldNumber);
+    number(cond.VarName.Length());
+    Key.append(cond.VarName.View());
+    Key.append(cond.Value.View());
+  }
+};
+
+TConditionScripts& ConditionScripts() {
+  thread_local TConditionScripts scripts;
+  return scripts;
+}
+
+void ForgetConditionScripts() { ConditionScripts().Entries.clear(); }
+
+}  // namespace
+
+const std::string& TConditionScript::TermFault() const {
+  if (!faultKnown_) {
+    fault_ = ddf::DdfConditionTermFault(SSLText.View());
+    faultKnown_ = true;
+  }
+  return fault_;
+}
+
+const TConditionScript& ConditionScript(const condition& cond) {
+  TConditionScripts& scripts = ConditionScripts();
+  const uint64_t revision = ConditionsIni ? ConditionsIni->Revision() : 0;
+  if (scripts.Revision != revision) {
+    scripts.Entries.clear();
+    scripts.Revision = revision;
+  }
+  scripts.MakeKey(cond);
+  if (const auto found = scripts.Entries.find(std::string_view(scripts.Key)); found != scripts.Entries.end())
+    return found->second;
+  bool failed = false;
+  CountedText text = BuildConditionText(cond, failed);
+  if (failed) {
+    scripts.Failed = TConditionScript();
+    return scripts.Failed;
+  }
+  TConditionScript& entry = scripts.Entries[scripts.Key];
+  entry.SSLText = std::move(text);
+  return entry;
+}
+
+std::string ConditionToSSL(const condition& cond) { return ConditionScript(cond).SSLText.Str(); }
 
 }  // namespace zor

@@ -468,6 +468,24 @@ bool CustomProcExists(std::string_view name);
 // there is no template or building it fails (the failure is shown in a message box).
 std::string ConditionToSSL(const condition& cond);
 
+// The script expression of a condition and what the DDF text makes of it. A dialogue holds many
+// conditions of a few kinds (the same check, item, comparison and value), so each such kind is
+// built and read once per run and its text shared by every condition of that kind.
+struct TConditionScript {
+  CountedText SSLText;  // ConditionToSSL's text, shared
+  // Why the DDF grammar cannot read SSLText as the term of a condition (ddf::DdfConditionTermFault),
+  // found the first time it is asked for; empty when it can.
+  const std::string& TermFault() const;
+
+ private:
+  mutable bool faultKnown_ = false;
+  mutable std::string fault_;
+};
+// The entry of cond's kind, valid until ConditionsIni changes or the records are released; a
+// failed build (shown in its message box every time, as ConditionToSSL shows it) is kept by no
+// entry.
+const TConditionScript& ConditionScript(const condition& cond);
+
 // ---------------------------------------------------------------------------------------------
 // Allocation. Records live until the process ends; the store that owns them releases them then.
 

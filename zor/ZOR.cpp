@@ -21,6 +21,12 @@ std::string ConditionOperatorText;
 std::string ConditionValueText;
 int32_t ConditionLink = 0;
 
+namespace {
+// The script entry of the condition that AddOptionCondition built last: its fit check reads the
+// text through it rather than building it again (a failed build would show its box twice).
+const TConditionScript* lastConditionScript = nullptr;
+}  // namespace
+
 ConditionStore AddOptionCondition() {
   condition cond{};
   cond.LinkNext = ConditionLink;
@@ -29,7 +35,8 @@ ConditionStore AddOptionCondition() {
   cond.FieldNumber = FieldNumberOfWord(ConditionFieldWord);
   cond.Operator = OperatorOfText(ConditionOperatorText);
   cond.Value = ConditionValueText;
-  cond.SSLText = ConditionToSSL(cond);
+  lastConditionScript = &ConditionScript(cond);
+  cond.SSLText = lastConditionScript->SSLText;
 
   TNode* node = RecordAt(CurrentDialog.Nodes, CurrentDialog.NodeCount);
   TOption* opt = node ? RecordAt(node->Options, node->OptionCount) : nullptr;
@@ -623,7 +630,10 @@ void TZOR::CheckConditionTerm(const TNode& node, const TSymbolPosition& at, cons
   const TOption* opt = RecordAt(node.Options, node.OptionCount);
   if (!opt || opt->ConditionCount <= 0 || opt->ConditionCount > MaxConditions) return;
   const condition& cond = *opt->Conditions[opt->ConditionCount - 1];
-  const std::string fault = ddf::DdfConditionTermFault(cond.SSLText.View());
+  // The text was built when the condition was stored, and its kind's entry reads it once.
+  const std::string fault = lastConditionScript && lastConditionScript->SSLText.Data() == cond.SSLText.Data()
+                                ? lastConditionScript->TermFault()
+                                : ddf::DdfConditionTermFault(cond.SSLText.View());
   if (fault.empty()) return;
   const std::string item = OptionConditions(node, "condition " + std::to_string(opt->ConditionCount));
   if (cond.CheckType >= 1 && cond.CheckType <= 3 && cond.FieldNumber == 0) {
