@@ -166,11 +166,20 @@ void TZOR::Parse() {
 
 // ---- helpers of the productions ----
 
-std::string TZOR::ExpectString() {
+std::string_view TZOR::ExpectString() {
   Expect(zkString);
-  std::string scratch;
-  return UnquoteZorString(CurrentTokenView(scratch));
+  std::string token;
+  const std::string_view text = CurrentTokenView(token);
+  // The value is a view of the text unless an escape changes it; a text copied into token (a
+  // Ctrl-Z in it) is unquoted into the scratch as a whole.
+  std::string value;
+  const std::string_view unquoted = UnquoteZorStringView(text, value);
+  if (unquoted.data() != value.data() && token.empty()) return unquoted;
+  stringScratch_.assign(unquoted);
+  return stringScratch_;
 }
+
+std::string_view TZOR::TokenView() { return CurrentTokenView(tokenScratch_); }
 
 bool TZOR::IntegerOfToken(int32_t& value) {
   const std::string text = CurrentTokenText();
@@ -205,7 +214,8 @@ void TZOR::StoreErrorAt(int32_t code, const TSymbolPosition& at, const std::stri
   StoreError(code, &at, data, 0);
 }
 
-void TZOR::CommaList(const std::function<void()>& item) {
+template <class Item>
+void TZOR::CommaList(const Item& item) {
   item();
   while (CurrentInputSymbol == zkComma) {
     NextToken();
@@ -353,7 +363,7 @@ void TZOR::_variable() {
   Expect(zkVar);
   Expect(zkIdentifier);
   variable->ValueType = -1;
-  variable->Name = CurrentTokenText();
+  variable->Name = TokenView();
   if (CurrentInputSymbol == zkNotes) {
     NextToken();
     variable->Notes = ExpectString();
@@ -366,7 +376,7 @@ void TZOR::_variable() {
       case zkString:
         NextToken();
         variable->ValueType = 0;
-        variable->Value.SetText(UnquoteZorString(CurrentTokenText()));
+        variable->Value.SetText(UnquoteZorString(TokenView()));
         break;
       case zkInteger:
         NextToken();
@@ -403,7 +413,7 @@ void TZOR::NodeList() {
 void TZOR::Node() {
   const TSymbolPosition at = Scanner->NextSymbol;
   Expect(zkNode);
-  const std::string name = ExpectString();
+  const CountedText name(ExpectString());
   TNode* node = NewEntry(CurrentDialog.Nodes, CurrentDialog.NodeCount, zeTooManyNodes, at);
   node->SkillCheckCount = 0;
   node->Reserved = 0;
@@ -462,7 +472,7 @@ void TZOR::SkillCheck(TNode& node) {
   Expect(zkIdentifier);
   skillcheck* check =
       NewEntry(node.SkillChecks, node.SkillCheckCount, zeTooManySkillChecks, at, node.Name.Str());
-  check->Name = CurrentTokenText();
+  check->Name = TokenView();
   Expect(zkLBrace);
   Expect(zkSkillNum);
   Expect(zkAssign);
@@ -479,12 +489,12 @@ void TZOR::SkillCheck(TNode& node) {
   Expect(zkOnSuccess);
   Expect(zkArrow);
   Expect(zkIdentifier);
-  check->SuccessNode = CurrentTokenText();
+  check->SuccessNode = TokenView();
   Expect(zkSemicolon);
   Expect(zkOnFailure);
   Expect(zkArrow);
   Expect(zkIdentifier);
-  check->FailureNode = CurrentTokenText();
+  check->FailureNode = TokenView();
   Expect(zkSemicolon);
   Expect(zkRBrace);
   CountRecord(node.SkillChecks, node.SkillCheckCount);
@@ -566,18 +576,18 @@ void TZOR::Condition(const TNode& node) {
   const TSymbolPosition at = Scanner->NextSymbol;
   if (CheckDdfFit) CheckConditionLink(node);
   Expect(zkIdentifier);
-  ConditionCheckWord = CurrentTokenText();
+  ConditionCheckWord = TokenView();
   const TSymbolPosition fieldAt = Scanner->NextSymbol;
   Expect(zkIdentifier);
-  ConditionFieldWord = CurrentTokenText();
+  ConditionFieldWord = TokenView();
   if (IsComparison(CurrentInputSymbol)) {
     NextToken();
-    ConditionOperatorText = CurrentTokenText();
+    ConditionOperatorText = TokenView();
     if (CurrentInputSymbol == zkInteger || CurrentInputSymbol == zkString)
       NextToken();
     else
       SyntaxError(zeInvalidConditionValue);
-    ConditionValueText = CurrentTokenText();
+    ConditionValueText = TokenView();
   }
   conditionLinkAt_ = at;
   conditionLinkWritten_ = false;
@@ -661,12 +671,12 @@ void TZOR::CustomProc() {
   const bool inTable = proc != nullptr;
   if (!inTable) proc = Spare<custom_proc>();
   proc->Code = CountedText();
-  proc->Name = CurrentTokenText();
+  proc->Name = TokenView();
   Expect(zkAssociateNode);
   ExpectInteger(proc->NodeIndex);
   Expect(zkLBrace);
   std::string code;
-  CommaList([&] { code += ExpectString() + "\r\n"; });
+  CommaList([&] { code.append(ExpectString()).append("\r\n"); });
   Expect(zkRBrace);
   proc->Code = code;
   // A name already counted keeps its first procedure; only a new name can overflow the table.
@@ -687,7 +697,7 @@ void TZOR::FloatNodeList() {
 void TZOR::FloatNode() {
   const TSymbolPosition at = Scanner->NextSymbol;
   Expect(zkFloatNode);
-  const std::string name = ExpectString();
+  const CountedText name(ExpectString());
   TFloatNode* node =
       NewEntry(CurrentDialog.FloatNodes, CurrentDialog.FloatNodeCount, zeTooManyFloatNodes, at);
   node->TextCount = 0;
@@ -760,7 +770,7 @@ void TZOR::TimedEventData() {
   Expect(zkLBrace);
   CommaList([&] {
     const TSymbolPosition lineAt = Scanner->NextSymbol;
-    const std::string line = ExpectString();
+    const CountedText line(ExpectString());
     action* code = NewEntry(event->Code, event->CodeLineCount, zeTooManyEventCodeLines, lineAt,
                             event->FixedParamName.Str());
     code->Line = line;
@@ -876,7 +886,7 @@ void TZOR::ScriptLine() {
   // Only a string that stands there runs: after a failed Expect the token accepted last is
   // punctuation, not a script line.
   const bool present = CurrentInputSymbol == zkString;
-  const std::string line = ExpectString();
+  const std::string line(ExpectString());
   if (present && ScriptLinesHook) ScriptLinesHook(line);
 }
 

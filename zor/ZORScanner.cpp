@@ -251,4 +251,8 @@ std::optional<std::string_view> ZorEscape(char next) {
 
 std::string UnquoteZorString(std::string_view text) { return ddf::UnquoteString(text, ZorEscape); }
 
+std::string_view UnquoteZorStringView(std::string_view text, std::string& scratch) {
+  return ddf::UnquoteStringView(text, ZorEscape, scratch);
+}
+
 }  // namespace zor

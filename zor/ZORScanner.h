@@ -4,6 +4,7 @@
 // starts a pragma line, which the grammar skips.
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "zor/CocoBase.h"
 
@@ -118,5 +119,7 @@ class TZORScanner : public TCocoRScanner {
 // there is none) up to the next unescaped quote or the end; backslash escapes quote, t (TAB) and
 // n (CR LF); any other backslash stays and the character after it is read normally.
 std::string UnquoteZorString(std::string_view text);
+// The same value as a view: of text when no escape changes it, else of scratch, which holds it.
+std::string_view UnquoteZorStringView(std::string_view text, std::string& scratch);
 
 }  // namespace zor
