@@ -1,5 +1,8 @@
 #include "zor/ZORScanner.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace zor {
 
 using ddf::IsDigit;
@@ -139,6 +142,19 @@ enum : int32_t {
 
 TZORScanner::TZORScanner() {
   AddKeywords(ZorTokenNames, zkEqual, zkDetailedDesc);
+  for (int32_t t = zkEqual; t <= zkDetailedDesc; ++t) {
+    const std::string_view name = ZorTokenNames[t];
+    const std::string_view word = name.substr(1, name.size() - 2);
+    if (!Keywords.Find(word) || *Keywords.Find(word) != t) continue;  // no word, or a symbol
+    std::array<int16_t, kBucketSize>& bucket =
+        keywordBuckets_[KeywordBucket(word.size(), static_cast<uint8_t>(word.front()), static_cast<uint8_t>(word.back()))];
+    size_t k = 0;
+    while (k < kBucketSize && bucket[k] != 0) ++k;
+    if (k == kBucketSize)
+      bucketsFull_ = true;
+    else
+      bucket[k] = static_cast<int16_t>(t);
+  }
   CharReader = &TCocoRScanner::ReadCharUpper;
   FillStartStates(sOther, sIdent, sDigits,
                   {{'+', sPlus}, {'.', sPoint}, {kQuote, sString}, {'$', sDollar},
@@ -154,7 +170,7 @@ void TZORScanner::ScanToken(int32_t& sym) {
       case sIdent:
         if (IsLetter(c) || IsDigit(c)) { SkipInToken(ddf::kLetterOrDigitChars); break; }
         sym = zkIdentifier;
-        CheckKeyword(sym);
+        CheckZorKeyword(sym);
         return true;
       case sPlus:  // a '+' is only ever the sign of an integer
         if (IsDigit(c)) { state = sPlusDigits; break; }
@@ -234,6 +250,29 @@ void TZORScanner::ScanToken(int32_t& sym) {
     }
     return false;
   });
+}
+
+void TZORScanner::CheckZorKeyword(int32_t& sym) const {
+  const int32_t length = NextSymbol.Len;
+  const int32_t limit = std::min(BufferLength, SourceStream.Size());
+  if (ReaderKind_ == TReaderKind::Own || bucketsFull_ || TokenStart < 0 || length <= 0 ||
+      TokenStart + length > limit) {
+    CheckKeyword(sym);
+    return;
+  }
+  const auto* bytes = reinterpret_cast<const uint8_t*>(SourceStream.Bytes().data()) + TokenStart;
+  const std::array<uint8_t, 256>& upper = kUpperChars;
+  const auto& bucket = keywordBuckets_[KeywordBucket(static_cast<size_t>(length), upper[bytes[0]], upper[bytes[length - 1]])];
+  for (const int16_t token : bucket) {
+    if (token == 0) return;
+    const char* word = ZorTokenNames[token] + 1;  // after the opening quote
+    int32_t i = 0;
+    while (i < length && word[i] != '"' && static_cast<uint8_t>(word[i]) == upper[bytes[i]]) ++i;
+    if (i == length && word[i] == '"') {
+      sym = token;
+      return;
+    }
+  }
 }
 
 namespace {

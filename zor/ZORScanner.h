@@ -2,6 +2,7 @@
 // The scanner of ZOR dialogue files: token automaton and keyword table on top of the newer parser
 // runtime. Keywords match in any case; token texts keep their case. A '#' that begins a token
 // starts a pragma line, which the grammar skips.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -113,6 +114,18 @@ class TZORScanner : public TCocoRScanner {
   TZORScanner();
 
   void ScanToken(int32_t& sym) override;
+
+ private:
+  // CheckKeyword for the runtime's readers: the token's bytes folded and compared with the few
+  // keywords of its length, first and last character, found through a small hash table built
+  // from the keyword table's own words.
+  void CheckZorKeyword(int32_t& sym) const;
+  static constexpr size_t kBucketSize = 4;
+  static size_t KeywordBucket(size_t length, uint8_t first, uint8_t last) {
+    return (length * 37 + first * 11 + last) & 255;
+  }
+  std::array<std::array<int16_t, kBucketSize>, 256> keywordBuckets_{};  // tokens, 0 ends a bucket
+  bool bucketsFull_ = false;  // a bucket could not take its words: CheckKeyword does the work
 };
 
 // The value of a ZOR string token: from after the first quote (from the first character when

@@ -215,6 +215,10 @@ std::vector<std::string> States(TZORScanner& scanner, const std::string& source)
                      std::to_string(p.Line) + ":" + std::to_string(p.Col) + "+" +
                      std::to_string(p.Len) + " " + std::to_string(scanner.CurrentLine) + "/" +
                      std::to_string(scanner.BufferPos) + "/" + std::to_string(scanner.LineStart));
+    // Every field of the state, as a bookmark holds it.
+    std::string bookmark;
+    scanner.GetBookmark(bookmark);
+    states.back() += " [" + bookmark + "]";
     if (sym == zkEOF) break;
   }
   return states;
@@ -230,6 +234,15 @@ TEST(ZORScanner, RunsOfCharactersScanAsOneByOne) {
       std::string("x \x1a  y", 7),
       "\"unterminated string",
       "",
+      // keywords in any case, next to words that are none: their prefixes, longer words, other
+      // letters of the same length, Latin-1 letters, digits
+      "node Node NODEs NOD nodf NOTES notes_ LINK_NEXT link_nexT LINKTO LINKFLAGS linkto1 "
+      "DIFFICULTY_MODIFIER difficulty_modifieR DIFFICULTY_MODIFIERS \xC4NODE NODE\xE4 OR or ORR AND anD "
+      "NONE none1 CHECK_STAT strength GVAR_X INT int8 DETAILED_DESC Detailed_Desc ENUM enum_",
+      std::string(70, 'A') + " " + std::string(64, 'N') + " NODE",
+      "a\tNODE\r\n\r\n  \n\rOPTIONS\x01{\x20\x20}\x1a",
+      "   ",
+      "\r\n\r\n",
   };
   for (const std::string& text : texts) {
     TZORScanner fast;
