@@ -347,9 +347,27 @@ struct TConditionScripts {
   };
   uint64_t Revision = 0;
   std::unordered_map<std::string, TConditionScript, Hash, std::equal_to<>> Entries;
+  std::unordered_map<std::string, TConditionOfWords, Hash, std::equal_to<>> ByWords;  // their Script in Entries
+  TConditionOfWords FailedWords;  // a condition whose build failed
   std::string Key;  // the key being looked up, its room kept from one look-up to the next
   TConditionScript Failed;  // what a failed build gives: an empty text
 
+  // Entries of another ini's contents are of no use.
+  void Check() {
+    const uint64_t revision = ConditionsIni ? ConditionsIni->Revision() : 0;
+    if (Revision == revision) return;
+    ByWords.clear();
+    Entries.clear();
+    Revision = revision;
+  }
+  void Clear() {
+    ByWords.clear();
+    Entries.clear();
+  }
+  void AppendText(std::string_view text) {
+    const auto length = static_cast<uint32_t>(text.size());
+    Key.append(reinterpret_cast<const char*>(&length), sizeof length).append(text);
+  }
   void MakeKey(const condition& cond) {
     Key.clear();
     const auto number = [this](int32_t value) { Key.append(reinterpret_cast<const char*>(&value), sizeof value); };
@@ -367,7 +385,7 @@ TConditionScripts& ConditionScripts() {
   return scripts;
 }
 
-void ForgetConditionScripts() { ConditionScripts().Entries.clear(); }
+void ForgetConditionScripts() { ConditionScripts().Clear(); }
 
 }  // namespace
 
@@ -381,11 +399,7 @@ const std::string& TConditionScript::TermFault() const {
 
 const TConditionScript& ConditionScript(const condition& cond) {
   TConditionScripts& scripts = ConditionScripts();
-  const uint64_t revision = ConditionsIni ? ConditionsIni->Revision() : 0;
-  if (scripts.Revision != revision) {
-    scripts.Entries.clear();
-    scripts.Revision = revision;
-  }
+  scripts.Check();
   scripts.MakeKey(cond);
   if (const auto found = scripts.Entries.find(std::string_view(scripts.Key)); found != scripts.Entries.end())
     return found->second;
@@ -398,6 +412,31 @@ const TConditionScript& ConditionScript(const condition& cond) {
   TConditionScript& entry = scripts.Entries[scripts.Key];
   entry.SSLText = std::move(text);
   return entry;
+}
+
+const TConditionOfWords& ConditionOfWords(std::string_view check, std::string_view field, std::string_view op,
+                                          std::string_view value) {
+  TConditionScripts& scripts = ConditionScripts();
+  scripts.Check();
+  scripts.Key.clear();
+  for (const std::string_view word : {check, field, op, value}) scripts.AppendText(word);
+  if (const auto found = scripts.ByWords.find(std::string_view(scripts.Key)); found != scripts.ByWords.end())
+    return found->second;
+  std::string key = scripts.Key;  // ConditionScript makes a key of its own
+  TConditionOfWords made;
+  condition& cond = made.Condition;
+  cond.CheckType = CheckTypeOfWord(check);
+  if (cond.CheckType >= 4 && cond.CheckType <= 7) cond.VarName = field;
+  cond.FieldNumber = FieldNumberOfWord(field);
+  cond.Operator = OperatorOfText(op);
+  cond.Value = value;
+  made.Script = &ConditionScript(cond);
+  if (made.Script == &scripts.Failed) {
+    scripts.FailedWords = std::move(made);
+    return scripts.FailedWords;
+  }
+  cond.SSLText = made.Script->SSLText;
+  return scripts.ByWords.emplace(std::move(key), std::move(made)).first->second;
 }
 
 std::string ConditionToSSL(const condition& cond) { return ConditionScript(cond).SSLText.Str(); }

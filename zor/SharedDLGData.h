@@ -485,6 +485,15 @@ struct TConditionScript {
 // failed build (shown in its message box every time, as ConditionToSSL shows it) is kept by no
 // entry.
 const TConditionScript& ConditionScript(const condition& cond);
+// The condition that the words of a dialogue file give (check word, field word, operator text
+// and value as written; LinkNext 0), with its script entry, shared by every condition written
+// with the same words, texts included. Valid as ConditionScript's entries are.
+struct TConditionOfWords {
+  condition Condition{};
+  const TConditionScript* Script = nullptr;
+};
+const TConditionOfWords& ConditionOfWords(std::string_view check, std::string_view field, std::string_view op,
+                                          std::string_view value);
 
 // ---------------------------------------------------------------------------------------------
 // Allocation. Records live until the process ends; the store that owns them releases them then.

@@ -28,15 +28,11 @@ const TConditionScript* lastConditionScript = nullptr;
 }  // namespace
 
 ConditionStore AddOptionCondition() {
-  condition cond{};
+  const TConditionOfWords& kind =
+      ConditionOfWords(ConditionCheckWord, ConditionFieldWord, ConditionOperatorText, ConditionValueText);
+  condition cond = kind.Condition;
   cond.LinkNext = ConditionLink;
-  cond.CheckType = CheckTypeOfWord(ConditionCheckWord);
-  if (cond.CheckType >= 4 && cond.CheckType <= 7) cond.VarName = ConditionFieldWord;
-  cond.FieldNumber = FieldNumberOfWord(ConditionFieldWord);
-  cond.Operator = OperatorOfText(ConditionOperatorText);
-  cond.Value = ConditionValueText;
-  lastConditionScript = &ConditionScript(cond);
-  cond.SSLText = lastConditionScript->SSLText;
+  lastConditionScript = kind.Script;
 
   TNode* node = RecordAt(CurrentDialog.Nodes, CurrentDialog.NodeCount);
   TOption* opt = node ? RecordAt(node->Options, node->OptionCount) : nullptr;

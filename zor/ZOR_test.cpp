@@ -164,6 +164,14 @@ TEST_F(ConditionBuilder, ConditionsOfOneKindShareTheirText) {
   const CountedText first = Last().SSLText;
   Add("CHECK_STAT", "strength", ">=", "5");
   EXPECT_EQ(Last().SSLText.Data(), first.Data());
+  Add("GLOBAL_VARIABLE", "GVAR_X", "==", "7", 1);
+  const condition global = Last();
+  Add("GLOBAL_VARIABLE", "GVAR_X", "==", "7", 2);
+  EXPECT_EQ(Last().VarName.Data(), global.VarName.Data());
+  EXPECT_EQ(Last().Value.Data(), global.Value.Data());
+  EXPECT_EQ(Last().SSLText.Data(), global.SSLText.Data());
+  EXPECT_EQ(Last().LinkNext, 2);  // the link is each condition's own
+  EXPECT_EQ(global.LinkNext, 1);
   const struct {
     const char *check, *field, *op, *value, *ssl;
   } others[] = {
