@@ -6,6 +6,7 @@
 #include <map>
 #include <unordered_map>
 #include <cstring>
+#include <deque>
 #include <new>
 #include <ostream>
 #include <stdexcept>
@@ -88,7 +89,9 @@ class RecordStore {
  private:
   static constexpr size_t kFirstBlock = 64 * 1024;
   static constexpr size_t kLargestBlock = 4 * 1024 * 1024;
-  std::vector<std::pair<void*, void (*)(void*)>> records_;
+  // In blocks rather than one array: a large dialogue has hundreds of thousands of records, and
+  // an array that doubles holds up to twice their room, and both rooms while it moves.
+  std::deque<std::pair<void*, void (*)(void*)>> records_;
   std::vector<void*> blocks_;
   size_t blockSize_ = 0;  // size of the last block
   size_t used_ = 0;       // bytes of the last block given out

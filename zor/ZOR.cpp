@@ -273,6 +273,7 @@ void TZOR::ZorFile() {
     UnreadToken = TokenShown();
   }
   if (CheckDdfFit) StoreFinalFaults();
+  linkTargets_.clear();  // the records hold the texts
   CopyOutputToList();
 }
 
@@ -286,12 +287,20 @@ void TZOR::ResetZorModel() {
   CurrentDialog.NodeCount = 0;
   CurrentDialog.VariableCount = 0;
   fullTables_.clear();
+  linkTargets_.clear();
   conditionLinkWritten_ = false;
   itemAt_.clear();
   startFaults_.clear();
   defaultEventAt_.Clear();
   OutputStream.Clear();
   OutputCounter = 0;
+}
+
+const CountedText& TZOR::LinkTarget(std::string_view name) {
+  if (const auto found = linkTargets_.find(name); found != linkTargets_.end()) return found->second;
+  CountedText text(name);
+  const std::string_view key = text.View();  // of the characters, which stay where they are
+  return linkTargets_.emplace(key, std::move(text)).first->second;
 }
 
 void TZOR::CopyOutputToList() {
@@ -554,7 +563,7 @@ void TZOR::Options(TNode& node) {
   Expect(zkPlayerText);
   opt->PlayerText = ExpectString();
   Expect(zkLinkTo);
-  opt->LinkTo = ExpectString();
+  opt->LinkTo = LinkTarget(ExpectString());
   if (CurrentInputSymbol == zkConditions) {
     NextToken();
     Expect(zkLBrace);

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -206,6 +207,10 @@ class TZOR : public TCocoRGrammar {
       spares_;
   std::unordered_set<const void*> fullTables_;  // the tables reported full since they were emptied
   std::string stringScratch_, tokenScratch_;    // what ExpectString and TokenView views may be of
+  // The link targets of the options read in this parse, each text once: thousands of options
+  // link to the same few hundred nodes. Keyed by views of the texts themselves.
+  std::unordered_map<std::string_view, CountedText> linkTargets_;
+  const CountedText& LinkTarget(std::string_view name);
 
   // Where the link of the condition read last stands: its LINK_NEXT word, or the condition's
   // first word when it has none and takes the link of an earlier condition.

@@ -429,6 +429,25 @@ TEST_F(ZorReader, ReactionsVariableKindsAndDefaults) {
   EXPECT_TRUE(NodeAt(0).NPCFemaleText.Empty());
 }
 
+// Options that link to one node share its name's text; each target keeps its own spelling.
+TEST_F(ZorReader, OptionsThatLinkToOneNodeShareItsName) {
+  const std::string source =
+      "NODE \"n\" NOTES \"\" { NPCTEXT \"t\" OPTIONS {\n"
+      "PLAYERTEXT \"a\" LINKTO \"Node1\" NOTES \"\"\n"
+      "PLAYERTEXT \"b\" LINKTO \"node1\" NOTES \"\"\n"
+      "PLAYERTEXT \"c\" LINKTO \"Node1\" NOTES \"\"\n"
+      "PLAYERTEXT \"d\" LINKTO \"No\\\"de1\" NOTES \"\"\n"
+      "PLAYERTEXT \"e\" LINKTO \"\" NOTES \"\" } }";
+  ASSERT_EQ(Parse(source), std::vector<Err>{});
+  ASSERT_EQ(NodeAt(0).OptionCount, 5);
+  EXPECT_EQ(OptionAt(0, 0).LinkTo, "Node1");
+  EXPECT_EQ(OptionAt(0, 1).LinkTo, "node1");
+  EXPECT_EQ(OptionAt(0, 2).LinkTo.Data(), OptionAt(0, 0).LinkTo.Data());
+  EXPECT_NE(OptionAt(0, 1).LinkTo.Data(), OptionAt(0, 0).LinkTo.Data());
+  EXPECT_EQ(OptionAt(0, 3).LinkTo, "No\"de1");
+  EXPECT_TRUE(OptionAt(0, 4).LinkTo.Empty());
+}
+
 TEST_F(ZorReader, ConditionValuesCarryOverAcrossOptionsAndNodes) {
   const std::string source =
       "NODE \"a\" NOTES \"\" { NPCTEXT \"\" OPTIONS { PLAYERTEXT \"\" LINKTO \"\"\n"
