@@ -163,9 +163,59 @@ TZORScanner::TZORScanner() {
                    {'}', sRBrace}, {';', sSemicolon}, {0, sEndOfText}});
 }
 
+namespace {
+
+// The bytes that a string without escapes or line ends holds as they are: every byte but the
+// quote, the backslash, the line ends, and the bytes that the readers deliver as 0.
+const std::array<bool, 256> kPlainStringBytes = [] {
+  std::array<bool, 256> plain{};
+  for (int b = 0; b < 256; ++b) plain[static_cast<size_t>(b)] = b != '"' && b != '\\' && b != 13 && b != 10 && b != 0 && b != 26;
+  return plain;
+}();
+
+}  // namespace
+
+bool TZORScanner::ScanQuickly(int32_t state, int32_t& sym) {
+  if (ReaderKind_ == TReaderKind::Own || (state != sIdent && state != sString)) return false;
+  const bool upper = ReaderKind_ == TReaderKind::Upper;
+  const std::array<uint8_t, 256>& map = upper ? kUpperChars : kPlainChars;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(SourceStream.Bytes().data());
+  const int32_t limit = std::min(BufferLength, SourceStream.Size());
+  if (BufferPos < 0 || BufferPos >= limit || TokenStart != BufferPos) return false;
+  int32_t pos = BufferPos + 1;  // the first byte after the token, once found
+  if (state == sIdent) {
+    const std::array<bool, 256>& letterOrDigit = upper ? ddf::kLetterOrDigitChars.upper : ddf::kLetterOrDigitChars.plain;
+    while (pos < limit && letterOrDigit[bytes[pos]]) ++pos;
+  } else {
+    while (pos < limit && kPlainStringBytes[bytes[pos]]) ++pos;
+    if (pos >= limit || bytes[pos] != '"') return false;
+    ++pos;  // the closing quote
+  }
+  // As the automaton's last step leaves it: the byte after the token read, the token's last
+  // one before it, a line end among them counted.
+  LastChar = map[bytes[pos - 1]];
+  BufferPos = pos;
+  CurrentChar = pos < limit ? map[bytes[pos]] : 0;
+  if (CurrentChar == kCR || (CurrentChar == kLF && LastChar != kCR)) {
+    ++CurrentLine;
+    NotifyNewLine();
+    LineStart = BufferPos;
+  }
+  NextSymbol.Len = pos - TokenStart;
+  if (state == sIdent) {
+    sym = zkIdentifier;
+    CheckZorKeyword(sym);
+  } else {
+    sym = zkString;
+  }
+  return true;
+}
+
 void TZORScanner::ScanToken(int32_t& sym) {
   // The newer runtime's BeginToken, which also clears AuxValue.
-  RunAutomaton(BeginToken(), sEndOfText, sym, [this](int32_t& state, uint8_t c, int32_t& sym) {
+  const int32_t start = BeginToken();
+  if (ScanQuickly(start, sym)) return;
+  RunAutomaton(start, sEndOfText, sym, [this](int32_t& state, uint8_t c, int32_t& sym) {
     switch (state) {
       case sIdent:
         if (IsLetter(c) || IsDigit(c)) { SkipInToken(ddf::kLetterOrDigitChars); break; }

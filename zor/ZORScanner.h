@@ -120,6 +120,11 @@ class TZORScanner : public TCocoRScanner {
   // keywords of its length, first and last character, found through a small hash table built
   // from the keyword table's own words.
   void CheckZorKeyword(int32_t& sym) const;
+  // The automaton's work for the tokens most of a dialogue is made of, an identifier or a string
+  // without escapes or line ends, done on the buffer's bytes at once for the runtime's readers,
+  // with the state left exactly as the automaton leaves it. False, with nothing changed, for a
+  // token it leaves to the automaton.
+  bool ScanQuickly(int32_t state, int32_t& sym);
   static constexpr size_t kBucketSize = 4;
   static size_t KeywordBucket(size_t length, uint8_t first, uint8_t last) {
     return (length * 37 + first * 11 + last) & 255;

@@ -243,6 +243,14 @@ TEST(ZORScanner, RunsOfCharactersScanAsOneByOne) {
       "a\tNODE\r\n\r\n  \n\rOPTIONS\x01{\x20\x20}\x1a",
       "   ",
       "\r\n\r\n",
+      // tokens that end at a line end of either kind, at a 0 byte, at Ctrl-Z, at the end
+      "word\r\n\"text\"\r\nnext\n\"more\"\nlast\r\"cr\"\rx",
+      std::string("id\0\"s\"\0", 8),
+      "\"s\"\x1a id\x1a",
+      "\"at the end\"",
+      "ident",
+      "\"\"\"\"a\"\"b",
+      "\"\xE4\xC4\xF6 high bytes \xFF\"\xE4x",
   };
   for (const std::string& text : texts) {
     TZORScanner fast;
