@@ -94,6 +94,16 @@ int32_t TCocoRScanner::BeginToken() {
         LineStart = BufferPos;
       }
     }
+    // Most tokens have no comment before them: the token begins here, as the runtime begins it.
+    if (CurrentChar != '/' && (CurrentChar < 1 || CurrentChar > 32)) {
+      CurrentSymbol = NextSymbol;
+      NextSymbol.Line = CurrentLine;
+      NextSymbol.Col = BufferPos - LineStart;
+      NextSymbol.Len = 0;
+      NextSymbol.Pos = BufferPos;
+      TokenStart = BufferPos;
+      return StartState[CurrentChar];
+    }
   }
   return ddf::TCocoRScanner::BeginToken();
 }

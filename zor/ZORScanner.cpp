@@ -1,7 +1,13 @@
 #include "zor/ZORScanner.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace zor {
 
@@ -154,6 +160,7 @@ TZORScanner::TZORScanner() {
       bucketsFull_ = true;
     else
       bucket[k] = static_cast<int16_t>(t);
+    keywordLengths_[static_cast<size_t>(t)] = static_cast<int32_t>(word.size());
   }
   CharReader = &TCocoRScanner::ReadCharUpper;
   FillStartStates(sOther, sIdent, sDigits,
@@ -165,13 +172,32 @@ TZORScanner::TZORScanner() {
 
 namespace {
 
-// The bytes that a string without escapes or line ends holds as they are: every byte but the
-// quote, the backslash, the line ends, and the bytes that the readers deliver as 0.
-const std::array<bool, 256> kPlainStringBytes = [] {
-  std::array<bool, 256> plain{};
-  for (int b = 0; b < 256; ++b) plain[static_cast<size_t>(b)] = b != '"' && b != '\\' && b != 13 && b != 10 && b != 0 && b != 26;
-  return plain;
+// The bytes at which the quick scan of a string stops: the quote, and the bytes it leaves to the
+// automaton (the line ends, and the bytes that the readers deliver as 0).
+const std::array<bool, 256> kStringStops = [] {
+  std::array<bool, 256> stops{};
+  for (const int b : {34, 13, 10, 0, 26}) stops[static_cast<size_t>(b)] = true;
+  return stops;
 }();
+
+// The first position from pos on, before limit, that holds a stop byte; limit when none does.
+int32_t NextStringStop(const uint8_t* bytes, int32_t pos, int32_t limit) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"'), cr = _mm_set1_epi8(13), lf = _mm_set1_epi8(10);
+  const __m128i zero = _mm_setzero_si128(), ctrlZ = _mm_set1_epi8(26);
+  while (pos + 16 <= limit) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + pos));
+    const __m128i hits =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, cr)),
+                     _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, lf), _mm_cmpeq_epi8(block, zero)),
+                                  _mm_cmpeq_epi8(block, ctrlZ)));
+    if (const int mask = _mm_movemask_epi8(hits)) return pos + std::countr_zero(static_cast<unsigned>(mask));
+    pos += 16;
+  }
+#endif
+  while (pos < limit && !kStringStops[bytes[pos]]) ++pos;
+  return pos;
+}
 
 }  // namespace
 
@@ -187,8 +213,13 @@ bool TZORScanner::ScanQuickly(int32_t state, int32_t& sym) {
     const std::array<bool, 256>& letterOrDigit = upper ? ddf::kLetterOrDigitChars.upper : ddf::kLetterOrDigitChars.plain;
     while (pos < limit && letterOrDigit[bytes[pos]]) ++pos;
   } else {
-    while (pos < limit && kPlainStringBytes[bytes[pos]]) ++pos;
-    if (pos >= limit || bytes[pos] != '"') return false;
+    // A quote after a backslash is part of the text; the first one after anything else ends it.
+    for (;;) {
+      pos = NextStringStop(bytes, pos, limit);
+      if (pos >= limit || bytes[pos] != '"') return false;
+      if (bytes[pos - 1] != '\\') break;
+      ++pos;
+    }
     ++pos;  // the closing quote
   }
   // As the automaton's last step leaves it: the byte after the token read, the token's last
@@ -316,9 +347,11 @@ void TZORScanner::CheckZorKeyword(int32_t& sym) const {
   for (const int16_t token : bucket) {
     if (token == 0) return;
     const char* word = ZorTokenNames[token] + 1;  // after the opening quote
-    int32_t i = 0;
-    while (i < length && word[i] != '"' && static_cast<uint8_t>(word[i]) == upper[bytes[i]]) ++i;
-    if (i == length && word[i] == '"') {
+    if (keywordLengths_[static_cast<size_t>(token)] != length) continue;
+    // Files mostly write keywords in capitals, as the table holds them.
+    int32_t i = std::memcmp(word, bytes, static_cast<size_t>(length)) == 0 ? length : 0;
+    while (i < length && static_cast<uint8_t>(word[i]) == upper[bytes[i]]) ++i;
+    if (i == length) {
       sym = token;
       return;
     }

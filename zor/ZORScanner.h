@@ -121,7 +121,7 @@ class TZORScanner : public TCocoRScanner {
   // from the keyword table's own words.
   void CheckZorKeyword(int32_t& sym) const;
   // The automaton's work for the tokens most of a dialogue is made of, an identifier or a string
-  // without escapes or line ends, done on the buffer's bytes at once for the runtime's readers,
+  // on one line, done on the buffer's bytes at once for the runtime's readers,
   // with the state left exactly as the automaton leaves it. False, with nothing changed, for a
   // token it leaves to the automaton.
   bool ScanQuickly(int32_t state, int32_t& sym);
@@ -130,6 +130,7 @@ class TZORScanner : public TCocoRScanner {
     return (length * 37 + first * 11 + last) & 255;
   }
   std::array<std::array<int16_t, kBucketSize>, 256> keywordBuckets_{};  // tokens, 0 ends a bucket
+  std::array<int32_t, ZorTokenCount> keywordLengths_{};  // of each keyword's word
   bool bucketsFull_ = false;  // a bucket could not take its words: CheckKeyword does the work
 };
 

@@ -251,6 +251,11 @@ TEST(ZORScanner, RunsOfCharactersScanAsOneByOne) {
       "ident",
       "\"\"\"\"a\"\"b",
       "\"\xE4\xC4\xF6 high bytes \xFF\"\xE4x",
+      // escapes: quotes after one backslash or more, a backslash last, an escaped quote before a
+      // line end, strings longer than a block of sixteen bytes
+      "\"a\\\"b\" \"c\\\\\"d\" \"e\\\\\\\"\" \"f\\\" \"\\\"\"\"\" \"x\\\"\r\ny\" \"q\\\"\ny\"",
+      "\"" + std::string(40, 'x') + "\\\"" + std::string(17, 'y') + "\" \"" + std::string(33, 'z') + "\nw\"",
+      "\"" + std::string(31, 's') + "\"" + std::string(15, 't') + "\"\"",
   };
   for (const std::string& text : texts) {
     TZORScanner fast;
