@@ -95,15 +95,7 @@ int32_t TCocoRScanner::BeginToken() {
       }
     }
     // Most tokens have no comment before them: the token begins here, as the runtime begins it.
-    if (CurrentChar != '/' && (CurrentChar < 1 || CurrentChar > 32)) {
-      CurrentSymbol = NextSymbol;
-      NextSymbol.Line = CurrentLine;
-      NextSymbol.Col = BufferPos - LineStart;
-      NextSymbol.Len = 0;
-      NextSymbol.Pos = BufferPos;
-      TokenStart = BufferPos;
-      return StartState[CurrentChar];
-    }
+    if (CurrentChar != '/' && (CurrentChar < 1 || CurrentChar > 32)) return TokenBeginsHere();
   }
   return ddf::TCocoRScanner::BeginToken();
 }
