@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -261,6 +262,28 @@ TEST(ZORScanner, RunsOfCharactersScanAsOneByOne) {
     TZORScanner fast;
     TOneByOneScanner slow;
     EXPECT_EQ(States(fast, text), States(slow, text)) << text;
+  }
+}
+
+// Texts made at random of the bytes that steer the scanner: every state of each fast path meets
+// every way a token ends.
+TEST(ZORScanner, RandomTextsScanAsOneByOne) {
+  static const char kBytes[] = "aZz_9\"\"\"\\\\\r\n \t/*#=<>!{},;+-.$F\xC4\xE4\xFF\x1a";
+  const std::string alphabet(kBytes, sizeof kBytes - 1);
+  const std::string words[] = {"NODE", "node", "LINK_NEXT", "\"", "\\\"", "\r\n", std::string(1, '\0')};
+  std::mt19937 random(40);
+  for (int n = 0; n < 3000; ++n) {
+    std::string text;
+    const size_t length = random() % 48;
+    while (text.size() < length) {
+      if (random() % 4 == 0)
+        text += words[random() % std::size(words)];
+      else
+        text += alphabet[random() % alphabet.size()];
+    }
+    TZORScanner fast;
+    TOneByOneScanner slow;
+    ASSERT_EQ(States(fast, text), States(slow, text)) << testing::PrintToString(text);
   }
 }
 
