@@ -231,7 +231,11 @@ class HeldTable {
  private:
   void Make(std::size_t index) {
     if (index >= N) throw std::out_of_range("table entry beyond its capacity");
-    if (entries_.capacity() <= index) entries_.reserve(std::min(N, std::max<std::size_t>(index + 1, 2 * entries_.capacity())));
+    // The first room as large as the smallest block the heap gives anyway (24 bytes on 64-bit
+    // builds): an option's two or three conditions then cost one allocation, not three.
+    constexpr std::size_t kFirstRoom = std::max<std::size_t>(1, 24 / sizeof(E));
+    if (entries_.capacity() <= index)
+      entries_.reserve(std::min(N, std::max({index + 1, 2 * entries_.capacity(), kFirstRoom})));
     entries_.resize(index + 1);
   }
   static const E& Unstored() noexcept {
