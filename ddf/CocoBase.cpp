@@ -368,13 +368,7 @@ int32_t TCocoRScanner::BeginToken() {
     if (CurrentChar == '/' && SkipComment()) continue;
     break;
   }
-  CurrentSymbol = NextSymbol;
-  NextSymbol.Line = CurrentLine;
-  NextSymbol.Col = BufferPos - LineStart;
-  NextSymbol.Len = 0;
-  NextSymbol.Pos = BufferPos;
-  TokenStart = BufferPos;
-  return StartState[CurrentChar];
+  return TokenBeginsHere();
 }
 
 void TCocoRScanner::SkipInToken(const TRunChars& keep) { NextSymbol.Len += StepOverRun(keep); }

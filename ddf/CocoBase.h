@@ -302,6 +302,17 @@ class TCocoRScanner {
   // The steps before a token's automaton: white space (codes 1 to 32) and comments skipped, the
   // positions shifted, TokenStart set. Returns the start state of the current character.
   int32_t BeginToken();
+  // BeginToken's last step, once the blanks and comments are behind: the token begins at the
+  // current character, whose start state it returns.
+  int32_t TokenBeginsHere() {
+    CurrentSymbol = NextSymbol;
+    NextSymbol.Line = CurrentLine;
+    NextSymbol.Col = BufferPos - LineStart;
+    NextSymbol.Len = 0;
+    NextSymbol.Pos = BufferPos;
+    TokenStart = BufferPos;
+    return StartState[CurrentChar];
+  }
   // One step inside a token: NextChar and one more character counted. False at the guard past
   // the end of the buffer: the scanner then stays on the end and the token is the end of text.
   bool AdvanceInToken() {

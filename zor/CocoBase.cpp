@@ -1,5 +1,7 @@
 #include "zor/CocoBase.h"
 
+#include <algorithm>
+#include <array>
 #include <limits>
 #include <string_view>
 
@@ -76,6 +78,25 @@ void TCocoRScanner::Reset() {
 
 int32_t TCocoRScanner::BeginToken() {
   AuxValue = 0;
+  // The blanks before a token, stepped over as NextChar steps: byte by byte from the buffer,
+  // without asking the reader for each (the runtime's readers leave codes 1 to 32 as they are).
+  if (ReaderKind_ != TReaderKind::Own) {
+    const std::array<uint8_t, 256>& map = ReaderKind_ == TReaderKind::Upper ? kUpperChars : kPlainChars;
+    const char* bytes = SourceStream.Bytes().data();
+    const int32_t limit = std::min(BufferLength, SourceStream.Size());
+    while (CurrentChar >= 1 && CurrentChar <= 32 && BufferPos + 1 < limit && BufferPos + 1 >= 0) {
+      LastChar = CurrentChar;
+      ++BufferPos;
+      CurrentChar = map[static_cast<uint8_t>(bytes[BufferPos])];
+      if (CurrentChar == 13 || (CurrentChar == 10 && LastChar != 13)) {
+        ++CurrentLine;
+        NotifyNewLine();
+        LineStart = BufferPos;
+      }
+    }
+    // Most tokens have no comment before them: the token begins here, as the runtime begins it.
+    if (CurrentChar != '/' && (CurrentChar < 1 || CurrentChar > 32)) return TokenBeginsHere();
+  }
   return ddf::TCocoRScanner::BeginToken();
 }
 

@@ -6,6 +6,7 @@
 #include <map>
 #include <unordered_map>
 #include <cstring>
+#include <deque>
 #include <new>
 #include <ostream>
 #include <stdexcept>
@@ -14,6 +15,7 @@
 
 #include "platform/format.h"
 #include "platform/msgbox.h"
+#include "ddf/OutputEscapes.h"
 #include "platform/strings.h"
 #include "zor/condcheck.h"
 
@@ -41,6 +43,10 @@ void PrintTo(const CountedText& text, std::ostream* os) { *os << '"' << text.Vie
 
 TDialog CurrentDialog;
 PlayerChar* CurrentPlayer = nullptr;
+
+namespace {
+void ForgetConditionScripts();
+}  // namespace
 
 namespace detail {
 namespace {
@@ -83,7 +89,9 @@ class RecordStore {
  private:
   static constexpr size_t kFirstBlock = 64 * 1024;
   static constexpr size_t kLargestBlock = 4 * 1024 * 1024;
-  std::vector<std::pair<void*, void (*)(void*)>> records_;
+  // In blocks rather than one array: a large dialogue has hundreds of thousands of records, and
+  // an array that doubles holds up to twice their room, and both rooms while it moves.
+  std::deque<std::pair<void*, void (*)(void*)>> records_;
   std::vector<void*> blocks_;
   size_t blockSize_ = 0;  // size of the last block
   size_t used_ = 0;       // bytes of the last block given out
@@ -238,6 +246,8 @@ void ReleaseRecords() {
   PluginCopies<time_event_data>().clear();
   PluginCopies<starting_condition>().clear();
   detail::Store().Release();
+  // The texts of the condition kinds go with the records that shared them.
+  ForgetConditionScripts();
 }
 
 size_t RecordCount() { return detail::Store().Count(); }
@@ -303,9 +313,9 @@ struct TConditionLookups {
   }
 };
 
-}  // namespace
-
-std::string ConditionToSSL(const condition& cond) {
+// ConditionToSSL's work; failed tells a build that failed from one that gave an empty text.
+std::string BuildConditionText(const condition& cond, bool& failed) {
+  failed = false;
   // Without the ini there are no templates, so there is nothing to build.
   if (!ConditionsIni) return {};
   const platform::IniFile& ini = *ConditionsIni;
@@ -324,10 +334,114 @@ std::string ConditionToSSL(const condition& cond) {
     expression = platform::ReplaceFirst(expression, "%value%", asWritten(ConditionValueScriptText(cond.Value.View())));
     return platform::Format(expression, {item});
   } catch (const std::exception&) {
+    failed = true;
     platform::ShowMessageBox("ERROR ERROR ERROR \r\nSHIT SHIT SHIT CRAP\r\nWhy does this happen?", "Error",
                              platform::MsgIcon::Error, platform::MsgButtons::Ok);
     return {};
   }
 }
+
+// The entries of the condition kinds met so far, by everything that decides the text: the ini's
+// revision, the check type, operator and field number, the variable name and the value.
+struct TConditionScripts {
+  struct Hash {
+    using is_transparent = void;
+    size_t operator()(std::string_view key) const noexcept { return std::hash<std::string_view>()(key); }
+  };
+  uint64_t Revision = 0;
+  std::unordered_map<std::string, TConditionScript, Hash, std::equal_to<>> Entries;
+  std::unordered_map<std::string, TConditionOfWords, Hash, std::equal_to<>> ByWords;  // their Script in Entries
+  TConditionOfWords FailedWords;  // a condition whose build failed
+  std::string Key;  // the key being looked up, its room kept from one look-up to the next
+  TConditionScript Failed;  // what a failed build gives: an empty text
+
+  // Entries of another ini's contents are of no use.
+  void Check() {
+    const uint64_t revision = ConditionsIni ? ConditionsIni->Revision() : 0;
+    if (Revision == revision) return;
+    ByWords.clear();
+    Entries.clear();
+    Revision = revision;
+  }
+  void Clear() {
+    ByWords.clear();
+    Entries.clear();
+  }
+  void AppendText(std::string_view text) {
+    const auto length = static_cast<uint32_t>(text.size());
+    Key.append(reinterpret_cast<const char*>(&length), sizeof length).append(text);
+  }
+  void MakeKey(const condition& cond) {
+    Key.clear();
+    const auto number = [this](int32_t value) { Key.append(reinterpret_cast<const char*>(&value), sizeof value); };
+    number(cond.CheckType);
+    number(cond.Operator);
+    number(cond.FieldNumber);
+    number(cond.VarName.Length());
+    Key.append(cond.VarName.View());
+    Key.append(cond.Value.View());
+  }
+};
+
+TConditionScripts& ConditionScripts() {
+  thread_local TConditionScripts scripts;
+  return scripts;
+}
+
+void ForgetConditionScripts() { ConditionScripts().Clear(); }
+
+}  // namespace
+
+const std::string& TConditionScript::TermFault() const {
+  if (!faultKnown_) {
+    fault_ = ddf::DdfConditionTermFault(SSLText.View());
+    faultKnown_ = true;
+  }
+  return fault_;
+}
+
+const TConditionScript& ConditionScript(const condition& cond) {
+  TConditionScripts& scripts = ConditionScripts();
+  scripts.Check();
+  scripts.MakeKey(cond);
+  if (const auto found = scripts.Entries.find(std::string_view(scripts.Key)); found != scripts.Entries.end())
+    return found->second;
+  bool failed = false;
+  CountedText text = BuildConditionText(cond, failed);
+  if (failed) {
+    scripts.Failed = TConditionScript();
+    return scripts.Failed;
+  }
+  TConditionScript& entry = scripts.Entries[scripts.Key];
+  entry.SSLText = std::move(text);
+  return entry;
+}
+
+const TConditionOfWords& ConditionOfWords(std::string_view check, std::string_view field, std::string_view op,
+                                          std::string_view value) {
+  TConditionScripts& scripts = ConditionScripts();
+  scripts.Check();
+  scripts.Key.clear();
+  for (const std::string_view word : {check, field, op, value}) scripts.AppendText(word);
+  if (const auto found = scripts.ByWords.find(std::string_view(scripts.Key)); found != scripts.ByWords.end())
+    return found->second;
+  std::string key = scripts.Key;  // ConditionScript makes a key of its own
+  TConditionOfWords made;
+  condition& cond = made.Condition;
+  cond.CheckType = CheckTypeOfWord(check);
+  if (cond.CheckType >= 4 && cond.CheckType <= 7) cond.VarName = field;
+  cond.FieldNumber = FieldNumberOfWord(field);
+  cond.Operator = OperatorOfText(op);
+  cond.Value = value;
+  made.Script = &ConditionScript(cond);
+  if (made.Script == &scripts.Failed) {
+    scripts.FailedWords = std::move(made);
+    return scripts.FailedWords;
+  }
+  cond.SSLText = made.Script->SSLText;
+  return scripts.ByWords.emplace(std::move(key), std::move(made)).first->second;
+}
+
+std::string ConditionToSSL(const condition& cond) { return ConditionScript(cond).SSLText.Str(); }
 
 }  // namespace zor

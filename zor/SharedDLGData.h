@@ -231,7 +231,11 @@ class HeldTable {
  private:
   void Make(std::size_t index) {
     if (index >= N) throw std::out_of_range("table entry beyond its capacity");
-    if (entries_.capacity() <= index) entries_.reserve(std::min(N, std::max<std::size_t>(index + 1, 2 * entries_.capacity())));
+    // The first room as large as the smallest block the heap gives anyway (24 bytes on 64-bit
+    // builds): an option's two or three conditions then cost one allocation, not three.
+    constexpr std::size_t kFirstRoom = std::max<std::size_t>(1, 24 / sizeof(E));
+    if (entries_.capacity() <= index)
+      entries_.reserve(std::min(N, std::max({index + 1, 2 * entries_.capacity(), kFirstRoom})));
     entries_.resize(index + 1);
   }
   static const E& Unstored() noexcept {
@@ -467,6 +471,33 @@ bool CustomProcExists(std::string_view name);
 // The script expression of a condition, built from ConditionsIni (module condcheck); empty when
 // there is no template or building it fails (the failure is shown in a message box).
 std::string ConditionToSSL(const condition& cond);
+
+// The script expression of a condition and what the DDF text makes of it. A dialogue holds many
+// conditions of a few kinds (the same check, item, comparison and value), so each such kind is
+// built and read once per run and its text shared by every condition of that kind.
+struct TConditionScript {
+  CountedText SSLText;  // ConditionToSSL's text, shared
+  // Why the DDF grammar cannot read SSLText as the term of a condition (ddf::DdfConditionTermFault),
+  // found the first time it is asked for; empty when it can.
+  const std::string& TermFault() const;
+
+ private:
+  mutable bool faultKnown_ = false;
+  mutable std::string fault_;
+};
+// The entry of cond's kind, valid until ConditionsIni changes or the records are released; a
+// failed build (shown in its message box every time, as ConditionToSSL shows it) is kept by no
+// entry.
+const TConditionScript& ConditionScript(const condition& cond);
+// The condition that the words of a dialogue file give (check word, field word, operator text
+// and value as written; LinkNext 0), with its script entry, shared by every condition written
+// with the same words, texts included. Valid as ConditionScript's entries are.
+struct TConditionOfWords {
+  condition Condition{};
+  const TConditionScript* Script = nullptr;
+};
+const TConditionOfWords& ConditionOfWords(std::string_view check, std::string_view field, std::string_view op,
+                                          std::string_view value);
 
 // ---------------------------------------------------------------------------------------------
 // Allocation. Records live until the process ends; the store that owns them releases them then.

@@ -21,15 +21,18 @@ std::string ConditionOperatorText;
 std::string ConditionValueText;
 int32_t ConditionLink = 0;
 
+namespace {
+// The script entry of the condition that AddOptionCondition built last: its fit check reads the
+// text through it rather than building it again (a failed build would show its box twice).
+const TConditionScript* lastConditionScript = nullptr;
+}  // namespace
+
 ConditionStore AddOptionCondition() {
-  condition cond{};
+  const TConditionOfWords& kind =
+      ConditionOfWords(ConditionCheckWord, ConditionFieldWord, ConditionOperatorText, ConditionValueText);
+  condition cond = kind.Condition;
   cond.LinkNext = ConditionLink;
-  cond.CheckType = CheckTypeOfWord(ConditionCheckWord);
-  if (cond.CheckType >= 4 && cond.CheckType <= 7) cond.VarName = ConditionFieldWord;
-  cond.FieldNumber = FieldNumberOfWord(ConditionFieldWord);
-  cond.Operator = OperatorOfText(ConditionOperatorText);
-  cond.Value = ConditionValueText;
-  cond.SSLText = ConditionToSSL(cond);
+  lastConditionScript = kind.Script;
 
   TNode* node = RecordAt(CurrentDialog.Nodes, CurrentDialog.NodeCount);
   TOption* opt = node ? RecordAt(node->Options, node->OptionCount) : nullptr;
@@ -159,11 +162,20 @@ void TZOR::Parse() {
 
 // ---- helpers of the productions ----
 
-std::string TZOR::ExpectString() {
+std::string_view TZOR::ExpectString() {
   Expect(zkString);
-  std::string scratch;
-  return UnquoteZorString(CurrentTokenView(scratch));
+  std::string token;
+  const std::string_view text = CurrentTokenView(token);
+  // The value is a view of the text unless an escape changes it; a text copied into token (a
+  // Ctrl-Z in it) is unquoted into the scratch as a whole.
+  std::string value;
+  const std::string_view unquoted = UnquoteZorStringView(text, value);
+  if (unquoted.data() != value.data() && token.empty()) return unquoted;
+  stringScratch_.assign(unquoted);
+  return stringScratch_;
 }
+
+std::string_view TZOR::TokenView() { return CurrentTokenView(tokenScratch_); }
 
 bool TZOR::IntegerOfToken(int32_t& value) {
   const std::string text = CurrentTokenText();
@@ -198,7 +210,8 @@ void TZOR::StoreErrorAt(int32_t code, const TSymbolPosition& at, const std::stri
   StoreError(code, &at, data, 0);
 }
 
-void TZOR::CommaList(const std::function<void()>& item) {
+template <class Item>
+void TZOR::CommaList(const Item& item) {
   item();
   while (CurrentInputSymbol == zkComma) {
     NextToken();
@@ -260,6 +273,7 @@ void TZOR::ZorFile() {
     UnreadToken = TokenShown();
   }
   if (CheckDdfFit) StoreFinalFaults();
+  linkTargets_.clear();  // the records hold the texts
   CopyOutputToList();
 }
 
@@ -273,12 +287,20 @@ void TZOR::ResetZorModel() {
   CurrentDialog.NodeCount = 0;
   CurrentDialog.VariableCount = 0;
   fullTables_.clear();
+  linkTargets_.clear();
   conditionLinkWritten_ = false;
   itemAt_.clear();
   startFaults_.clear();
   defaultEventAt_.Clear();
   OutputStream.Clear();
   OutputCounter = 0;
+}
+
+const CountedText& TZOR::LinkTarget(std::string_view name) {
+  if (const auto found = linkTargets_.find(name); found != linkTargets_.end()) return found->second;
+  CountedText text(name);
+  const std::string_view key = text.View();  // of the characters, which stay where they are
+  return linkTargets_.emplace(key, std::move(text)).first->second;
 }
 
 void TZOR::CopyOutputToList() {
@@ -346,7 +368,7 @@ void TZOR::_variable() {
   Expect(zkVar);
   Expect(zkIdentifier);
   variable->ValueType = -1;
-  variable->Name = CurrentTokenText();
+  variable->Name = TokenView();
   if (CurrentInputSymbol == zkNotes) {
     NextToken();
     variable->Notes = ExpectString();
@@ -359,7 +381,7 @@ void TZOR::_variable() {
       case zkString:
         NextToken();
         variable->ValueType = 0;
-        variable->Value.SetText(UnquoteZorString(CurrentTokenText()));
+        variable->Value.SetText(UnquoteZorString(TokenView()));
         break;
       case zkInteger:
         NextToken();
@@ -396,7 +418,7 @@ void TZOR::NodeList() {
 void TZOR::Node() {
   const TSymbolPosition at = Scanner->NextSymbol;
   Expect(zkNode);
-  const std::string name = ExpectString();
+  const CountedText name(ExpectString());
   TNode* node = NewEntry(CurrentDialog.Nodes, CurrentDialog.NodeCount, zeTooManyNodes, at);
   node->SkillCheckCount = 0;
   node->Reserved = 0;
@@ -455,7 +477,7 @@ void TZOR::SkillCheck(TNode& node) {
   Expect(zkIdentifier);
   skillcheck* check =
       NewEntry(node.SkillChecks, node.SkillCheckCount, zeTooManySkillChecks, at, node.Name.Str());
-  check->Name = CurrentTokenText();
+  check->Name = TokenView();
   Expect(zkLBrace);
   Expect(zkSkillNum);
   Expect(zkAssign);
@@ -472,12 +494,12 @@ void TZOR::SkillCheck(TNode& node) {
   Expect(zkOnSuccess);
   Expect(zkArrow);
   Expect(zkIdentifier);
-  check->SuccessNode = CurrentTokenText();
+  check->SuccessNode = TokenView();
   Expect(zkSemicolon);
   Expect(zkOnFailure);
   Expect(zkArrow);
   Expect(zkIdentifier);
-  check->FailureNode = CurrentTokenText();
+  check->FailureNode = TokenView();
   Expect(zkSemicolon);
   Expect(zkRBrace);
   CountRecord(node.SkillChecks, node.SkillCheckCount);
@@ -541,7 +563,7 @@ void TZOR::Options(TNode& node) {
   Expect(zkPlayerText);
   opt->PlayerText = ExpectString();
   Expect(zkLinkTo);
-  opt->LinkTo = ExpectString();
+  opt->LinkTo = LinkTarget(ExpectString());
   if (CurrentInputSymbol == zkConditions) {
     NextToken();
     Expect(zkLBrace);
@@ -559,18 +581,18 @@ void TZOR::Condition(const TNode& node) {
   const TSymbolPosition at = Scanner->NextSymbol;
   if (CheckDdfFit) CheckConditionLink(node);
   Expect(zkIdentifier);
-  ConditionCheckWord = CurrentTokenText();
+  ConditionCheckWord = TokenView();
   const TSymbolPosition fieldAt = Scanner->NextSymbol;
   Expect(zkIdentifier);
-  ConditionFieldWord = CurrentTokenText();
+  ConditionFieldWord = TokenView();
   if (IsComparison(CurrentInputSymbol)) {
     NextToken();
-    ConditionOperatorText = CurrentTokenText();
+    ConditionOperatorText = TokenView();
     if (CurrentInputSymbol == zkInteger || CurrentInputSymbol == zkString)
       NextToken();
     else
       SyntaxError(zeInvalidConditionValue);
-    ConditionValueText = CurrentTokenText();
+    ConditionValueText = TokenView();
   }
   conditionLinkAt_ = at;
   conditionLinkWritten_ = false;
@@ -623,7 +645,10 @@ void TZOR::CheckConditionTerm(const TNode& node, const TSymbolPosition& at, cons
   const TOption* opt = RecordAt(node.Options, node.OptionCount);
   if (!opt || opt->ConditionCount <= 0 || opt->ConditionCount > MaxConditions) return;
   const condition& cond = *opt->Conditions[opt->ConditionCount - 1];
-  const std::string fault = ddf::DdfConditionTermFault(cond.SSLText.View());
+  // The text was built when the condition was stored, and its kind's entry reads it once.
+  const std::string fault = lastConditionScript && lastConditionScript->SSLText.Data() == cond.SSLText.Data()
+                                ? lastConditionScript->TermFault()
+                                : ddf::DdfConditionTermFault(cond.SSLText.View());
   if (fault.empty()) return;
   const std::string item = OptionConditions(node, "condition " + std::to_string(opt->ConditionCount));
   if (cond.CheckType >= 1 && cond.CheckType <= 3 && cond.FieldNumber == 0) {
@@ -651,12 +676,12 @@ void TZOR::CustomProc() {
   const bool inTable = proc != nullptr;
   if (!inTable) proc = Spare<custom_proc>();
   proc->Code = CountedText();
-  proc->Name = CurrentTokenText();
+  proc->Name = TokenView();
   Expect(zkAssociateNode);
   ExpectInteger(proc->NodeIndex);
   Expect(zkLBrace);
   std::string code;
-  CommaList([&] { code += ExpectString() + "\r\n"; });
+  CommaList([&] { code.append(ExpectString()).append("\r\n"); });
   Expect(zkRBrace);
   proc->Code = code;
   // A name already counted keeps its first procedure; only a new name can overflow the table.
@@ -677,7 +702,7 @@ void TZOR::FloatNodeList() {
 void TZOR::FloatNode() {
   const TSymbolPosition at = Scanner->NextSymbol;
   Expect(zkFloatNode);
-  const std::string name = ExpectString();
+  const CountedText name(ExpectString());
   TFloatNode* node =
       NewEntry(CurrentDialog.FloatNodes, CurrentDialog.FloatNodeCount, zeTooManyFloatNodes, at);
   node->TextCount = 0;
@@ -750,7 +775,7 @@ void TZOR::TimedEventData() {
   Expect(zkLBrace);
   CommaList([&] {
     const TSymbolPosition lineAt = Scanner->NextSymbol;
-    const std::string line = ExpectString();
+    const CountedText line(ExpectString());
     action* code = NewEntry(event->Code, event->CodeLineCount, zeTooManyEventCodeLines, lineAt,
                             event->FixedParamName.Str());
     code->Line = line;
@@ -866,7 +891,7 @@ void TZOR::ScriptLine() {
   // Only a string that stands there runs: after a failed Expect the token accepted last is
   // punctuation, not a script line.
   const bool present = CurrentInputSymbol == zkString;
-  const std::string line = ExpectString();
+  const std::string line(ExpectString());
   if (present && ScriptLinesHook) ScriptLinesHook(line);
 }
 

@@ -8,7 +8,9 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -155,8 +157,12 @@ class TZOR : public TCocoRGrammar {
   void ScriptLine();
 
  private:
-  // Expect(zkString); the text of the token accepted last, unquoted.
-  std::string ExpectString();
+  // Expect(zkString); the text of the token accepted last, unquoted. The view is of the source
+  // buffer, or of a scratch text that the next call replaces.
+  std::string_view ExpectString();
+  // The text of the token accepted last, as CurrentTokenText, without a copy where the buffer
+  // holds it; valid until the next call.
+  std::string_view TokenView();
   // Expect(zkInteger); true with the number when an integer was accepted and converts. An integer
   // that does not convert stores zeBadInteger at it.
   bool ExpectInteger(int32_t& value);
@@ -167,7 +173,8 @@ class TZOR : public TCocoRGrammar {
   // Stores an error that the distance rule does not hold back, at the given token.
   void StoreErrorAt(int32_t code, const TSymbolPosition& at, const std::string& data);
   // item, then one more item for every "," accepted.
-  void CommaList(const std::function<void()>& item);
+  template <class Item>
+  void CommaList(const Item& item);
   // A new record at index count of table, or, when the table is full, the spare record of its
   // kind after ReportFull: the entry is read and dropped. The entries of a dropped entry are
   // dropped too, unreported: their owner's error stands for them.
@@ -199,6 +206,11 @@ class TZOR : public TCocoRGrammar {
              std::unique_ptr<TStartCondition>, std::unique_ptr<cond_data>>
       spares_;
   std::unordered_set<const void*> fullTables_;  // the tables reported full since they were emptied
+  std::string stringScratch_, tokenScratch_;    // what ExpectString and TokenView views may be of
+  // The link targets of the options read in this parse, each text once: thousands of options
+  // link to the same few hundred nodes. Keyed by views of the texts themselves.
+  std::unordered_map<std::string_view, CountedText> linkTargets_;
+  const CountedText& LinkTarget(std::string_view name);
 
   // Where the link of the condition read last stands: its LINK_NEXT word, or the condition's
   // first word when it has none and takes the link of an earlier condition.

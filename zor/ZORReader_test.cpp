@@ -429,6 +429,25 @@ TEST_F(ZorReader, ReactionsVariableKindsAndDefaults) {
   EXPECT_TRUE(NodeAt(0).NPCFemaleText.Empty());
 }
 
+// Options that link to one node share its name's text; each target keeps its own spelling.
+TEST_F(ZorReader, OptionsThatLinkToOneNodeShareItsName) {
+  const std::string source =
+      "NODE \"n\" NOTES \"\" { NPCTEXT \"t\" OPTIONS {\n"
+      "PLAYERTEXT \"a\" LINKTO \"Node1\" NOTES \"\"\n"
+      "PLAYERTEXT \"b\" LINKTO \"node1\" NOTES \"\"\n"
+      "PLAYERTEXT \"c\" LINKTO \"Node1\" NOTES \"\"\n"
+      "PLAYERTEXT \"d\" LINKTO \"No\\\"de1\" NOTES \"\"\n"
+      "PLAYERTEXT \"e\" LINKTO \"\" NOTES \"\" } }";
+  ASSERT_EQ(Parse(source), std::vector<Err>{});
+  ASSERT_EQ(NodeAt(0).OptionCount, 5);
+  EXPECT_EQ(OptionAt(0, 0).LinkTo, "Node1");
+  EXPECT_EQ(OptionAt(0, 1).LinkTo, "node1");
+  EXPECT_EQ(OptionAt(0, 2).LinkTo.Data(), OptionAt(0, 0).LinkTo.Data());
+  EXPECT_NE(OptionAt(0, 1).LinkTo.Data(), OptionAt(0, 0).LinkTo.Data());
+  EXPECT_EQ(OptionAt(0, 3).LinkTo, "No\"de1");
+  EXPECT_TRUE(OptionAt(0, 4).LinkTo.Empty());
+}
+
 TEST_F(ZorReader, ConditionValuesCarryOverAcrossOptionsAndNodes) {
   const std::string source =
       "NODE \"a\" NOTES \"\" { NPCTEXT \"\" OPTIONS { PLAYERTEXT \"\" LINKTO \"\"\n"
@@ -527,6 +546,33 @@ TEST_F(ZorReader, WhatDdfCannotCarryIsAnErrorAtItsPlace) {
   // Without it the reader reads the format alone.
   checkDdfFit_ = false;
   for (const Case& c : cases) EXPECT_EQ(Parse(c.source), std::vector<Err>{}) << c.name;
+}
+
+// Conditions written alike are built and read once, and each is still reported at its own place;
+// a template that cannot be built shows its box once for every condition, fit check or not.
+TEST_F(ZorReader, ConditionsWrittenAlikeAreEachReportedAtTheirPlace) {
+  OpenConditionsIni(kTestData);
+  const std::string option = "PLAYERTEXT \"\" LINKTO \"n\" CONDITIONS { CHECK_STAT luck > 2 } NOTES \"\"\n";
+  const std::string source = std::string(kHeader) + "NODE \"n\" NOTES \"\" { NPCTEXT \"\" OPTIONS {\n" + option +
+                             option + "} }\nNODE \"m\" NOTES \"\" { NPCTEXT \"\" OPTIONS {\n" + option + "} }\n";
+  checkDdfFit_ = true;
+  const std::vector<Err> errors = Parse(source);
+  ASSERT_EQ(errors.size(), 3u);
+  for (const Err& e : errors) EXPECT_EQ(e.code, zeConditionTerm);
+  EXPECT_LT(errors[0].line, errors[1].line);
+  EXPECT_LT(errors[1].line, errors[2].line);
+  EXPECT_NE(Message(0), Message(1));  // option 1 and option 2 of node "n"
+  EXPECT_NE(Message(1).find("option 2 of node \"n\""), std::string::npos);
+  EXPECT_NE(Message(2).find("option 1 of node \"m\""), std::string::npos);
+  EXPECT_EQ(Message(0).substr(Message(0).find(" (")), Message(2).substr(Message(2).find(" (")));
+
+  ConditionsIni = platform::IniFile::FromText("[Main]\r\nCheckType1=Stat\r\n[Stat]\r\nSSLCommand=%d %eval% %value%\r\n");
+  for (const bool fit : {true, false}) {
+    checkDdfFit_ = fit;
+    boxes_.clear();
+    Parse(source);
+    EXPECT_EQ(boxes_.size(), 3u) << fit;
+  }
 }
 
 TEST_F(ZorReader, CustomProceduresKeepTheFirstOfAName) {

@@ -1,5 +1,14 @@
 #include "zor/ZORScanner.h"
 
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace zor {
 
 using ddf::IsDigit;
@@ -139,6 +148,20 @@ enum : int32_t {
 
 TZORScanner::TZORScanner() {
   AddKeywords(ZorTokenNames, zkEqual, zkDetailedDesc);
+  for (int32_t t = zkEqual; t <= zkDetailedDesc; ++t) {
+    const std::string_view name = ZorTokenNames[t];
+    const std::string_view word = name.substr(1, name.size() - 2);
+    if (!Keywords.Find(word) || *Keywords.Find(word) != t) continue;  // no word, or a symbol
+    std::array<int16_t, kBucketSize>& bucket =
+        keywordBuckets_[KeywordBucket(word.size(), static_cast<uint8_t>(word.front()), static_cast<uint8_t>(word.back()))];
+    size_t k = 0;
+    while (k < kBucketSize && bucket[k] != 0) ++k;
+    if (k == kBucketSize)
+      bucketsFull_ = true;
+    else
+      bucket[k] = static_cast<int16_t>(t);
+    keywordLengths_[static_cast<size_t>(t)] = static_cast<int32_t>(word.size());
+  }
   CharReader = &TCocoRScanner::ReadCharUpper;
   FillStartStates(sOther, sIdent, sDigits,
                   {{'+', sPlus}, {'.', sPoint}, {kQuote, sString}, {'$', sDollar},
@@ -147,14 +170,88 @@ TZORScanner::TZORScanner() {
                    {'}', sRBrace}, {';', sSemicolon}, {0, sEndOfText}});
 }
 
+namespace {
+
+// The bytes at which the quick scan of a string stops: the quote, and the bytes it leaves to the
+// automaton (the line ends, and the bytes that the readers deliver as 0).
+const std::array<bool, 256> kStringStops = [] {
+  std::array<bool, 256> stops{};
+  for (const int b : {34, 13, 10, 0, 26}) stops[static_cast<size_t>(b)] = true;
+  return stops;
+}();
+
+// The first position from pos on, before limit, that holds a stop byte; limit when none does.
+int32_t NextStringStop(const uint8_t* bytes, int32_t pos, int32_t limit) {
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"'), cr = _mm_set1_epi8(13), lf = _mm_set1_epi8(10);
+  const __m128i zero = _mm_setzero_si128(), ctrlZ = _mm_set1_epi8(26);
+  while (pos + 16 <= limit) {
+    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + pos));
+    const __m128i hits =
+        _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, cr)),
+                     _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, lf), _mm_cmpeq_epi8(block, zero)),
+                                  _mm_cmpeq_epi8(block, ctrlZ)));
+    if (const int mask = _mm_movemask_epi8(hits)) return pos + std::countr_zero(static_cast<unsigned>(mask));
+    pos += 16;
+  }
+#endif
+  while (pos < limit && !kStringStops[bytes[pos]]) ++pos;
+  return pos;
+}
+
+}  // namespace
+
+bool TZORScanner::ScanQuickly(int32_t state, int32_t& sym) {
+  if (ReaderKind_ == TReaderKind::Own || (state != sIdent && state != sString)) return false;
+  const bool upper = ReaderKind_ == TReaderKind::Upper;
+  const std::array<uint8_t, 256>& map = upper ? kUpperChars : kPlainChars;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(SourceStream.Bytes().data());
+  const int32_t limit = std::min(BufferLength, SourceStream.Size());
+  if (BufferPos < 0 || BufferPos >= limit || TokenStart != BufferPos) return false;
+  int32_t pos = BufferPos + 1;  // the first byte after the token, once found
+  if (state == sIdent) {
+    const std::array<bool, 256>& letterOrDigit = upper ? ddf::kLetterOrDigitChars.upper : ddf::kLetterOrDigitChars.plain;
+    while (pos < limit && letterOrDigit[bytes[pos]]) ++pos;
+  } else {
+    // A quote after a backslash is part of the text; the first one after anything else ends it.
+    for (;;) {
+      pos = NextStringStop(bytes, pos, limit);
+      if (pos >= limit || bytes[pos] != '"') return false;
+      if (bytes[pos - 1] != '\\') break;
+      ++pos;
+    }
+    ++pos;  // the closing quote
+  }
+  // As the automaton's last step leaves it: the byte after the token read, the token's last
+  // one before it, a line end among them counted.
+  LastChar = map[bytes[pos - 1]];
+  BufferPos = pos;
+  CurrentChar = pos < limit ? map[bytes[pos]] : 0;
+  if (CurrentChar == kCR || (CurrentChar == kLF && LastChar != kCR)) {
+    ++CurrentLine;
+    NotifyNewLine();
+    LineStart = BufferPos;
+  }
+  NextSymbol.Len = pos - TokenStart;
+  if (state == sIdent) {
+    sym = zkIdentifier;
+    CheckZorKeyword(sym);
+  } else {
+    sym = zkString;
+  }
+  return true;
+}
+
 void TZORScanner::ScanToken(int32_t& sym) {
   // The newer runtime's BeginToken, which also clears AuxValue.
-  RunAutomaton(BeginToken(), sEndOfText, sym, [this](int32_t& state, uint8_t c, int32_t& sym) {
+  const int32_t start = BeginToken();
+  if (ScanQuickly(start, sym)) return;
+  RunAutomaton(start, sEndOfText, sym, [this](int32_t& state, uint8_t c, int32_t& sym) {
     switch (state) {
       case sIdent:
         if (IsLetter(c) || IsDigit(c)) { SkipInToken(ddf::kLetterOrDigitChars); break; }
         sym = zkIdentifier;
-        CheckKeyword(sym);
+        CheckZorKeyword(sym);
         return true;
       case sPlus:  // a '+' is only ever the sign of an integer
         if (IsDigit(c)) { state = sPlusDigits; break; }
@@ -236,6 +333,31 @@ void TZORScanner::ScanToken(int32_t& sym) {
   });
 }
 
+void TZORScanner::CheckZorKeyword(int32_t& sym) const {
+  const int32_t length = NextSymbol.Len;
+  const int32_t limit = std::min(BufferLength, SourceStream.Size());
+  if (ReaderKind_ == TReaderKind::Own || bucketsFull_ || TokenStart < 0 || length <= 0 ||
+      TokenStart + length > limit) {
+    CheckKeyword(sym);
+    return;
+  }
+  const auto* bytes = reinterpret_cast<const uint8_t*>(SourceStream.Bytes().data()) + TokenStart;
+  const std::array<uint8_t, 256>& upper = kUpperChars;
+  const auto& bucket = keywordBuckets_[KeywordBucket(static_cast<size_t>(length), upper[bytes[0]], upper[bytes[length - 1]])];
+  for (const int16_t token : bucket) {
+    if (token == 0) return;
+    const char* word = ZorTokenNames[token] + 1;  // after the opening quote
+    if (keywordLengths_[static_cast<size_t>(token)] != length) continue;
+    // Files mostly write keywords in capitals, as the table holds them.
+    int32_t i = std::memcmp(word, bytes, static_cast<size_t>(length)) == 0 ? length : 0;
+    while (i < length && static_cast<uint8_t>(word[i]) == upper[bytes[i]]) ++i;
+    if (i == length) {
+      sym = token;
+      return;
+    }
+  }
+}
+
 namespace {
 
 std::optional<std::string_view> ZorEscape(char next) {
@@ -250,5 +372,9 @@ std::optional<std::string_view> ZorEscape(char next) {
 }  // namespace
 
 std::string UnquoteZorString(std::string_view text) { return ddf::UnquoteString(text, ZorEscape); }
+
+std::string_view UnquoteZorStringView(std::string_view text, std::string& scratch) {
+  return ddf::UnquoteStringView(text, ZorEscape, scratch);
+}
 
 }  // namespace zor

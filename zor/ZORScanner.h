@@ -2,8 +2,10 @@
 // The scanner of ZOR dialogue files: token automaton and keyword table on top of the newer parser
 // runtime. Keywords match in any case; token texts keep their case. A '#' that begins a token
 // starts a pragma line, which the grammar skips.
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "zor/CocoBase.h"
 
@@ -112,11 +114,31 @@ class TZORScanner : public TCocoRScanner {
   TZORScanner();
 
   void ScanToken(int32_t& sym) override;
+
+ private:
+  // CheckKeyword for the runtime's readers: the token's bytes folded and compared with the few
+  // keywords of its length, first and last character, found through a small hash table built
+  // from the keyword table's own words.
+  void CheckZorKeyword(int32_t& sym) const;
+  // The automaton's work for the tokens most of a dialogue is made of, an identifier or a string
+  // on one line, done on the buffer's bytes at once for the runtime's readers,
+  // with the state left exactly as the automaton leaves it. False, with nothing changed, for a
+  // token it leaves to the automaton.
+  bool ScanQuickly(int32_t state, int32_t& sym);
+  static constexpr size_t kBucketSize = 4;
+  static size_t KeywordBucket(size_t length, uint8_t first, uint8_t last) {
+    return (length * 37 + first * 11 + last) & 255;
+  }
+  std::array<std::array<int16_t, kBucketSize>, 256> keywordBuckets_{};  // tokens, 0 ends a bucket
+  std::array<int32_t, ZorTokenCount> keywordLengths_{};  // of each keyword's word
+  bool bucketsFull_ = false;  // a bucket could not take its words: CheckKeyword does the work
 };
 
 // The value of a ZOR string token: from after the first quote (from the first character when
 // there is none) up to the next unescaped quote or the end; backslash escapes quote, t (TAB) and
 // n (CR LF); any other backslash stays and the character after it is read normally.
 std::string UnquoteZorString(std::string_view text);
+// The same value as a view: of text when no escape changes it, else of scratch, which holds it.
+std::string_view UnquoteZorStringView(std::string_view text, std::string& scratch);
 
 }  // namespace zor

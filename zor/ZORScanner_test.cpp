@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -215,6 +216,10 @@ std::vector<std::string> States(TZORScanner& scanner, const std::string& source)
                      std::to_string(p.Line) + ":" + std::to_string(p.Col) + "+" +
                      std::to_string(p.Len) + " " + std::to_string(scanner.CurrentLine) + "/" +
                      std::to_string(scanner.BufferPos) + "/" + std::to_string(scanner.LineStart));
+    // Every field of the state, as a bookmark holds it.
+    std::string bookmark;
+    scanner.GetBookmark(bookmark);
+    states.back() += " [" + bookmark + "]";
     if (sym == zkEOF) break;
   }
   return states;
@@ -230,11 +235,55 @@ TEST(ZORScanner, RunsOfCharactersScanAsOneByOne) {
       std::string("x \x1a  y", 7),
       "\"unterminated string",
       "",
+      // keywords in any case, next to words that are none: their prefixes, longer words, other
+      // letters of the same length, Latin-1 letters, digits
+      "node Node NODEs NOD nodf NOTES notes_ LINK_NEXT link_nexT LINKTO LINKFLAGS linkto1 "
+      "DIFFICULTY_MODIFIER difficulty_modifieR DIFFICULTY_MODIFIERS \xC4NODE NODE\xE4 OR or ORR AND anD "
+      "NONE none1 CHECK_STAT strength GVAR_X INT int8 DETAILED_DESC Detailed_Desc ENUM enum_",
+      std::string(70, 'A') + " " + std::string(64, 'N') + " NODE",
+      "a\tNODE\r\n\r\n  \n\rOPTIONS\x01{\x20\x20}\x1a",
+      "   ",
+      "\r\n\r\n",
+      // tokens that end at a line end of either kind, at a 0 byte, at Ctrl-Z, at the end
+      "word\r\n\"text\"\r\nnext\n\"more\"\nlast\r\"cr\"\rx",
+      std::string("id\0\"s\"\0", 8),
+      "\"s\"\x1a id\x1a",
+      "\"at the end\"",
+      "ident",
+      "\"\"\"\"a\"\"b",
+      "\"\xE4\xC4\xF6 high bytes \xFF\"\xE4x",
+      // escapes: quotes after one backslash or more, a backslash last, an escaped quote before a
+      // line end, strings longer than a block of sixteen bytes
+      "\"a\\\"b\" \"c\\\\\"d\" \"e\\\\\\\"\" \"f\\\" \"\\\"\"\"\" \"x\\\"\r\ny\" \"q\\\"\ny\"",
+      "\"" + std::string(40, 'x') + "\\\"" + std::string(17, 'y') + "\" \"" + std::string(33, 'z') + "\nw\"",
+      "\"" + std::string(31, 's') + "\"" + std::string(15, 't') + "\"\"",
   };
   for (const std::string& text : texts) {
     TZORScanner fast;
     TOneByOneScanner slow;
     EXPECT_EQ(States(fast, text), States(slow, text)) << text;
+  }
+}
+
+// Texts made at random of the bytes that steer the scanner: every state of each fast path meets
+// every way a token ends.
+TEST(ZORScanner, RandomTextsScanAsOneByOne) {
+  static const char kBytes[] = "aZz_9\"\"\"\\\\\r\n \t/*#=<>!{},;+-.$F\xC4\xE4\xFF\x1a";
+  const std::string alphabet(kBytes, sizeof kBytes - 1);
+  const std::string words[] = {"NODE", "node", "LINK_NEXT", "\"", "\\\"", "\r\n", std::string(1, '\0')};
+  std::mt19937 random(40);
+  for (int n = 0; n < 3000; ++n) {
+    std::string text;
+    const size_t length = random() % 48;
+    while (text.size() < length) {
+      if (random() % 4 == 0)
+        text += words[random() % std::size(words)];
+      else
+        text += alphabet[random() % alphabet.size()];
+    }
+    TZORScanner fast;
+    TOneByOneScanner slow;
+    ASSERT_EQ(States(fast, text), States(slow, text)) << testing::PrintToString(text);
   }
 }
 

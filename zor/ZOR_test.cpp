@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "ddf/OutputEscapes.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "zor/SharedDLGData.h"
@@ -154,6 +155,50 @@ TEST_F(ConditionBuilder, TemplatesThatCannotBeFormattedShowTheBoxAndGiveNoText) 
     EXPECT_EQ(boxes_[0].icon, platform::MsgIcon::Error);
     EXPECT_EQ(boxes_[0].buttons, platform::MsgButtons::Ok);
   }
+}
+
+// Conditions of one kind (check, item, comparison, value) share one text; every other part of
+// the kind gives its own. A build that fails is kept by nothing: each condition shows its box.
+TEST_F(ConditionBuilder, ConditionsOfOneKindShareTheirText) {
+  Add("CHECK_STAT", "strength", ">=", "5");
+  const CountedText first = Last().SSLText;
+  Add("CHECK_STAT", "strength", ">=", "5");
+  EXPECT_EQ(Last().SSLText.Data(), first.Data());
+  Add("GLOBAL_VARIABLE", "GVAR_X", "==", "7", 1);
+  const condition global = Last();
+  Add("GLOBAL_VARIABLE", "GVAR_X", "==", "7", 2);
+  EXPECT_EQ(Last().VarName.Data(), global.VarName.Data());
+  EXPECT_EQ(Last().Value.Data(), global.Value.Data());
+  EXPECT_EQ(Last().SSLText.Data(), global.SSLText.Data());
+  EXPECT_EQ(Last().LinkNext, 2);  // the link is each condition's own
+  EXPECT_EQ(global.LinkNext, 1);
+  const struct {
+    const char *check, *field, *op, *value, *ssl;
+  } others[] = {
+      {"CHECK_STAT", "strength", ">=", "50", "stat(ST) >= 50"},
+      {"CHECK_STAT", "strength", ">", "5", "stat(ST) > 5"},
+      {"CHECK_STAT", "luck", ">=", "5", "stat(LU) >= 5"},
+      {"CHECK_SKILL", "strength", ">=", "5", "skill() >= 5"},
+      {"GLOBAL_VARIABLE", "strength", ">=", "5", "gvar(strength) >= 5"},
+      {"SCRIPT_VARIABLE", "s", ">=", "\"5\"", "s >= \"5\""},
+      {"SCRIPT_VARIABLE", "s5", ">=", "", "s5 >= "},
+  };
+  for (const auto& c : others) {
+    SCOPED_TRACE(c.ssl);
+    Add(c.check, c.field, c.op, c.value);
+    EXPECT_EQ(Last().SSLText, c.ssl);
+    EXPECT_NE(Last().SSLText.Data(), first.Data());
+  }
+  const condition& cond = Last();
+  EXPECT_EQ(ConditionScript(cond).TermFault(), ddf::DdfConditionTermFault(cond.SSLText.View()));
+  EXPECT_EQ(ConditionToSSL(*option_->Conditions[0]), "stat(ST) >= 5");
+  EXPECT_TRUE(boxes_.empty());
+
+  ConditionsIni = platform::IniFile::FromText("[Main]\r\nCheckType1=Stat\r\n[Stat]\r\nSSLCommand=%d %eval% %value%\r\n");
+  Add("CHECK_STAT", "strength", "==", "1");
+  Add("CHECK_STAT", "strength", "==", "1");
+  EXPECT_TRUE(Last().SSLText.Empty());
+  EXPECT_EQ(boxes_.size(), 2u);
 }
 
 // Only the template's own directives are formatted: the operator and the value go into the
