@@ -136,11 +136,11 @@ std::string_view UnquoteStringView(std::string_view text, TStringEscape escape, 
 // The character classes of the scanners of this system, on folded characters.
 // Letters: 'A' to 'Z', '_' and the Latin-1 codes 196, 197, 214, 228, 229 and 246.
 // They stand here so that the scanners' steps, which test every character, inline them.
-inline bool IsLetter(uint8_t c) {
+constexpr bool IsLetter(uint8_t c) {
   return (c >= 'A' && c <= 'Z') || c == '_' || c == 196 || c == 197 || c == 214 || c == 228 ||
          c == 229 || c == 246;
 }
-inline bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+constexpr bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 // Any character that may stand in a string as it is: all but CR, quote and backslash.
 inline bool IsStringChar(uint8_t c) { return c != 13 && c != '"' && c != '\\'; }
 // A class of characters for stepping over runs of them at once (SkipInToken), by the raw byte of
@@ -179,6 +179,12 @@ class TKeywordTable {
   // told by without reading them.
   bool MayHold(uint8_t first, int32_t length) const {
     return length > 0 && (length >= 64 || ((shapes_[first] >> length) & 1));
+  }
+  // Calls each(word, token) for every keyword.
+  template <class Each>
+  void ForEach(Each each) const {
+    for (const auto& words : byFirst_)
+      for (const auto& [word, token] : words) each(std::string_view(word), token);
   }
 
  private:

@@ -80,8 +80,12 @@ class TDLGDef : public TCocoRGrammar {
  private:
   void InitSymbolSets();
 
-  // Token reading helpers.
-  void Accept() { NextToken(); }
+  // Token reading helpers. NextToken's work, without the calls through the tables of virtual
+  // functions that every token of a parse would pay.
+  void ReadToken();
+  void Accept() { ReadToken(); }
+  // The runtime's Expect, reading through ReadToken.
+  void Expect(int32_t sym);
   // The text of the string token accepted last, unquoted.
   std::string StringText() const;
   // The same as a view: of the source where the text stands in it as it is, else of scratch.
