@@ -138,6 +138,13 @@ std::string TDLGDef::ExpectName() {
     if (name.empty() || IsDigit(static_cast<uint8_t>(name[0]))) StoreErrorHere(erDollarName);
     return name;
   }
+  if (CurrentInputSymbol == tkIdentifier && !ParseStopped()) {
+    // The identifier just read is letters and digits: its text stands in the buffer as it reads.
+    Accept();
+    const TSymbolPosition& token = Scanner->CurrentSymbol;
+    if (const auto bytes = Scanner->BufferSpan(token.Pos, token.Len)) return std::string(*bytes);
+    return CurrentTokenText();
+  }
   Expect(tkIdentifier);
   return CurrentTokenText();
 }
@@ -630,9 +637,8 @@ void TDLGDef::StringdataItem(int32_t errorCode) {
       Accept();
       // A new text takes the next number; a repeated one keeps its own.
       const bool pastEnd = Model.CounterPastEnd;
-      std::string scratch;
       Model.TextPos = CurrentPos();
-      Model.StringdataString(StringView(scratch));
+      Model.StringdataString(StringView(stringScratch_));
       // A number past the range is told as such, not as the last number given twice.
       if (pastEnd && !Model.MessageExisted) {
         StoreErrorHere(erMessageNumberRange);

@@ -328,7 +328,7 @@ uint64_t LowBytes(int32_t length) {
 
 }  // namespace
 
-size_t TDLGDefScanner::KeywordSlotOf(uint64_t first, int32_t length, uint64_t multiplier) {
+inline size_t TDLGDefScanner::KeywordSlotOf(uint64_t first, int32_t length, uint64_t multiplier) {
   // The case bit of every byte is left out, so that a word finds its slot in any case.
   const uint64_t key = (first & LowBytes(length) & 0xDFDFDFDFDFDFDFDFull) ^ static_cast<uint64_t>(length);
   return static_cast<size_t>((key * multiplier) >> 55);
@@ -388,33 +388,18 @@ void TDLGDefScanner::MakeKeywordSlots() {
   }
 }
 
-void TDLGDefScanner::CheckKeywordAt(const uint8_t* bytes, int32_t start, int32_t length, int32_t& sym) const {
-  if (keywordMultiplier_ == 0 || start + kKeywordBytes > SourceStream.Size()) {
-    CheckKeyword(sym);
-    return;
-  }
-  if (length > kKeywordBytes) return;
-  const uint8_t* at = bytes + start;
-  const uint8_t entry = keywordSlots_[KeywordSlotOf(LoadWord(at), length, keywordMultiplier_)];
-  if (entry == 0) return;
-  const TKeywordSlot& slot = keywordEntries_[entry - 1];
-  if (slot.length != length) return;
-  // A letter of a keyword matches its capital and small letter; every other byte only itself.
-  const uint64_t differ = ((LoadWord(at) & slot.care[0]) ^ slot.word[0]) |
-                          ((LoadWord(at + 8) & slot.care[1]) ^ slot.word[1]) |
-                          ((LoadWord(at + 16) & slot.care[2]) ^ slot.word[2]);
-  if (differ == 0) sym = slot.token;
-}
-
 void TDLGDefScanner::ScanToken(int32_t& sym) {
-  if (ReaderKind_ != TReaderKind::Upper) [[unlikely]] {
+  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(SourceStream.Bytes().data());
+  // Bytes from limit on read as 0 to NextChar, and the step past the buffer's end has a rule of
+  // its own: a token that reaches limit is left to the automaton. The 0 byte that Reset appends
+  // stops every run of blanks, letters or digits, which are therefore read without a bound; a
+  // buffer changed since (or another reader) takes the automaton's steps.
+  const int32_t limit = BufferLength;
+  if (ReaderKind_ != TReaderKind::Upper || limit != SourceStream.Size() || limit <= 0 || bytes[limit - 1] != 0)
+      [[unlikely]] {
     ScanTokenStepwise(sym);
     return;
   }
-  const uint8_t* bytes = reinterpret_cast<const uint8_t*>(SourceStream.Bytes().data());
-  // Bytes from limit on read as 0 to NextChar, and the step past the buffer's end has a rule of
-  // its own: a token that reaches limit is left to the automaton.
-  const int32_t limit = std::min(BufferLength, SourceStream.Size());
   // NextChar's steps over blanks and comments, its state kept in locals.
   int32_t pos = BufferPos;
   uint8_t c = CurrentChar;
@@ -423,7 +408,7 @@ void TDLGDefScanner::ScanToken(int32_t& sym) {
     while (c >= 1 && c <= 32) {
       last = c;
       ++pos;
-      c = pos < limit ? kUpperChars[bytes[pos]] : 0;
+      c = kUpperChars[bytes[pos]];
       if (c == kCR || (c == kLF && last != kCR)) [[unlikely]]
         CountLineAt(pos, c, last);
     }
@@ -451,11 +436,12 @@ void TDLGDefScanner::ScanToken(int32_t& sym) {
   const TDdfLexis& L = Lexis_;
   const int32_t start = pos;
   int32_t end = start + 1;  // the byte after those of the token so far
+  // Runs end at the 0 byte at the latest, which is no letter, digit, blank or symbol.
   const auto runOf = [&](uint8_t cls) {
-    while (end < limit && (kByteClasses[bytes[end]] & cls)) ++end;
+    while (kByteClasses[bytes[end]] & cls) ++end;
   };
-  const auto digitAtEnd = [&] { return end < limit && (kByteClasses[bytes[end]] & cDigit); };
-  const auto atEnd = [&](uint8_t ch) { return end < limit && kUpperChars[bytes[end]] == ch; };
+  const auto digitAtEnd = [&] { return (kByteClasses[bytes[end]] & cDigit) != 0; };
+  const auto atEnd = [&](uint8_t ch) { return kUpperChars[bytes[end]] == ch; };
   bool direct = true;
   bool keyword = false;
   switch (state) {
@@ -630,7 +616,25 @@ void TDLGDefScanner::ScanToken(int32_t& sym) {
   CurrentChar = c;
   if (c == kCR || (c == kLF && last != kCR)) [[unlikely]]
     CountLineAt(end, c, last);
-  if (keyword) CheckKeywordAt(bytes, start, end - start, sym);
+  if (keyword) {
+    const int32_t length = end - start;
+    if (keywordMultiplier_ == 0 || start + kKeywordBytes > limit) [[unlikely]] {
+      CheckKeyword(sym);
+      return;
+    }
+    if (length > kKeywordBytes) return;
+    const uint8_t* at = bytes + start;
+    const uint64_t first = LoadWord(at);
+    const uint8_t entry = keywordSlots_[KeywordSlotOf(first, length, keywordMultiplier_)];
+    if (entry == 0) return;
+    const TKeywordSlot& slot = keywordEntries_[entry - 1];
+    if (slot.length != length) return;
+    // A letter of a keyword matches its capital and small letter; every other byte only itself.
+    const uint64_t differ = ((first & slot.care[0]) ^ slot.word[0]) |
+                            ((LoadWord(at + 8) & slot.care[1]) ^ slot.word[1]) |
+                            ((LoadWord(at + 16) & slot.care[2]) ^ slot.word[2]);
+    if (differ == 0) sym = slot.token;
+  }
 }
 
 namespace {

@@ -157,8 +157,6 @@ class TDLGDefScanner : public TCocoRScanner {
     int32_t token = 0;
   };
   void MakeKeywordSlots();
-  // CheckKeyword for the identifier of length bytes at start, read straight from bytes.
-  void CheckKeywordAt(const uint8_t* bytes, int32_t start, int32_t length, int32_t& sym) const;
   static size_t KeywordSlotOf(uint64_t first, int32_t length, uint64_t multiplier);
 
   const TDdfLexis& Lexis_;

@@ -366,7 +366,7 @@ TEST(DLGDefScanner, GeneratedTextsScanAsOneByOne) {
       "/*", "*/", "/* block */", "*", " ", "  ", "\t", "\r", "\n", "\r\n", "\n\r", std::string(1, '\0'),
       "\x1A", "\x01", "\x1F", "\xFF", "\xE9", "@", "~", "\x7F", "CODE", "case", "cAsE", "CASEX", "CAS",
       "ENDCASE_", "Time_Event", "TIME_EVENTS", "timed_events_block", "TIMED_EVENTS_BLOCKS", "Default_Node",
-      "DefaultNodes", "x" + std::string(30, 'y'), "dude_name", "Player", "PLAYE", "PLAYERR", "Rando\xE9Floats",
+      "DefaultNodes", "x" + std::string(30, 'y'), "dude_name", "Player", "PLAYE", "PLAYERR", "Rando\xE9" "Floats",
   };
   const size_t count = sizeof pieces / sizeof pieces[0];
   uint32_t seed = 12345;
