@@ -69,12 +69,9 @@ size_t FindQuoteOrBackslash(std::string_view text, size_t from) {
 #if defined(__SSE2__)
   const __m128i quote = _mm_set1_epi8('"');
   const __m128i backslash = _mm_set1_epi8('\\');
-  for (; at + 16 <= size; at += 16) {
-    const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + at));
-    const int mask =
-        _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)));
-    if (mask != 0) return at + static_cast<size_t>(std::countr_zero(static_cast<unsigned>(mask)));
-  }
+  at = PassBlocks(bytes, at, size, [&](__m128i block) {
+    return _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash));
+  });
 #endif
   while (at < size && bytes[at] != '"' && bytes[at] != '\\') ++at;
   return at;
@@ -424,17 +421,10 @@ int32_t TCocoRScanner::StepOverRun(const TRunChars& keep) {
     const __m128i s1 = _mm_set1_epi8(static_cast<char>(keep.stops[1]));
     const __m128i s2 = _mm_set1_epi8(static_cast<char>(keep.stops[2]));
     const __m128i s3 = _mm_set1_epi8(static_cast<char>(keep.stops[3]));
-    while (pos + 16 <= limit) {
-      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + pos));
-      const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, s0), _mm_cmpeq_epi8(block, s1)),
-                                        _mm_or_si128(_mm_cmpeq_epi8(block, s2), _mm_cmpeq_epi8(block, s3)));
-      const int mask = _mm_movemask_epi8(hits);
-      if (mask != 0) {
-        pos += std::countr_zero(static_cast<unsigned>(mask));
-        break;
-      }
-      pos += 16;
-    }
+    pos = PassBlocks(bytes, pos, limit, [&](__m128i block) {
+      return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, s0), _mm_cmpeq_epi8(block, s1)),
+                          _mm_or_si128(_mm_cmpeq_epi8(block, s2), _mm_cmpeq_epi8(block, s3)));
+    });
   }
 #endif
   while (pos < limit && run[static_cast<uint8_t>(bytes[pos])]) ++pos;

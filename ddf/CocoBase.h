@@ -8,6 +8,7 @@
 // the end of a line comment (LineCommentEnded), the grammar's DoBeforeParse / DoAfterParse and
 // the pragma hook of the token loop (PragmaSkipped).
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -18,6 +19,10 @@
 #include <vector>
 
 #include "platform/files.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ddf {
 
@@ -156,6 +161,20 @@ struct TRunChars {
   uint8_t stopCount = 0;
 };
 TRunChars RunCharsWhere(bool (*test)(uint8_t));
+#if defined(__SSE2__)
+// Passes the blocks of sixteen bytes from pos on in which none is a hit (hits gives a block's
+// hits as 0xFF bytes), as long as a whole block lies before limit. Returns where the first hit
+// stands, or where the bytes after the last whole block begin.
+template <class Index, class Hits>
+Index PassBlocks(const char* bytes, Index pos, Index limit, Hits hits) {
+  for (; pos + 16 <= limit; pos += 16) {
+    const int mask =
+        _mm_movemask_epi8(hits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + pos))));
+    if (mask != 0) return pos + static_cast<Index>(std::countr_zero(static_cast<unsigned>(mask)));
+  }
+  return pos;
+}
+#endif
 extern const TRunChars kLetterOrDigitChars;
 extern const TRunChars kDigitChars;
 extern const TRunChars kStringChars;

@@ -462,18 +462,10 @@ void TDLGDefScanner::ScanToken(int32_t& sym) {
           const __m128i quote = _mm_set1_epi8('"');
           const __m128i backslash = _mm_set1_epi8('\\');
           const __m128i low = _mm_set1_epi8(26);
-          while (end + 16 <= limit) {
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + end));
-            const __m128i hits =
-                _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)),
-                             _mm_cmpeq_epi8(_mm_min_epu8(block, low), block));
-            const int mask = _mm_movemask_epi8(hits);
-            if (mask != 0) {
-              end += std::countr_zero(static_cast<unsigned>(mask));
-              break;
-            }
-            end += 16;
-          }
+          end = PassBlocks(reinterpret_cast<const char*>(bytes), end, limit, [&](__m128i block) {
+            return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash)),
+                                _mm_cmpeq_epi8(_mm_min_epu8(block, low), block));
+          });
         }
 #endif
         if (end >= limit) {

@@ -246,6 +246,17 @@ TEST(UnquoteDdfString, Escapes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(UnquoteDdfString(c.text), c.value);
+    // Past sixteen bytes, where quotes and backslashes are looked for a block at a time.
+    const size_t quote = c.text.find('"');
+    if (quote != std::string::npos) {
+      const std::string pad(37, 'p');
+      EXPECT_EQ(UnquoteDdfString(c.text.substr(0, quote + 1) + pad + c.text.substr(quote + 1)), pad + c.value);
+    }
+    // A scratch that holds the text itself, and one that keeps an earlier value.
+    std::string scratch = c.text;
+    EXPECT_EQ(UnquoteDdfStringView(scratch, scratch), c.value);
+    std::string kept = "an earlier value of some length, longer than the text";
+    EXPECT_EQ(UnquoteDdfStringView(c.text, kept), c.value);
   }
 }
 
