@@ -1,5 +1,7 @@
 #include "compiler/ddf_output.h"
 
+#include "compiler/ddf_model_builder.h"
+
 #include <algorithm>
 #include <functional>
 #include <string_view>
@@ -21,6 +23,8 @@ TDdfOutputSettings DdfOutputSettings;
 namespace {
 
 const char* const ReactionWords[] = {"NEUTRAL", "GOOD", "BAD"};
+// What the DDF grammar makes of each word.
+const int32_t kReactionValues[] = {1, 2, 3};
 
 const char* const VariableKindTexts[] = {" ", " import ", " export ", " local "};
 
@@ -105,23 +109,44 @@ std::vector<std::string_view> CodePieces(std::string_view code) {
 // The working state of one conversion.
 class TDdfConverter {
  public:
-  TDdfConverter(const zor::TDialog& dialogue, std::ostream& console)
-      : dlg_(dialogue), console_(console) {}
+  TDdfConverter(const zor::TDialog& dialogue, std::ostream& console, ddf::TDdfModel* model)
+      : dlg_(dialogue), console_(console), build_(model) {}
 
   std::string Convert();
+  bool ModelExact() const { return build_.Making() && build_.Exact(); }
 
  private:
-  void Add(std::string_view line) {
-    text_ += line;
-    text_ += CrLf;
-  }
-  // Quoted lines, each ended by a comma but the last: indent, quote, text, quote.
+  void Add(std::string_view line) { out_.Line(line); }
+  // Quoted lines, each ended by a comma but the last: indent, quote, text, quote. With places,
+  // it receives where each string stands.
   template <class Texts>
-  void AddQuotedLines(const std::string& indent, const Texts& texts, std::string_view what) {
-    for (size_t i = 0; i < texts.size(); ++i)
-      Add(indent + Quoted(texts[i], what) + (i + 1 < texts.size() ? "," : ""));
+  void AddQuotedLines(std::string_view indent, const Texts& texts, std::string_view what,
+                      std::vector<TDdfTextItem>* places = nullptr) {
+    if (places) places->clear();
+    for (size_t i = 0; i < texts.size(); ++i) {
+      out_.Append(indent);
+      if (places) places->push_back({false, texts[i], out_.Pos()});
+      out_.Append(Quoted(texts[i], what));
+      out_.Line(i + 1 < texts.size() ? "," : "");
+    }
   }
-  void AddCodeLines(std::string_view code, std::string_view what) { AddQuotedLines("  ", CodePieces(code), what); }
+  // The code's lines; the pieces go to the model.
+  std::vector<std::string_view> AddCodeLines(std::string_view code, std::string_view what) {
+    std::vector<std::string_view> pieces = CodePieces(code);
+    AddQuotedLines("  ", pieces, what);
+    return pieces;
+  }
+  // Appends text whose DDF tokens begin at the offsets of items (in order), noting each one's place.
+  void AppendAt(std::string_view text, std::vector<ddf::TDdfSpeechItem>& items, std::vector<TDdfTextItem>& placed,
+                size_t skip = 0);
+  // Appends code with its tokens, noting each one's text and place.
+  void AppendCode(std::string_view code, const std::vector<ddf::TDdfCodeToken>& tokens,
+                  std::vector<TDdfCondToken>& into);
+  // Appends a token that the converter writes itself.
+  void AppendToken(int32_t sym, std::string_view text, std::vector<TDdfCondToken>& into) {
+    into.push_back({sym, text, out_.Pos()});
+    out_.Append(text);
+  }
 
   void CheckScriptNames() const;
   std::string MissingTarget(const ddf::TScriptNames& names, const zor::CountedText& target) const;
@@ -136,6 +161,10 @@ class TDdfConverter {
   void Header();
   void DescProc();
   void StartEntries();
+  // The code of a condition as DDF text, its tokens in codeTokens_.
+  std::string DdfConditionCode(std::string_view code, std::string_view what);
+  // "Case", the code (with its tokens in codeTokens_), the target, "EndCase".
+  void StartCase(const std::string& code, const std::string& target);
   void Variables();
   void TimedEvents();
   void DialogueSection();
@@ -150,13 +179,21 @@ class TDdfConverter {
 
   const zor::TDialog& dlg_;
   std::ostream& console_;
-  std::string text_;  // the DDF text, line by line, each ended by CR LF
+  TDdfTextOut out_;  // the DDF text, line by line, each ended by CR LF
+  TDdfModelBuilder build_;
+  // Scratch of the texts and conditions, kept over the options so that their memory serves again.
+  std::vector<ddf::TDdfSpeechItem> speech_;
+  std::vector<TDdfTextItem> items_;
+  std::vector<TDdfCondToken> cond_;
+  std::vector<ddf::TDdfCodeToken> codeTokens_;
+  std::vector<std::string> codes_;
   // The dialogue's variables' names, all by their script key; the local ones by their script
   // name, since the script knows each by a macro, which goes by case.
   std::unordered_set<std::string> variableKeys_, locals_;
   // Counted in 64 bits and checked where it is written: a step as large as -msgstep allows must
   // not wrap the numbers of later nodes.
   int64_t startNumber_ = 200;
+  bool nodesWritten_ = false;
 
   std::string StartNumberText(const std::string& node) const {
     if (startNumber_ > INT32_MAX || startNumber_ < INT32_MIN)
@@ -167,26 +204,52 @@ class TDdfConverter {
 };
 
 std::string TDdfConverter::Convert() {
-  // Some 160 bytes of text per option: the text grows without copying itself over and over.
-  int64_t options = 0;
-  for (int32_t i = 0; i < dlg_.NodeCount; ++i) options += dlg_.Nodes[i]->OptionCount;
-  text_.reserve(static_cast<size_t>(4096 + 160 * options));
   for (int32_t i = 0; i < dlg_.VariableCount; ++i) {
     const std::string_view name = dlg_.Variables[i]->Name.View();
     if (dlg_.Variables[i]->Kind == ddf::vkLocal) locals_.insert(ddf::ScriptIdentifier(name));
     variableKeys_.insert(ddf::ScriptNameKey(name));
   }
-  CommentBlock();
-  Header();
-  DescProc();
-  StartEntries();
-  Variables();
-  TimedEvents();
-  DialogueSection();
-  CheckScriptNames();
+  // Room for the messages of a dialogue whose texts are one string each, as most are: the table
+  // is not moved as it grows, nor left with room it never fills.
+  size_t texts = 3;
+  for (int32_t i = 0; i < dlg_.FloatNodeCount; ++i) texts += static_cast<size_t>(std::max(0, dlg_.FloatNodes[i]->TextCount));
+  for (int32_t i = 0; i < dlg_.NodeCount; ++i) texts += 2 + static_cast<size_t>(std::max(0, dlg_.Nodes[i]->OptionCount));
+  build_.ReserveMessages(texts);
   std::string ddfName = platform::ChangeFileExt(dlg_.FileName.Str(), ".ddf");
-  platform::WriteFileBytes(ddfName, text_);
+  // The text goes to its file as it is made. What stops the conversion (a text that DDF cannot
+  // carry, a name that the script does not have) stops the write too: the file is replaced only
+  // once the whole text is written and every check has passed, so a failure leaves the old one.
+  platform::WriteFiles({platform::FileContent{ddfName, {}, [this](const platform::FileSink& sink) {
+                                                out_ = TDdfTextOut(sink);
+                                                CommentBlock();
+                                                Header();
+                                                DescProc();
+                                                StartEntries();
+                                                Variables();
+                                                TimedEvents();
+                                                DialogueSection();
+                                                out_.Flush();
+                                                CheckScriptNames();
+                                              }}});
   return ddfName;
+}
+
+void TDdfConverter::AppendAt(std::string_view text, std::vector<ddf::TDdfSpeechItem>& items,
+                             std::vector<TDdfTextItem>& placed, size_t skip) {
+  placed.clear();
+  // The items left out of the text stand first.
+  size_t first = 0;
+  while (first < items.size() && items[first].Pos < skip) ++first;
+  out_.AppendNoting(
+      text, items.size() - first, [&](size_t k) { return items[first + k].Pos - skip; },
+      [&](size_t k, ddf::TSourcePos at) { placed.push_back({items[first + k].IsName, items[first + k].Text, at}); });
+}
+
+void TDdfConverter::AppendCode(std::string_view code, const std::vector<ddf::TDdfCodeToken>& tokens,
+                               std::vector<TDdfCondToken>& into) {
+  out_.AppendNoting(
+      code, tokens.size(), [&](size_t k) { return tokens[k].Pos; },
+      [&](size_t k, ddf::TSourcePos at) { into.push_back({tokens[k].Sym, code.substr(tokens[k].Pos, tokens[k].Len), at}); });
 }
 
 // The names the dialogue gives the script, as the dialogue wrote them, so that a clash names
@@ -452,14 +515,23 @@ void TDdfConverter::Header() {
   Add("Description = " + Quoted(dlg_.Description.View(), "The description"));
   Add("Location = " + Quoted(dlg_.Location.View(), "The location"));
   Add("");
+  // The identifier, quoted or not, reads as the script's identifier of the name.
+  build_.Header(messagePath, scriptPath, settings.ScriptTemplatePath, ddf::ScriptIdentifier(scriptId),
+                dlg_.NPCName.View(), dlg_.Description.View(), dlg_.Location.View());
 }
 
 void TDdfConverter::DescProc() {
   Add("descproc");
   Add("begin;");
-  Add("unknown = " + Quoted(dlg_.UnknownDesc.View(), "The unknown description"));
-  Add("known = " + Quoted(dlg_.KnownDesc.View(), "The known description"));
-  Add("detailed = " + Quoted(dlg_.DetailedDesc.View(), "The detailed description"));
+  const auto text = [this](int32_t which, std::string_view key, std::string_view value, std::string_view what) {
+    out_.Append(key);
+    const ddf::TSourcePos at = out_.Pos();
+    Add(Quoted(value, what));
+    build_.DescText(which, at, value);
+  };
+  text(0, "unknown = ", dlg_.UnknownDesc.View(), "The unknown description");
+  text(1, "known = ", dlg_.KnownDesc.View(), "The known description");
+  text(2, "detailed = ", dlg_.DetailedDesc.View(), "The detailed description");
   Add("end;");
   Add("");
 }
@@ -467,9 +539,13 @@ void TDdfConverter::DescProc() {
 void TDdfConverter::StartEntries() {
   Add("StartNodes");
   Add("Begin");
+  build_.BeginStartNodes();
   if (dlg_.StartConditionCount == 0) {
     // Without nodes there is no name to start with; the DDF compiler reports the empty block.
-    if (dlg_.NodeCount > 0) Add("Case (default): " + Name(dlg_.Nodes[0]->Name, "Node name") + " EndCase");
+    if (dlg_.NodeCount > 0)
+      StartCase(DdfConditionCode("(default)", "The start condition"), Name(dlg_.Nodes[0]->Name, "Node name"));
+    else
+      build_.GiveUp();
   } else {
     int32_t defaultIndex = dlg_.DefaultStartCondition;
     if (defaultIndex != -1 && (defaultIndex < 0 || defaultIndex >= dlg_.StartConditionCount)) {
@@ -482,15 +558,29 @@ void TDdfConverter::StartEntries() {
       if (i == defaultIndex)
         console_ << "Skipped default startnode: " << entry.TargetNode.View() << std::endl;
       else
-        Add("Case " + ddf::DdfConditionCode(StartConditionText(entry), "The start condition") + ": " +
-            Target(entry.TargetNode, "Start node") + " EndCase");
+        StartCase(DdfConditionCode(StartConditionText(entry), "The start condition"),
+                  Target(entry.TargetNode, "Start node"));
     }
     if (defaultIndex != -1)
-      Add("Case (default): " + Target(dlg_.StartConditions[defaultIndex]->TargetNode, "Start node") +
-          " EndCase");
+      StartCase(DdfConditionCode("(default)", "The start condition"),
+                Target(dlg_.StartConditions[defaultIndex]->TargetNode, "Start node"));
   }
   Add("End");
   Add("");
+}
+
+std::string TDdfConverter::DdfConditionCode(std::string_view code, std::string_view what) {
+  return ddf::DdfConditionCode(code, what, codeTokens_);
+}
+
+void TDdfConverter::StartCase(const std::string& code, const std::string& target) {
+  cond_.clear();
+  out_.Append("Case ");
+  AppendCode(code, codeTokens_, cond_);
+  out_.Append(": ");
+  const ddf::TSourcePos at = out_.Pos();
+  Add(target + " EndCase");
+  build_.StartCase(cond_, target, at);
 }
 
 void TDdfConverter::Variables() {
@@ -499,9 +589,10 @@ void TDdfConverter::Variables() {
   for (int32_t i = 0; i < dlg_.VariableCount; ++i) {
     const zor::TVariable& var = *dlg_.Variables[i];
     std::string value;
+    std::string text;
     switch (var.ValueType) {
       case -1: break;
-      case 0: value = " = " + Quoted(TextOf(var.Value), "The value of variable " + var.Name.Str()); break;
+      case 0: text = TextOf(var.Value); value = " = " + Quoted(text, "The value of variable " + var.Name.Str()); break;
       case 1: value = " = " + platform::IntToStr(var.Value.AsInteger()); break;
       case 2: {
         // The script holds floats in 32 bits: a larger value would not be the dialogue's.
@@ -509,13 +600,20 @@ void TDdfConverter::Variables() {
         if (!ddf::FitsScriptFloat(number))
           throw platform::TextError("The value " + platform::FloatToStr(number) + " of variable " + var.Name.Str() +
                                     " is beyond the range of the script's floats (32 bits, at most about 3.4E38).");
-        value = " = " + ddf::PlainFloatText(number);
+        text = ddf::PlainFloatText(number);
+        value = " = " + text;
         break;
       }
       default: continue;  // no value kind the DDF text knows
     }
-    std::string kind = var.Kind >= 0 && var.Kind <= 3 ? VariableKindTexts[var.Kind] : " ";
-    Add("variable" + kind + Name(var.Name, "Variable name") + value + ";");
+    const bool knownKind = var.Kind >= 0 && var.Kind <= 3;
+    std::string kind = knownKind ? VariableKindTexts[var.Kind] : " ";
+    const std::string name = Name(var.Name, "Variable name");
+    Add("variable" + kind + name + value + ";");
+    build_.Variable(knownKind ? var.Kind : ddf::vkPlain, name);
+    if (var.ValueType == 0) build_.VariableString(text);
+    if (var.ValueType == 1) build_.VariableInteger(var.Value.AsInteger());
+    if (var.ValueType == 2) build_.VariableFloat(text);
   }
   Add("");
 }
@@ -523,12 +621,14 @@ void TDdfConverter::Variables() {
 void TDdfConverter::TimedEvents() {
   if (dlg_.TimedEventCount <= 0) return;
   Add("timed_events_block");
-  Add("default_event=" + platform::IntToStr(dlg_.DefaultEvent) + ";");
+  out_.Append("default_event=");
+  build_.TimedEvents(dlg_.DefaultEvent, out_.Pos());
+  Add(platform::IntToStr(dlg_.DefaultEvent) + ";");
   Add("begin");
   for (int32_t i = 0; i < dlg_.TimedEventCount; ++i) {
     const zor::TTimedEvent& event = *dlg_.TimedEvents[i];
-    Add("    time_event " + Name(event.FixedParamName, "Timed event name") + "=" +
-        platform::IntToStr(event.EnumValue) + ";");
+    const std::string name = Name(event.FixedParamName, "Timed event name");
+    Add("    time_event " + name + "=" + platform::IntToStr(event.EnumValue) + ";");
     if (event.IsRandomInterval)
       Add("    interval " + platform::IntToStr(event.IntervalMin) + " - " +
           platform::IntToStr(event.IntervalMax) + ";");
@@ -540,6 +640,8 @@ void TDdfConverter::TimedEvents() {
     for (int32_t k = 0; k < event.CodeLineCount; ++k) code.push_back(event.Code[k]->Line.View());
     AddQuotedLines("      ", code, "A line of timed event code");
     Add("        end");
+    build_.TimedEvent(name, event.EnumValue, event.IsRandomInterval ? event.IntervalMin : event.Interval,
+                      event.IsRandomInterval ? event.IntervalMax : -1, code);
   }
   Add("  end");
 }
@@ -550,6 +652,7 @@ void TDdfConverter::DialogueSection() {
   startNumber_ = 200;
   for (int32_t i = 0; i < dlg_.FloatNodeCount; ++i) FloatNode(*dlg_.FloatNodes[i]);
   for (int32_t i = 0; i < dlg_.NodeCount; ++i) DialogueNode(*dlg_.Nodes[i], i);
+  if (!nodesWritten_) build_.GiveUp();  // the grammar reads at least one node
   Add("end");
 }
 
@@ -570,20 +673,26 @@ void TDdfConverter::FloatNode(const zor::TFloatNode& node) {
     Reserve(0);
     return;
   }
+  nodesWritten_ = true;
+  build_.BeginNode(name);
   if (node.Notes.Empty()) {
     Add("  " + name + ": ");
   } else {
     std::string notes = Quoted(node.Notes.View(), "The notes of float node " + name);
     Add("  " + name + ": (" + notes + ") notes " + notes);
+    build_.NodeRemark(node.Notes.View());
+    build_.NodeNotes(node.Notes.View());
   }
   Add("  StartNum=" + StartNumberText(name) + ";");
+  build_.StartNum(static_cast<int32_t>(startNumber_));
   Add("");
   Add("   begin");
   Add("    RandomFloats");
   Add("    (");
   std::vector<std::string_view> texts;
   for (int32_t k = 0; k < node.TextCount; ++k) texts.push_back(node.Texts[k].View());
-  AddQuotedLines("    ", texts, "A text of float node " + name);
+  AddQuotedLines("    ", texts, "A text of float node " + name, &items_);
+  build_.Floats(items_);
   Add("    )");
   Add("   end");
   Reserve(node.TextCount);
@@ -627,38 +736,55 @@ std::string TDdfConverter::WhatLeadsTo(std::string_view name) const {
 
 void TDdfConverter::DialogueNode(const zor::TNode& node, int32_t index) {
   const std::string name = Name(node.Name, "Node name");
-  if (node.Notes.Empty())
+  nodesWritten_ = true;
+  build_.BeginNode(name);
+  if (node.Notes.Empty()) {
     Add("     " + name + ": ");
-  else
+  } else {
     Add("     " + name + ": notes " + Quoted(node.Notes.View(), "The notes of node " + name));
+    build_.NodeNotes(node.Notes.View());
+  }
   Add("     StartNum=" + StartNumberText(name) + ";");
+  build_.StartNum(static_cast<int32_t>(startNumber_));
   for (int32_t p = 0; p < dlg_.CustomProcCount; ++p) {
     const zor::custom_proc& proc = *dlg_.CustomProcs[p];
     if (proc.NodeIndex != index) continue;
     const std::string procName = Name(proc.Name, "Procedure name");
     Add("add_new_proc " + procName + " {");
-    AddCodeLines(proc.Code.View(), "A line of procedure " + procName);
+    build_.NewProc(procName, AddCodeLines(proc.Code.View(), "A line of procedure " + procName));
     Add("}");
   }
   Add("    begin");
   for (int32_t s = 0; s < node.SkillCheckCount; ++s) {
     const zor::skillcheck& check = *node.SkillChecks[s];
-    Add("addskillcheck " + Name(check.Name, "Skill check name") + " {");
-    Add("field = " + SkillNumberToField(check.SkillNum));
+    const std::string checkName = Name(check.Name, "Skill check name");
+    Add("addskillcheck " + checkName + " {");
+    out_.Append("field = ");
+    const ddf::TSourcePos fieldAt = out_.Pos();
+    const std::string field = SkillNumberToField(check.SkillNum);
+    Add(field);
     Add("modifier = " + platform::IntToStr(check.DifficultyModifier));
-    Add("onsuccess => " + Target(check.SuccessNode, "Skill check target"));
-    Add("onfailure => " + Target(check.FailureNode, "Skill check target"));
+    out_.Append("onsuccess => ");
+    const ddf::TSourcePos successAt = out_.Pos();
+    const std::string success = Target(check.SuccessNode, "Skill check target");
+    Add(success);
+    out_.Append("onfailure => ");
+    const ddf::TSourcePos failureAt = out_.Pos();
+    const std::string failure = Target(check.FailureNode, "Skill check target");
+    Add(failure);
     Add("}");
     Add("");
+    build_.SkillCheck(checkName, field, fieldAt, check.DifficultyModifier, success, successAt, failure, failureAt);
   }
   if (!node.CustomCode.Empty()) {
     Add("custom_code {");
-    AddCodeLines(node.CustomCode.View(), "A line of custom code of node " + name);
+    build_.CustomCode(AddCodeLines(node.CustomCode.View(), "A line of custom code of node " + name));
     Add("}");
   }
   Add("");
   // A node with more texts than the step would otherwise share numbers with the next node.
   int64_t texts = NpcLine(node);
+  build_.ReserveOptions(node.OptionCount);
   for (int32_t o = 0; o < node.OptionCount; ++o) texts += PlayerLine(*node.Options[o]);
   Add("    end");
   Reserve(texts);
@@ -675,72 +801,112 @@ bool StripOpeningVariable(std::string& text) {
 int32_t TDdfConverter::NpcLine(const zor::TNode& node) {
   int32_t npcStrings = 0, femaleStrings = 0;
   std::string npc = ddf::EscapeDdfSpeech(node.NPCText.View(), true, true, "The NPC text of node " + node.Name.Str(),
-                                         ddf::DdfLexis, &npcStrings);
+                                         ddf::DdfLexis, &npcStrings, build_.Making() ? &speech_ : nullptr);
+  std::vector<ddf::TDdfSpeechItem> femaleItems;
   std::string female = ddf::EscapeDdfSpeech(node.NPCFemaleText.View(), true, true,
-                                            "The female text of node " + node.Name.Str(), ddf::DdfLexis, &femaleStrings);
-  // A text that opens with a variable loses its first, empty string.
-  bool npcOpensWithVariable = StripOpeningVariable(npc);
-  bool femaleOpensWithVariable = StripOpeningVariable(female);
-  std::string line = "     NPC: " + std::string(npcOpensWithVariable ? "" : "\"") + npc + "\"";
-  int32_t strings = npcStrings - npcOpensWithVariable;
+                                            "The female text of node " + node.Name.Str(), ddf::DdfLexis, &femaleStrings,
+                                            build_.Making() ? &femaleItems : nullptr);
+  // A text that opens with a variable loses its first, empty string: the quote and the "+"
+  // before the variable go, with the string's place.
+  const auto text = [this](std::string& escaped, std::vector<ddf::TDdfSpeechItem>& items) {
+    const bool opensWithVariable = StripOpeningVariable(escaped);
+    if (opensWithVariable)
+      AppendAt(escaped, items, items_, 3);
+    else
+      AppendAt("\"" + escaped, items, items_);
+    out_.Append("\"");
+    return opensWithVariable;
+  };
+  out_.Append("     NPC: ");
+  int32_t strings = npcStrings - text(npc, speech_);
+  build_.NpcText(items_);
   if (!female.empty()) {
-    line += " female: " + std::string(femaleOpensWithVariable ? "" : "\"") + female + "\"";
-    strings += femaleStrings - femaleOpensWithVariable;
+    out_.Append(" female: ");
+    strings += femaleStrings - text(female, femaleItems);
+    build_.FemaleText(items_);
   }
-  Add(line + ";");
+  Add(";");
   return strings;
 }
 
 int32_t TDdfConverter::PlayerLine(const zor::TOption& opt) {
   const char* reaction = opt.Reaction >= 0 && opt.Reaction <= 2 ? ReactionWords[opt.Reaction] : "NEUTRAL";
   const bool hasGender = opt.Gender == 1 || opt.Gender == 2;
-  // Written piece by piece into the text: this line stands once for every option.
-  std::string& out = text_;
-  out += "    Player [int=";
-  out += platform::IntToStr(opt.Intelligence);
-  out += "] [reaction=";
-  out += reaction;
+  TDdfTextOut& out = out_;
+  out.Append("    Player [int=");
+  out.Append(platform::IntToStr(opt.Intelligence));
+  out.Append("] [reaction=");
+  out.Append(reaction);
+  cond_.clear();
   if (opt.ConditionCount == 0 && !hasGender) {
-    out += "]: \"";
+    out.Append("]: ");
   } else {
-    out += "] condition: ";
+    out.Append("] condition: ");
     std::string scratch;
+    // The codes stay while the model reads their tokens.
+    codes_.resize(static_cast<size_t>(opt.ConditionCount));
     for (int32_t k = 0; k < opt.ConditionCount; ++k) {
       const zor::condition& cond = *opt.Conditions[k];
-      out += '(';
-      out += ddf::DdfConditionCode(ConditionScriptText(cond, locals_, scratch), "The condition");
-      out += ')';
+      std::string& code = codes_[static_cast<size_t>(k)];
+      code = DdfConditionCode(ConditionScriptText(cond, locals_, scratch), "The condition");
+      AppendToken(ddf::tkLParen, "(", cond_);
+      AppendCode(code, codeTokens_, cond_);
+      AppendToken(ddf::tkRParen, ")", cond_);
       if (k + 1 == opt.ConditionCount) break;
       switch (cond.LinkNext) {
-        case 0: out += ' '; break;
-        case 1: out += " and "; break;
-        case 2: out += " or "; break;
+        case 0: out.Append(" "); break;
+        case 1: out.Append(" "); AppendToken(ddf::tkAnd, "and", cond_); out.Append(" "); break;
+        case 2: out.Append(" "); AppendToken(ddf::tkOr, "or", cond_); out.Append(" "); break;
         default: break;
       }
     }
     if (hasGender) {
-      if (opt.ConditionCount > 0) out += " and ";
-      out += opt.Gender == 2 ? "(dude_is_female)" : "(dude_is_male)";
+      if (opt.ConditionCount > 0) {
+        out.Append(" ");
+        AppendToken(ddf::tkAnd, "and", cond_);
+        out.Append(" ");
+      }
+      AppendToken(ddf::tkLParen, "(", cond_);
+      AppendToken(ddf::tkIdentifier, opt.Gender == 2 ? "dude_is_female" : "dude_is_male", cond_);
+      AppendToken(ddf::tkRParen, ")", cond_);
     }
-    out += ": \"";
+    out.Append(": ");
   }
   int32_t strings = 0;
-  out += ddf::EscapeDdfSpeech(opt.PlayerText.View(), false, true, "A player text", ddf::DdfLexis, &strings);
-  out += "\", Goto=>";
-  out += Target(opt.LinkTo, "Link target");
+  const std::string speech = ddf::EscapeDdfSpeech(opt.PlayerText.View(), false, true, "A player text", ddf::DdfLexis,
+                                                  &strings, build_.Making() ? &speech_ : nullptr);
+  AppendAt("\"" + speech, speech_, items_);
+  out.Append("\", Goto=>");
+  const ddf::TSourcePos linkAt = out.Pos();
+  const std::string target = Target(opt.LinkTo, "Link target");
+  out.Append(target);
+  std::string notes;
   if (!opt.Notes.Empty()) {
-    out += " notes ";
-    out += Quoted(opt.Notes.View(), "The notes of a player option");
+    notes = Quoted(opt.Notes.View(), "The notes of a player option");
+    out.Append(" notes ");
+    out.Append(notes);
   }
-  out += ";";
-  out += CrLf;
+  out.Line(";");
+  if (build_.Making()) {
+    const std::string notesText = opt.Notes.Empty() ? std::string() : opt.Notes.Str();
+    build_.Option(opt.Intelligence, opt.Reaction >= 0 && opt.Reaction <= 2 ? kReactionValues[opt.Reaction] : 1, cond_,
+                  items_, target, linkAt, opt.Notes.Empty() ? nullptr : &notesText);
+  }
   return strings;
 }
 
 }  // namespace
 
 std::string ConvertDialogToDdf(const zor::TDialog& dialogue, std::ostream& console) {
-  return TDdfConverter(dialogue, console).Convert();
+  return TDdfConverter(dialogue, console, nullptr).Convert();
+}
+
+std::string ConvertDialogToDdf(const zor::TDialog& dialogue, std::ostream& console, ddf::TDdfModel& model,
+                               bool& modelExact) {
+  TDdfConverter converter(dialogue, console, &model);
+  std::string name = converter.Convert();
+  modelExact = converter.ModelExact();
+  return name;
 }
 
 std::string SkillNumberToField(int32_t skillNum) { return ddf::TDdfModel::SkillFieldWord(skillNum); }

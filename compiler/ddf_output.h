@@ -1,13 +1,15 @@
 #pragma once
 // The ZOR-to-DDF converter: turns the dialogue model into DDF text, saves it beside the dialogue
 // file under the extension ".ddf" and hands back that file's name, which the program then
-// compiles as DDF input. The module also keeps the output settings that the program fills
+// compiles as DDF input; for the program it makes the DDF model of that text as well, so that the
+// compile need not parse it. The module also keeps the output settings that the program fills
 // before any input is read.
 #include <cstdint>
 #include <iostream>
 #include <optional>
 #include <string>
 
+#include "ddf/DdfModel.h"
 #include "platform/ini.h"
 #include "zor/SharedDLGData.h"
 
@@ -36,6 +38,12 @@ extern TDdfOutputSettings DdfOutputSettings;
 // default start entry, and a warning about a default start condition that names no entry, go to
 // console. Raises platform::FileError when the file cannot be written.
 std::string ConvertDialogToDdf(const zor::TDialog& dialogue, std::ostream& console = std::cout);
+// The same, and fills model (emptied for a new text, with the settings of its writer, as
+// TDLGDef::BeginModel leaves it) while the text is written, as the DDF grammar fills it from that
+// text. modelExact tells whether it is exactly that; when false (the grammar would report an
+// error in the text), the text is to be compiled by a parse.
+std::string ConvertDialogToDdf(const zor::TDialog& dialogue, std::ostream& console, ddf::TDdfModel& model,
+                               bool& modelExact);
 
 // "CHECK_FIELD_SKILL_SMALLGUNS" for 1 ... "CHECK_FIELD_SKILL_OUTDOORSMAN" for 18; empty otherwise.
 std::string SkillNumberToField(int32_t skillNum);

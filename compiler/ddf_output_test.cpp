@@ -419,6 +419,27 @@ TEST_F(Converter, RefusesTextsThatDdfCannotHold) {
   }
 }
 
+// The text goes to its file as it is made; a fault found after much of it was written (a
+// temporary holds more than one piece) leaves the file that was there, and no part of the new one.
+TEST_F(Converter, AFaultLateInTheTextLeavesTheOldFile) {
+  const std::string ddf = platform::ChangeFileExt(b.Dialog().FileName.Str(), ".ddf");
+  platform::WriteFileBytes(ddf, "old");
+  const std::string text(400, 'a');
+  for (int i = 0; i < 300; ++i) b.Node(("N" + std::to_string(i)).c_str(), text.c_str());
+  b.Node("Last", "a lone\rCR");
+  EXPECT_THROW(ConvertDialogToDdf(b.Dialog(), console), platform::TextError);
+  EXPECT_EQ(platform::ReadFileBytes(ddf), "old");
+  const std::filesystem::path folder = std::filesystem::path(ddf).parent_path();
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"npc.ddf"});
+  // A name that the script lacks is found once the whole text is written: the same.
+  b.Dialog().NodeCount -= 1;
+  DialogBuilder::Option(*b.Dialog().Nodes[0], "go", "Nowhere", 0);
+  EXPECT_THROW(ConvertDialogToDdf(b.Dialog(), console), platform::TextError);
+  EXPECT_EQ(platform::ReadFileBytes(ddf), "old");
+}
+
 // A step as large as a 32-bit number allows: the second node's start number would pass
 // 2147483647, which the conversion refuses instead of wrapping.
 TEST_F(Converter, StartNumbersThatPassTheRangeAreRefused) {

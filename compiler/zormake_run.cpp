@@ -367,10 +367,17 @@ bool TZormake::ReadZorInput(const std::string& Input) {
       RemoveQuotes(platform::JoinPath(RemoveQuotes(DdfOutputSettings.DefaultMSGPath), platform::ChangeFileExt(file, ".msg"))),
       RemoveQuotes(platform::JoinPath(RemoveQuotes(DdfOutputSettings.DefaultSSLPath), platform::ChangeFileExt(file, ".ssl"))),
       {Input}));
-  DdfFileName = ConvertDialogToDdf(zor::CurrentDialog, *out_);
-  // The converter checked the dialogue's names and targets, where the user wrote them; the text
-  // it wrote has the same, so the compile of that text does not check them again.
+  // The DDF model is made as the text is written, as the compile's parse of the text would make
+  // it; the compile then runs the writer on it without reading the text. A dialogue whose text
+  // the parse would report errors in is compiled from its text, so that they are told as ever.
+  // The converter checks the dialogue's names and targets, where the user wrote them; the text
+  // it writes has the same, so the compile of that text does not check them again.
   DdfGrammar.Writer.NamesChecked = true;
+  DdfGrammar.BeginModel();
+  bool modelExact = false;
+  DdfFileName = ConvertDialogToDdf(zor::CurrentDialog, *out_, DdfGrammar.Model, modelExact);
+  modelPrepared_ = modelExact;
+  if (!modelExact) DdfGrammar.Model.ResetDdfModel();
   // From here on only the DDF text counts: the dialogue's records (each at the fixed size that
   // plug-ins see) and the reader's copy of the file would otherwise stay for the whole compile.
   ZorReader.reset();
@@ -404,7 +411,10 @@ int TZormake::CompileDdf(const std::string& Input) {
     platform::WriteFileBytes(listing, DdfGrammar.ListStream.Bytes);
   };
   try {
-    DdfGrammar.Execute();
+    if (modelPrepared_)
+      DdfGrammar.ExecutePrepared();
+    else
+      DdfGrammar.Execute();
   } catch (const std::exception&) {
     // A text that the writer refuses (a message text the game cannot read) still leaves its
     // listing; the refusal itself is what the user is told.

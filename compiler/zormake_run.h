@@ -78,6 +78,8 @@ class TZormake {
   std::ostream* err_;
   ddf::TScriptCompiler* compiler_;
   bool compiledToInt_ = false;  // the last compile reached the scripts folder
+  // The DDF model of a ".zor" input was made by its conversion: the compile runs no parse.
+  bool modelPrepared_ = false;
   std::string ddfInput_;        // the input when it is a DDF text, empty for a ".zor"
   // A ".zor" run's locks, from writing its DDF text to its listing.
   std::optional<platform::FileLocks> runLocks_;

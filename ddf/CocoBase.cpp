@@ -717,27 +717,38 @@ void TCocoRGrammar::DoAfterParse() {
   if (AfterParse) AfterParse(this);
 }
 
-void TCocoRGrammar::Execute() {
+void TCocoRGrammar::BeginRun() {
   ClearErrors();
   StoppedBy.clear();
   ListStream.Clear();
   LineEndAdjust = 1;
-  if (!platform::Trim(SourceFileName).empty()) {
-    Scanner->SourceStream.Clear();
-    Scanner->SourceStream.Assign(platform::ReadFileShared(SourceFileName));
-  }
   Scanner->OnStoreError = [this](int32_t code, const TSymbolPosition* position,
                                  const std::string& data, int32_t type) {
     StoreError(code, position, data, type);
   };
+}
+
+void TCocoRGrammar::Execute() {
+  BeginRun();
+  if (!platform::Trim(SourceFileName).empty()) {
+    Scanner->SourceStream.Clear();
+    Scanner->SourceStream.Assign(platform::ReadFileShared(SourceFileName));
+  }
+  RunSteps([this] { Parse(); });
+}
+
+void TCocoRGrammar::RunSteps(const std::function<void()>& steps) {
   DoBeforeParse();
   try {
-    Parse();
+    steps();
   } catch (const platform::TextError& e) {
     // A text that the writer refuses (a message the game cannot read, names the script cannot
     // tell apart) is mended from its listing like one with errors.
     StoppedBy = e.what();
-    if (GenListWhen != glNever) GenerateListing();
+    if (GenListWhen != glNever) {
+      BeforeListing();
+      GenerateListing();
+    }
     ListStream.Position = 0;
     throw;
   }
@@ -751,7 +762,10 @@ void TCocoRGrammar::Execute() {
     throw platform::FileError("The file \"" + changed + "\" changed while it was read.");
   }
   DoAfterParse();
-  if (GenListWhen == glAlways || (GenListWhen == glOnError && !Errors.empty())) GenerateListing();
+  if (GenListWhen == glAlways || (GenListWhen == glOnError && !Errors.empty())) {
+    BeforeListing();
+    GenerateListing();
+  }
   // A reader's copy of a large file is of no use after the run; its memory goes with the last
   // holder of views into it.
   if (ClearSourceStream) Scanner->SourceStream.Clear();

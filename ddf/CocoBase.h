@@ -523,6 +523,14 @@ class TCocoRGrammar {
   // Execute's steps around the parse: the "parsing source" status and BeforeParse, AfterParse.
   virtual void DoBeforeParse();
   virtual void DoAfterParse();
+  // The start of every run: errors, the stop and the list stream cleared, errors wired.
+  void BeginRun();
+  // Execute's course around steps (the parse, or what stands for it): before and after it, the
+  // refusal of the text, the check of changed input, the listing, success or failure.
+  void RunSteps(const std::function<void()>& steps);
+  // Called before the listing is written: a run that has not read its text into the buffer
+  // reads it here, since the listing shows its lines.
+  virtual void BeforeListing() {}
 };
 
 }  // namespace ddf

@@ -150,6 +150,7 @@ std::string TDLGDef::ExpectName() {
 }
 
 void TDLGDef::UseName(std::string name, bool text) {
+  if (!Model.KeepNameUses) return;
   Model.NameUses.push_back({std::move(name), CurrentPos(), CurrentInputSymbol == tkLParen, text});
 }
 
@@ -191,8 +192,7 @@ std::string TDLGDef::StringLines() {
 // DdfFile = Main { Main } EOF .   The model is reset first; the writer runs last, unless text
 // was left unread.
 void TDLGDef::DdfFile() {
-  Model.ResetDdfModel();
-  Model.KeepMessageComments = Writer.WriteMsgRefs;
+  BeginModel();
   Model.UseSource(Scanner->SourceStream.Text());
   // A message takes some 16 bytes of text at the least; a larger table grows as it needs. The
   // index, unlike the table, is filled when it is made: sized for the texts of a dialogue that
@@ -209,6 +209,36 @@ void TDLGDef::DdfFile() {
   const bool closed = ExpectCommentsClosed(erCommentNotClosed);
   if (!ExpectEndOfText(erSectionExpected) || !closed) return;
   WriteScriptAndMessages();
+}
+
+void TDLGDef::BeginModel() {
+  Model.ResetDdfModel();
+  Model.KeepMessageComments = Writer.WriteMsgRefs;
+  Model.KeepNameUses = !Writer.NamesChecked;
+}
+
+void TDLGDef::ExecutePrepared() {
+  BeginRun();
+  Scanner->SourceStream.Clear();
+  sourceDeferred_ = true;
+  try {
+    RunSteps([this] {
+      OutputStream.Clear();
+      numberTakenNode_ = -1;
+      WriteScriptAndMessages();
+    });
+  } catch (...) {
+    sourceDeferred_ = false;
+    throw;
+  }
+  sourceDeferred_ = false;
+}
+
+void TDLGDef::LoadDeferredSource() {
+  if (!sourceDeferred_) return;
+  sourceDeferred_ = false;
+  Scanner->SourceStream.Assign(platform::ReadFileShared(SourceFileName));
+  Scanner->Reset();
 }
 
 // Main = Header | DescProc | VariableList | Dialogue | TimedEventsBlock | Messages | StartNodes .
@@ -635,15 +665,8 @@ void TDLGDef::StringdataItem(int32_t errorCode) {
     }
     case tkString: {
       Accept();
-      // A new text takes the next number; a repeated one keeps its own.
-      const bool pastEnd = Model.CounterPastEnd;
-      Model.TextPos = CurrentPos();
-      Model.StringdataString(StringView(stringScratch_));
       // A number past the range is told as such, not as the last number given twice.
-      if (pastEnd && !Model.MessageExisted) {
-        StoreErrorHere(erMessageNumberRange);
-        Model.NumberTaken = false;
-      }
+      if (Model.StringdataStringAt(CurrentPos(), StringView(stringScratch_))) StoreErrorHere(erMessageNumberRange);
       CheckNumberTaken();
       break;
     }
@@ -787,6 +810,8 @@ void TDLGDef::CheckNumberTaken() {
 void TDLGDef::WriteScriptAndMessages() {
   TWriterHost host;
   host.StoreError = [this](int32_t code, TSourcePos pos, const std::string& data) {
+    // A report shows the line of the error.
+    LoadDeferredSource();
     TSymbolPosition at;
     at.Line = pos.Line;
     at.Col = pos.Col;

@@ -77,7 +77,22 @@ class TDLGDef : public TCocoRGrammar {
   TDLGDefScanner* GetScanner() const;
   bool InSymbolSet(TSymbolSetIndex Set, int32_t Sym) const;
 
+  // Empties the model for a new text, with the settings of the writer that reads it: what the
+  // parse does first, and what a maker of the model without a parse does before it fills it.
+  void BeginModel();
+  // The run of Execute for a model made without a parse, exactly as the parse of the text at
+  // SourceFileName would have made it: the writer, the listing, success or failure, with the
+  // same messages. The text is read only when a report must show its lines.
+  void ExecutePrepared();
+
+ protected:
+  void BeforeListing() override { LoadDeferredSource(); }
+
  private:
+  // Reads the text at SourceFileName into the buffer when a prepared run has not yet.
+  void LoadDeferredSource();
+  bool sourceDeferred_ = false;
+
   void InitSymbolSets();
 
   // Token reading helpers. NextToken's work, without the calls through the tables of virtual

@@ -257,6 +257,16 @@ void TDdfModel::StringdataString(std::string_view Text) {
   }
 }
 
+bool TDdfModel::StringdataStringAt(TSourcePos Pos, std::string_view Text) {
+  // A new text takes the next number; a repeated one keeps its own.
+  const bool pastEnd = CounterPastEnd;
+  TextPos = Pos;
+  StringdataString(Text);
+  if (!pastEnd || MessageExisted) return false;
+  NumberTaken = false;
+  return true;
+}
+
 void TDdfModel::StringdataPlus() {
   if (PlusCount == 0 && FirstItemIsString_) {
     CurrentMessageExpr = "mstr(";

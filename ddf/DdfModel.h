@@ -170,6 +170,8 @@ class TDdfModel : public TMessageCounter {
   // Whether the message expressions' comment texts are built (CurrentMessageComment and the
   // Comment of RegisterMessage); only a script written with message references shows them.
   bool KeepMessageComments = true;
+  // Whether the names used are noted (NameUses); only a writer that checks the names reads them.
+  bool KeepNameUses = true;
 
   // Parse state shared by the productions.
   std::string CurrentCondition;       // condition being built by Conds
@@ -258,6 +260,10 @@ class TDdfModel : public TMessageCounter {
   void BeginStringdata();
   void StringdataVariable(const std::string& Name);
   void StringdataString(std::string_view Text);
+  // A string item that stands at Pos (TextPos): StringdataString, and whether it was given a
+  // number past the range of message numbers, which its reader reports (NumberTaken is then
+  // cleared: that report says it).
+  bool StringdataStringAt(TSourcePos Pos, std::string_view Text);
   // While set, every string item of a Stringdata is a new message (AddMessageAt), so that a
   // node's random floats fill a range of their own.
   bool EveryStringNew = false;

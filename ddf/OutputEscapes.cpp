@@ -112,14 +112,21 @@ std::optional<TTextVariable> TextVariableAt(std::string_view text, size_t at) {
 }
 
 std::string EscapeDdfSpeech(std::string_view text, bool joinPipes, bool playerName, std::string_view what,
-                            const TDdfLexis& lexis, int32_t* strings) {
+                            const TDdfLexis& lexis, int32_t* strings, std::vector<TDdfSpeechItem>* items) {
   std::string out;
   std::string segment;  // the text since the last join, not yet escaped
   int32_t joins = 0;
-  auto join = [&](std::string_view piece) {
+  if (items) items->clear();
+  size_t stringAt = 0;  // where the current string's quote stands, the opening quote counted
+  // A join is the close of a string, "+", then a name or nothing, "+" and the open of the next
+  // string; name and nameAt (in piece) say which name it joins.
+  auto join = [&](std::string_view piece, std::string_view name = {}, size_t nameAt = 0) {
     out += EscapeDdfString(segment, what);
+    if (items) items->push_back({false, std::move(segment), stringAt});
     segment.clear();
+    if (items && !name.empty()) items->push_back({true, std::string(name), 1 + out.size() + nameAt});
     out += piece;
+    stringAt = out.size();  // the piece's last character, its quote, counted from the opening one
     ++joins;
   };
   // Only these characters may begin a variable, the player's name or a join.
@@ -134,12 +141,13 @@ std::string EscapeDdfSpeech(std::string_view text, bool joinPipes, bool playerNa
     i = next;
     if (i == text.size()) break;
     if (const std::optional<TTextVariable> v = TextVariableAt(text, i)) {
-      join("\"+" + std::string(v->Lead) + DdfName(v->Name, "Variable name in a text", lexis) +
-           std::string(v->Trail) + "+\"");
+      const std::string name = DdfName(v->Name, "Variable name in a text", lexis);
+      const std::string_view read = name[0] == '$' ? std::string_view(name).substr(1) : std::string_view(name);
+      join("\"+" + std::string(v->Lead) + name + std::string(v->Trail) + "+\"", read, 2 + v->Lead.size());
       i = v->End;
       continue;
     } else if (playerName && text.compare(i, 4, "<PC>") == 0) {
-      join("\"+dude_name+\"");
+      join("\"+dude_name+\"", "dude_name", 2);
       i += 4;
       continue;
     } else if (joinPipes && text[i] == '|') {
@@ -150,6 +158,7 @@ std::string EscapeDdfSpeech(std::string_view text, bool joinPipes, bool playerNa
     segment += text[i++];
   }
   out += EscapeDdfString(segment, what);
+  if (items) items->push_back({false, std::move(segment), stringAt});
   if (strings) *strings = joins + 1;
   return out;
 }
@@ -236,22 +245,39 @@ bool ConditionCodeFits(std::string_view code, std::vector<TCodeToken>& tokens) {
 
 }  // namespace
 
-std::string DdfConditionCode(std::string_view code, std::string_view what) {
+namespace {
+
+std::string ConditionCodeOf(std::string_view code, std::string_view what, std::vector<TDdfCodeToken>* written) {
   thread_local std::vector<TCodeToken> tokens;
   if (!ConditionCodeFits(code, tokens))
     throw platform::TextError(std::string(what) + " \"" + std::string(code) + "\" does not read as a DDF condition.");
+  if (written) written->clear();
   std::string out;
   size_t copied = 0;
   bool dollars = false;
+  size_t shift = 0;  // the "$" put before the tokens so far
   for (const TCodeToken& token : tokens) {
+    if (written)
+      written->push_back({token.Keyword ? tkHexLiteral : token.Sym, token.Pos + shift, token.Len + token.Keyword});
     if (!token.Keyword) continue;
     out.append(code.substr(copied, token.Pos - copied)).push_back('$');
     copied = token.Pos;
     dollars = true;
+    ++shift;
   }
   if (!dollars) return std::string(code);
   out.append(code.substr(copied));
   return out;
+}
+
+}  // namespace
+
+std::string DdfConditionCode(std::string_view code, std::string_view what) {
+  return ConditionCodeOf(code, what, nullptr);
+}
+
+std::string DdfConditionCode(std::string_view code, std::string_view what, std::vector<TDdfCodeToken>& tokens) {
+  return ConditionCodeOf(code, what, &tokens);
 }
 
 std::string DdfConditionTermFault(std::string_view code) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "ddf/DLGDefScanner.h"
 
@@ -47,8 +48,18 @@ std::optional<TTextVariable> TextVariableAt(std::string_view text, size_t at);
 // text as well. Blanks around a variable's name stay as written. With strings, it receives the
 // number of DDF strings that the result makes between an opening and a closing quote: each join
 // closes one and opens another.
+// With items, it also receives the pieces that the DDF grammar reads there, in order: each string
+// with its text (escapes resolved, so the text as it stood) and each joined name, with where its
+// token begins counted in the written form, the opening quote before the result included (the
+// first string begins at 0).
+struct TDdfSpeechItem {
+  bool IsName = false;
+  std::string Text;  // a string's text, or the name as the grammar reads it (without "$")
+  size_t Pos = 0;
+};
 std::string EscapeDdfSpeech(std::string_view text, bool joinPipes, bool playerName, std::string_view what,
-                            const TDdfLexis& lexis = DdfLexis, int32_t* strings = nullptr);
+                            const TDdfLexis& lexis = DdfLexis, int32_t* strings = nullptr,
+                            std::vector<TDdfSpeechItem>* items = nullptr);
 
 // Script code written as a DDF condition, outside quotes (a condition of a player option or of a
 // start entry): it must read as condition terms and nothing else, so that no code ends its
@@ -59,6 +70,14 @@ std::string EscapeDdfSpeech(std::string_view text, bool joinPipes, bool playerNa
 // platform::TextError, naming what, for anything else (another symbol, a comment, a string left
 // open).
 std::string DdfConditionCode(std::string_view code, std::string_view what);
+// The same, with the DDF tokens of the result as the grammar reads them where it stands: their
+// numbers and places in the result (a name written "$" and the name reads as tkHexLiteral), so
+// that a reader of the written condition need not scan it again.
+struct TDdfCodeToken {
+  int32_t Sym = 0;
+  size_t Pos = 0, Len = 0;
+};
+std::string DdfConditionCode(std::string_view code, std::string_view what, std::vector<TDdfCodeToken>& tokens);
 
 // Why the DDF grammar cannot read code as the term of a condition, between the parentheses that
 // the writer puts around it; empty when it can. A term is a name, optionally with arguments in
