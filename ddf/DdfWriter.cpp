@@ -18,7 +18,6 @@
 #include "platform/files.h"
 #include "platform/format.h"
 #include "platform/strings.h"
-#include "platform/task.h"
 
 namespace ddf {
 
@@ -61,6 +60,17 @@ using platform::StringList;
 const char kCrLf[] = "\r\n";
 
 std::string Dec(int64_t n) { return platform::IntToStr(n); }
+
+// A number in decimal, as Dec writes it, for a line's pieces without a text of its own.
+class TDecimal {
+ public:
+  explicit TDecimal(int64_t n) : size_(static_cast<size_t>(std::to_chars(text_, text_ + sizeof text_, n).ptr - text_)) {}
+  operator std::string_view() const { return {text_, size_}; }
+
+ private:
+  char text_[24];
+  size_t size_;
+};
 
 // The skill constants of the game's headers, by skill number from 1.
 const char* const kSkillNames[] = {
@@ -150,7 +160,7 @@ void AddNpcLines(TLines& out, const dialoguenode& node, bool refs, const std::st
 void AddOptionLines(TLines& out, const poption& option, bool refs) {
   if (!option.Notes.empty())
     out.Add("// NOTE: ", EscapeSslLineComment(option.Notes));
-  out.AddIf(refs, "// ", EscapeSslLineComment(option.Comment));
+  if (refs) out.Add("// ", EscapeSslLineComment(option.Comment));
   AddOptionCallLines(out, option.ConditionText, option.Reaction, option.Message, option.LinkTo,
                      option.Intelligence);
 }
@@ -347,65 +357,50 @@ void CheckMessageTexts(std::span<const msgdata> Messages,
 
 namespace {
 
-// The bytes of a file on their way to its sink: lines are put straight into one buffer, which goes
-// to the sink whenever it is full, instead of being built piece by piece.
-class TFileBuffer {
+// The numbers of a table's entries in decimal, as "%d" writes them: the next number is mostly one
+// more than the last, whose digits are then counted on in place.
+class TNumberCounter {
  public:
-  explicit TFileBuffer(const platform::FileSink& sink) : sink_(sink), bytes_(kSize, '\0') {}
-  // Room for count bytes at the end of what is buffered; Commit says how far they were written.
-  char* Room(size_t count) {
-    if (used_ + count > bytes_.size()) {
-      Flush();
-      if (count > bytes_.size()) bytes_.resize(count);
+  std::string_view Of(int32_t n) {
+    if (size_ > 0 && last_ >= 0 && n == static_cast<int64_t>(last_) + 1) {
+      size_t i = size_;
+      while (i > 0 && text_[i - 1] == '9') text_[--i] = '0';
+      if (i > 0) {
+        ++text_[i - 1];
+      } else {  // 99 becomes 100
+        std::memmove(text_ + 1, text_, size_++);
+        text_[0] = '1';
+      }
+    } else {
+      size_ = static_cast<size_t>(std::to_chars(text_, text_ + sizeof text_, n).ptr - text_);
     }
-    return bytes_.data() + used_;
-  }
-  void Commit(const char* end) { used_ = static_cast<size_t>(end - bytes_.data()); }
-  void Put(std::string_view text) { Commit(Copy(Room(text.size()), text)); }
-  void Flush() {
-    if (used_) sink_(std::string_view(bytes_.data(), used_));
-    used_ = 0;
-  }
-  static char* Copy(char* at, std::string_view text) {
-    if (text.empty()) return at;  // an empty view may hold no pointer at all
-    std::memcpy(at, text.data(), text.size());
-    return at + text.size();
+    last_ = n;
+    return {text_, size_};
   }
 
  private:
-  static constexpr size_t kSize = size_t{64} << 10;
-  const platform::FileSink& sink_;
-  std::string bytes_;
-  size_t used_ = 0;
+  char text_[16];
+  size_t size_ = 0;
+  int32_t last_ = 0;
 };
 
 }  // namespace
 
 void WriteMessageFile(const platform::FileSink& sink, const std::string& ScriptPath, int32_t NodeCount,
                       std::span<const msgdata> Messages) {
-  TFileBuffer out(sink);
-  const auto line = [&out](std::string_view a, std::string_view b = {}, std::string_view c = {}) {
-    char* at = out.Room(a.size() + b.size() + c.size() + 2);
-    at = TFileBuffer::Copy(TFileBuffer::Copy(TFileBuffer::Copy(at, a), b), c);
-    out.Commit(TFileBuffer::Copy(at, "\r\n"));
-  };
-  line("# Message file for ", EscapeMsgComment(platform::ExtractFileName(ScriptPath)), " ");
-  line("# Number of nodes: ", Dec(NodeCount));
-  line("");
+  TLines out(sink);
+  out.Add("# Message file for ", EscapeMsgComment(platform::ExtractFileName(ScriptPath)), " ");
+  out.Add("# Number of nodes: ", Dec(NodeCount));
+  out.Add("");
   // "{" number "}{}{" text "}" CR LF: the number in decimal as "%d" writes it, without the
   // formatting machinery, which cost a tenth of the run for the largest dialogues.
-  constexpr size_t kNumberRoom = 11;
+  TNumberCounter numbers;
   for (const msgdata& m : Messages) {
     if (!m.Comment.empty()) {
-      line("");
-      line("# ", EscapeMsgComment(m.Comment));
+      out.Add("");
+      out.Add("# ", EscapeMsgComment(m.Comment));
     }
-    char* at = out.Room(m.Text.size() + kNumberRoom + 9);
-    *at++ = '{';
-    at = std::to_chars(at, at + kNumberRoom, static_cast<int>(m.Number)).ptr;
-    at = TFileBuffer::Copy(at, "}{}{");
-    at = TFileBuffer::Copy(at, m.Text);
-    out.Commit(TFileBuffer::Copy(at, "}\r\n"));
+    out.Add("{", numbers.Of(m.Number), "}{}{", m.Text, "}");
   }
   out.Flush();
 }
@@ -448,7 +443,7 @@ void AddOptionCallLines(TLines& out, const std::string& condition, int32_t react
   if (!condition.empty()) out.Add("if ", condition, " then ");
   static const char* const kCalls[] = {"NOption(", "GOption(", "BOption("};
   if (reaction >= 1 && reaction <= 3)
-    out.Add(kCalls[reaction - 1], message, ",", link, ",", Dec(intelligence), ");");
+    out.Add(kCalls[reaction - 1], message, ",", link, ",", TDecimal(intelligence), ");");
 }
 
 std::string TDdfWriter::ErrorText(int32_t ErrorCode, const std::string& Data) {
@@ -541,17 +536,19 @@ void TDdfWriter::WriteNodeProcs(const TDdfModel& Model, const platform::FileSink
     }
     out.Add("procedure ", node.Name);
     out.Add("begin");
-    out.AddIf(DebugNodes, "debug_msg(\"Current node == ", EscapeSslString(node.Name), "\");");
+    if (DebugNodes) out.Add("debug_msg(\"Current node == ", EscapeSslString(node.Name), "\");");
     out.AddIf(!node.CustomCode.empty(), node.CustomCode);
     if (node.IsRandomFloats) {
-      out.Add("floater_rand(", Dec(node.FirstFloatMsg), ",", Dec(node.LastFloatMsg), ");");
+      out.Add("floater_rand(", TDecimal(node.FirstFloatMsg), ",", TDecimal(node.LastFloatMsg), ");");
     } else if (node.OptionCount() > 0) {
       AddNpcLines(out, node, WriteMsgRefs, "Reply");
       for (const poption& option : node.Options) AddOptionLines(out, option, WriteMsgRefs);
     } else {
       if (!node.FemaleMessage.empty()) {
-        out.AddIf(WriteMsgRefs, "// Male NPC      : ", EscapeSslLineComment(node.NPCComment));
-        out.AddIf(WriteMsgRefs, "// Female NPC    : ", EscapeSslLineComment(node.FemaleComment));
+        if (WriteMsgRefs) {
+          out.Add("// Male NPC      : ", EscapeSslLineComment(node.NPCComment));
+          out.Add("// Female NPC    : ", EscapeSslLineComment(node.FemaleComment));
+        }
         AddNpcCallLines(out, "NMessage", node.NPCMessage, node.FemaleMessage);
       } else {
         AddNpcLines(out, node, WriteMsgRefs, "NMessage");
@@ -667,12 +664,24 @@ bool NamesExist(const TDdfModel& Model, const TScriptNames& names, const TWriter
   if (!names.KnowsMacros()) return true;
   std::unordered_set<std::string> warned;
   bool found = true;
+  // A large dialogue uses the same few names at every condition and text: each name's fault, of
+  // each kind of use, is worked out once.
+  struct TFaults {
+    std::optional<std::string> ByKind[3];  // a bare name, a call, a value to show
+  };
+  std::unordered_map<std::string_view, TFaults> seen;
   for (const TDdfModel::TNameUse& use : Model.NameUses) {
-    const std::string name = ScriptIdentifier(use.Name);
-    // A text names a local variable by its exact spelling; the script reads it through its macro.
-    if (use.Text && locals.count(name)) continue;
-    const std::string fault = use.Text ? names.ValueFault(name) : names.NameFault(name, use.Call);
+    std::optional<std::string>& known = seen[use.Name].ByKind[use.Text ? 2 : use.Call ? 1 : 0];
+    if (!known) {
+      const std::string name = ScriptIdentifier(use.Name);
+      // A text names a local variable by its exact spelling; the script reads it through its macro.
+      known = use.Text && locals.count(name) ? std::string()
+              : use.Text                    ? names.ValueFault(name)
+                                            : names.NameFault(name, use.Call);
+    }
+    const std::string& fault = *known;
     if (fault.empty()) continue;
+    const std::string name = ScriptIdentifier(use.Name);
     if (!names.KnowsEveryMacro()) {
       if (warning && warned.insert(name).second)
         warning("Warning: " + fault + " (line " + Dec(use.Pos.Line) + " column " + Dec(use.Pos.Col) +
@@ -698,14 +707,6 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Source, const TWriterHo
     if (Host.CopyOutputToList) Host.CopyOutputToList();
     return;
   }
-  // The message file holds no script names: its texts are checked from the model as written,
-  // so that a message it refuses is named with its node's name as the text wrote it. They are
-  // checked while the names are (both only read the model), and what they hold counts after the
-  // names: a run that the names stop says nothing of the texts.
-  platform::TBesideTask textCheck([&Source] { CheckMessageTexts(Source); });
-  // So is the model with the script's names made, which only a run that passes them uses.
-  std::optional<TDdfModel> renamed;
-  platform::TBesideTask renaming([&renamed, &Source] { renamed = WithScriptIdentifiers(Source); });
   // Names that would be one name in the script, or a word it reserves, stop the run before
   // anything is written; the script gets every name in the letters it takes. So does a call of
   // a procedure that the script would not have.
@@ -719,13 +720,17 @@ void TDdfWriter::WriteScriptAndMessages(const TDdfModel& Source, const TWriterHo
       return;
     }
   }
-  renaming.Wait();
+  // The model with the script's names, where any name needs another form.
+  const std::optional<TDdfModel> renamed = WithScriptIdentifiers(Source);
   const TDdfModel& Model = renamed ? *renamed : Source;
   // Steps 1 to 4: talk procedure, message file, node headers, node procedures. The message file
   // is saved together with the script, so that a failure on the way keeps both earlier files.
   TalkProcText = BuildTalkProcText(Model);
-  // The message texts, before anything is written; the file is made as it is saved.
-  textCheck.Wait();
+  // The message texts, before anything is written; the file is made as it is saved. The message
+  // file holds no script names: its texts are checked from the model as written, so that a
+  // message it refuses is named with its node's name as the text wrote it. What they hold counts
+  // after the names: a run that the names stop says nothing of the texts.
+  CheckMessageTexts(Source);
   // The texts that find errors of their own (a skill field word outside the map, a default event
   // that names none), before anything is written: an error stored here replaces no output.
   bool writerErrors = false;

@@ -9,7 +9,9 @@
 // keeps both earlier files, and the temporary files go. A message text that the game cannot read
 // whole (platform::TextError) is refused before any file is written, and so is a text with errors:
 // its run replaces no output.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <span>
 #include <string>
@@ -80,37 +82,78 @@ class TTempFilesMade {
 
 // Pieces of the writer that the export plug-in's older writer uses as well.
 
+// Copies bytes to at and returns the end of the copy; the pieces of a line are mostly a few bytes
+// long, which this copies without a call.
+[[gnu::always_inline]] inline char* PutBytes(char* at, std::string_view bytes) {
+  const size_t n = bytes.size();
+  const char* from = bytes.data();
+  if (n > 16) {
+    std::memcpy(at, from, n);
+  } else if (n >= 8) {  // two words that may overlap
+    std::memcpy(at, from, 8);
+    std::memcpy(at + n - 8, from + n - 8, 8);
+  } else if (n >= 4) {
+    std::memcpy(at, from, 4);
+    std::memcpy(at + n - 4, from + n - 4, 4);
+  } else if (n > 0) {
+    at[0] = from[0];
+    at[n / 2] = from[n / 2];
+    at[n - 1] = from[n - 1];
+  }
+  return at + n;
+}
+
 // Collects lines, each ended by CR LF; a line is given as the pieces it is made of, so that no
-// line is built as a text of its own first. Given a sink, the lines go to it in pieces of some
-// 64 KB as they are added (and the rest at Flush), instead of being kept.
+// line is built as a text of its own first: its pieces are copied straight into one buffer. Given
+// a sink, the lines go to it in pieces of some 64 KB as they are added (and the rest at Flush),
+// instead of being kept.
 class TLines {
  public:
   TLines() = default;
-  explicit TLines(const platform::FileSink& sink) : sink_(&sink) { text_.reserve(kPiece + 4096); }
+  explicit TLines(const platform::FileSink& sink) : sink_(&sink) { text_.resize(kPiece + 4096); }
+  // Made where it is called, so that the size of a fixed piece is known there and the piece is
+  // copied by its size.
   template <class... Pieces>
-  void Add(const Pieces&... pieces) {
-    (text_.append(std::string_view(pieces)), ...);
-    text_ += "\r\n";
-    if (sink_ && text_.size() >= kPiece) Flush();
+  [[gnu::always_inline]] void Add(const Pieces&... pieces) {
+    const size_t bytes = (std::string_view(pieces).size() + ... + 2);
+    char* at = used_ + bytes <= text_.size() ? text_.data() + used_ : Room(bytes);
+    ((at = PutBytes(at, std::string_view(pieces))), ...);
+    at[0] = '\r';
+    at[1] = '\n';
+    used_ += bytes;
+    if (sink_ && used_ >= kPiece) Flush();
   }
   template <class... Pieces>
   void AddIf(bool condition, const Pieces&... pieces) {
     if (condition) Add(pieces...);
   }
   void Reserve(size_t bytes) { text_.reserve(bytes); }
-  const std::string& Text() const { return text_; }
-  std::string Take() { return std::move(text_); }
+  const std::string& Text() const {
+    text_.resize(used_);
+    return text_;
+  }
+  std::string Take() {
+    text_.resize(used_);
+    used_ = 0;
+    return std::move(text_);
+  }
   // Hands the lines collected so far to the sink.
   void Flush() {
-    if (!sink_ || text_.empty()) return;
-    (*sink_)(text_);
-    text_.clear();
+    if (!sink_ || used_ == 0) return;
+    (*sink_)(std::string_view(text_.data(), used_));
+    used_ = 0;
   }
 
  private:
   static constexpr size_t kPiece = size_t{64} << 10;
+  // Room for bytes more after what is collected: the buffer grows by doubling.
+  char* Room(size_t bytes) {
+    text_.resize(std::max(used_ + bytes, 2 * text_.size()));
+    return text_.data() + used_;
+  }
   const platform::FileSink* sink_ = nullptr;
-  std::string text_;
+  mutable std::string text_;  // the lines in its first used_ bytes
+  size_t used_ = 0;
 };
 
 // The file as a line list; FileError when it cannot be read.

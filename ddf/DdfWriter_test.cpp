@@ -112,6 +112,46 @@ TEST(DdfWriterTest, MessageFile) {
             "{201}{}{Bye}\r\n");
 }
 
+// A line's pieces of any size come out as given, kept or handed to a sink, also a line larger
+// than the sink's buffer; the lines kept can be read and added to again.
+TEST(DdfWriterTest, LinesOfPiecesOfEverySize) {
+  std::string expected, sunk;
+  const platform::FileSink sink = [&sunk](std::string_view piece) { sunk += piece; };
+  TLines kept, flowing(sink);
+  for (size_t size = 0; size <= 40; ++size) {
+    const std::string first(size, static_cast<char>('a' + size % 26)), second(40 - size, 'Z');
+    kept.Add(first, "-", second, std::string_view());
+    flowing.Add(first, "-", second, std::string_view());
+    expected += first + "-" + second + "\r\n";
+  }
+  const std::string large(200000, 'b');
+  kept.Add(large);
+  flowing.Add(large);
+  expected += large + "\r\n";
+  EXPECT_EQ(kept.Text(), expected);
+  kept.Add("more");
+  EXPECT_EQ(kept.Text(), expected + "more\r\n");
+  EXPECT_EQ(kept.Take(), expected + "more\r\n");
+  flowing.Flush();
+  EXPECT_EQ(sunk, expected);
+}
+
+// Each number is written as "%d" writes it, whatever came before it: one more, a jump, the
+// next power of ten, below zero and at both ends of the range.
+TEST(DdfWriterTest, MessageNumbersInAnyOrder) {
+  const int32_t numbers[] = {8,  9,  10, 11, 99, 100, 101, 5,    -1,         0,          1,
+                             -10, -9, 999, 1000, 999999999, 1000000000, 2147483646, 2147483647, -2147483648, 7};
+  std::vector<msgdata> messages;
+  std::string expected = "# Message file for a.ssl \r\n# Number of nodes: 0\r\n\r\n";
+  for (const int32_t n : numbers) {
+    messages.push_back({{}, n, "t"});
+    expected += "{" + std::to_string(n) + "}{}{t}\r\n";
+  }
+  std::string text;
+  WriteMessageFile([&text](std::string_view piece) { text += piece; }, "a.ssl", 0, messages);
+  EXPECT_EQ(text, expected);
+}
+
 void AddMessage(TDdfModel& m, int32_t number, const std::string& text) {
   m.MessageCounter = number;
   m.BeginStringdata();

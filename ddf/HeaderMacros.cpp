@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <functional>
 #include <initializer_list>
@@ -84,9 +85,16 @@ struct THeaderMacros::TTable {
     ++count;
   }
 
-  void Grow() {
+  void Grow() { Resize(std::max<size_t>(64, slots.size() * 2)); }
+  // Slots enough for names names in all.
+  void Reserve(size_t names) {
+    size_t size = std::max<size_t>(64, slots.size());
+    while (size < 2 * names) size *= 2;
+    if (size > slots.size()) Resize(size);
+  }
+  void Resize(size_t size) {
     std::vector<TSlot> old = std::move(slots);
-    slots.assign(std::max<size_t>(64, old.size() * 2), TSlot{});
+    slots.assign(size, TSlot{});
     const size_t mask = slots.size() - 1;
     for (const TSlot& s : old) {
       if (!s.macro) continue;
@@ -137,9 +145,17 @@ void THeaderMacros::AddList(const std::string& path, bool functionLike) {
   // The names stay in the file's own bytes.
   const std::string_view all = table.bytes.emplace_back(std::move(text));
   table.room = 0;
+  // Room for a name a line at once, rather than the table made anew at every doubling.
+  size_t lines = 1;
+  for (const char* at = all.data(); (at = static_cast<const char*>(std::memchr(at, '\n', all.data() + all.size() - at)));
+       ++at)
+    ++lines;
+  table.Reserve(table.count + lines);
   for (size_t i = 0; i < all.size();) {
-    size_t end = i;
-    while (end < all.size() && all[end] != '\r' && all[end] != '\n') ++end;
+    // A line ends at an LF, a CR or both: the search runs over the text in large steps.
+    size_t end = all.find('\n', i);
+    if (end == std::string_view::npos) end = all.size();
+    if (const void* cr = std::memchr(all.data() + i, '\r', end - i)) end = static_cast<const char*>(cr) - all.data();
     size_t first = i, last = end;
     while (first < last && static_cast<unsigned char>(all[first]) <= ' ') ++first;
     while (last > first && static_cast<unsigned char>(all[last - 1]) <= ' ') --last;

@@ -1,5 +1,9 @@
 #include "ddf/OutputEscapes.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -39,14 +43,34 @@ bool IsKeyword(std::string_view name, const TDdfLexis& lexis) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-// A text for between the quotes of a string whose reader takes backslash escapes: a quote and a
-// backslash get a backslash before them and a CR LF becomes backslash and n; every other
-// character goes to other, which appends what stands for it.
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
+
+// Whether one of eight bytes is below 32, a or b: a few word operations (a and b below 128).
+constexpr bool HoldsLowByteOr(uint64_t word, uint8_t a, uint8_t b) {
+  return (((word - kOnes * 32) | ((word ^ (kOnes * a)) - kOnes) | ((word ^ (kOnes * b)) - kOnes)) & ~word & kHighs) != 0;
+}
+
+// Where the run of bytes from `from` on ends that are neither below 32 nor a nor b: the texts of
+// a large dialogue are mostly such runs, which are then looked at eight bytes at a time.
+size_t PlainRunEnd(std::string_view text, size_t from, char a, char b) {
+  for (uint64_t word; from + 8 <= text.size(); from += 8) {
+    std::memcpy(&word, text.data() + from, sizeof word);
+    if (HoldsLowByteOr(word, static_cast<uint8_t>(a), static_cast<uint8_t>(b))) break;
+  }
+  while (from < text.size() && static_cast<uint8_t>(text[from]) >= 32 && text[from] != a && text[from] != b) ++from;
+  return from;
+}
+
+// Appends a text for between the quotes of a string whose reader takes backslash escapes: a
+// quote and a backslash get a backslash before them and a CR LF becomes backslash and n; every
+// other byte below 32 goes to other, which appends what stands for it; the rest stays.
 template <class Other>
-std::string EscapeQuoted(std::string_view text, Other other) {
-  std::string out;
-  out.reserve(text.size() + 8);
+void AppendQuoted(std::string& out, std::string_view text, Other other) {
   for (size_t i = 0; i < text.size(); ++i) {
+    const size_t plain = PlainRunEnd(text, i, '"', '\\');
+    out.append(text.data() + i, plain - i);
+    if ((i = plain) == text.size()) break;
     const char c = text[i];
     if (c == '"' || c == '\\') {
       out += '\\';
@@ -58,13 +82,20 @@ std::string EscapeQuoted(std::string_view text, Other other) {
       other(out, c);
     }
   }
+}
+
+template <class Other>
+std::string EscapeQuoted(std::string_view text, Other other) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  AppendQuoted(out, text, other);
   return out;
 }
 
-}  // namespace
-
-std::string EscapeDdfString(std::string_view text, std::string_view what) {
-  std::string out = EscapeQuoted(text, [what](std::string& to, char c) {
+// EscapeDdfString's text appended to out.
+void AppendDdfString(std::string& out, std::string_view text, std::string_view what) {
+  const size_t before = out.size();
+  AppendQuoted(out, text, [what](std::string& to, char c) {
     if (c == kCR)
       throw platform::TextError(std::string(what) + " holds a line break (a lone CR) that DDF text cannot carry.");
     if (c == '\0' || c == '\x1a')
@@ -72,7 +103,15 @@ std::string EscapeDdfString(std::string_view text, std::string_view what) {
                                 std::to_string(static_cast<uint8_t>(c)) + ") that DDF text cannot carry.");
     to += c;
   });
-  if (!out.empty() && out.back() == '\\') out += '"';
+  if (out.size() > before && out.back() == '\\') out += '"';
+}
+
+}  // namespace
+
+std::string EscapeDdfString(std::string_view text, std::string_view what) {
+  std::string out;
+  out.reserve(text.size() + 8);
+  AppendDdfString(out, text, what);
   return out;
 }
 
@@ -114,51 +153,53 @@ std::optional<TTextVariable> TextVariableAt(std::string_view text, size_t at) {
 std::string EscapeDdfSpeech(std::string_view text, bool joinPipes, bool playerName, std::string_view what,
                             const TDdfLexis& lexis, int32_t* strings, std::vector<TDdfSpeechItem>* items) {
   std::string out;
-  std::string segment;  // the text since the last join, not yet escaped
+  out.reserve(text.size() + 16);
+  size_t segment = 0;  // where the text since the last join begins
   int32_t joins = 0;
   if (items) items->clear();
   size_t stringAt = 0;  // where the current string's quote stands, the opening quote counted
-  // A join is the close of a string, "+", then a name or nothing, "+" and the open of the next
-  // string; name and nameAt (in piece) say which name it joins.
-  auto join = [&](std::string_view piece, std::string_view name = {}, size_t nameAt = 0) {
-    out += EscapeDdfString(segment, what);
-    if (items) items->push_back({false, std::move(segment), stringAt});
-    segment.clear();
+  // The text since the last join escaped, then what joins it to the next: the close of a string,
+  // "+", then a name or nothing, "+" and the open of the next string; name and nameAt (in piece)
+  // say which name it joins.
+  auto join = [&](size_t end, std::string_view piece, std::string_view name = {}, size_t nameAt = 0) {
+    const std::string_view said = text.substr(segment, end - segment);
+    AppendDdfString(out, said, what);
+    if (items) items->push_back({false, std::string(said), stringAt});
     if (items && !name.empty()) items->push_back({true, std::string(name), 1 + out.size() + nameAt});
     out += piece;
     stringAt = out.size();  // the piece's last character, its quote, counted from the opening one
     ++joins;
   };
   // Only these characters may begin a variable, the player's name or a join.
-  const auto mayJoin = [joinPipes, playerName](char c) {
-    return c == '$' || (playerName && c == '<') || (joinPipes && c == '|');
-  };
+  const char player = playerName ? '<' : '$', pipe = joinPipes ? '|' : '$';
   for (size_t i = 0; i < text.size();) {
-    // Up to the next of them, the text goes into the segment as it stands.
-    size_t next = i;
-    while (next < text.size() && !mayJoin(text[next])) ++next;
-    segment.append(text.substr(i, next - i));
-    i = next;
+    // Up to the next of them, the text stays as it stands: eight bytes at a time.
+    for (uint64_t word; i + 8 <= text.size(); i += 8) {
+      std::memcpy(&word, text.data() + i, sizeof word);
+      const uint64_t dollars = word ^ (kOnes * '$'), players = word ^ (kOnes * static_cast<uint8_t>(player)),
+                     pipes = word ^ (kOnes * static_cast<uint8_t>(pipe));
+      if ((((dollars - kOnes) | (players - kOnes) | (pipes - kOnes)) & ~word & kHighs) != 0) break;
+    }
+    while (i < text.size() && text[i] != '$' && text[i] != player && text[i] != pipe) ++i;
     if (i == text.size()) break;
     if (const std::optional<TTextVariable> v = TextVariableAt(text, i)) {
       const std::string name = DdfName(v->Name, "Variable name in a text", lexis);
       const std::string_view read = name[0] == '$' ? std::string_view(name).substr(1) : std::string_view(name);
-      join("\"+" + std::string(v->Lead) + name + std::string(v->Trail) + "+\"", read, 2 + v->Lead.size());
-      i = v->End;
-      continue;
+      join(i, "\"+" + std::string(v->Lead) + name + std::string(v->Trail) + "+\"", read, 2 + v->Lead.size());
+      segment = i = v->End;
     } else if (playerName && text.compare(i, 4, "<PC>") == 0) {
-      join("\"+dude_name+\"", "dude_name", 2);
-      i += 4;
-      continue;
+      join(i, "\"+dude_name+\"", "dude_name", 2);
+      segment = i += 4;
     } else if (joinPipes && text[i] == '|') {
-      join("\"+\"");
+      join(i, "\"+\"");
+      segment = ++i;
+    } else {
       ++i;
-      continue;
     }
-    segment += text[i++];
   }
-  out += EscapeDdfString(segment, what);
-  if (items) items->push_back({false, std::move(segment), stringAt});
+  const std::string_view said = text.substr(segment);
+  AppendDdfString(out, said, what);
+  if (items) items->push_back({false, std::string(said), stringAt});
   if (strings) *strings = joins + 1;
   return out;
 }
@@ -402,22 +443,55 @@ std::string_view::const_iterator FindBreakingByte(std::string_view text) {
 
 }  // namespace
 
+namespace {
+
+// Whether one of eight bytes is below 32 or a brace.
+bool HoldsStopByte(uint64_t word) { return HoldsLowByteOr(word, '}', '}'); }
+
+// Whether the text holds a byte below 32 or a brace: sixteen or eight bytes at a time, the last
+// ones overlapping those before them, and a short text filled up with letters.
+bool HoldsStopByte(std::string_view text) {
+#if defined(__SSE2__)
+  if (text.size() >= 16) {
+    const __m128i highestLow = _mm_set1_epi8(31);
+    const __m128i braces = _mm_set1_epi8('}');
+    const auto holds = [&](const char* at) {
+      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+      const __m128i low = _mm_cmpeq_epi8(_mm_min_epu8(block, highestLow), block);
+      return _mm_movemask_epi8(_mm_or_si128(low, _mm_cmpeq_epi8(block, braces))) != 0;
+    };
+    for (size_t i = 0; i + 16 < text.size(); i += 16)
+      if (holds(text.data() + i)) return true;
+    return holds(text.data() + text.size() - 16);
+  }
+#endif
+  uint64_t word = kOnes * static_cast<uint8_t>('a');
+  if (text.size() < sizeof word) {
+    if (!text.empty()) std::memcpy(&word, text.data(), text.size());
+    return HoldsStopByte(word);
+  }
+  for (size_t i = 0; i + sizeof word < text.size(); i += sizeof word) {
+    std::memcpy(&word, text.data() + i, sizeof word);
+    if (HoldsStopByte(word)) return true;
+  }
+  std::memcpy(&word, text.data() + text.size() - sizeof word, sizeof word);
+  return HoldsStopByte(word);
+}
+
+}  // namespace
+
 bool MsgTextFits(std::string_view text) {
-  // One pass over the text, as every message of a large dialogue goes through it: most bytes are
-  // neither a brace nor below 32.
-  // Eight bytes at a time are told apart from such bytes with a few word operations; where the
-  // word may hold one, its first byte is looked at alone and the next word starts after it.
-  constexpr uint64_t kOnes = 0x0101010101010101ull;
-  constexpr uint64_t kHighs = 0x8080808080808080ull;
-  constexpr uint64_t kBraces = kOnes * static_cast<uint8_t>('}');
+  // Every message of a large dialogue goes through here, and most hold neither a brace nor a
+  // byte below 32: one look tells.
+  if (text.size() <= kMaxMsgTextLength && !HoldsStopByte(text)) return true;
+  // Otherwise one pass over the text; where a word may hold such a byte, its first byte is
+  // looked at alone and the next word starts after it.
   size_t lineFeeds = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     if (i + 8 <= text.size()) {
       uint64_t word;
       std::memcpy(&word, text.data() + i, sizeof word);
-      // High bit of each byte that is below 32 or a brace (bytes of 128 and above never are).
-      const uint64_t braces = word ^ kBraces;
-      if ((((word - kOnes * 32) | (braces - kOnes)) & ~word & kHighs) == 0) {
+      if (!HoldsStopByte(word)) {
         i += 7;
         continue;
       }

@@ -116,6 +116,32 @@ TEST(EscapeDdfSpeech, JoinsVariablesAndEscapesTheText) {
   EXPECT_THROW(EscapeDdfSpeech("${3x}", true, true, "t"), platform::TextError);
 }
 
+// A text is looked over eight bytes at a time: what is escaped or joined is found at every place
+// of a long text, and the text around it stays as it stands.
+TEST(EscapeDdfSpeech, FindsWhatItEscapesAtEveryPlace) {
+  struct Case {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"\"", "\\\""},           {"\\", "\\\\"},           {"\r\n", "\\n"},
+      {"${v}", "\"+v+\""},        {"<PC>", "\"+dude_name+\""}, {"|", "\"+\""},
+      {"$", "$"},                 {"<", "<"},                 {"\t", "\t"},
+      {"\n", "\n"},               {"\x7f\xe4", "\x7f\xe4"},
+  };
+  for (const Case& c : cases) {
+    for (size_t at = 0; at <= 20; ++at) {
+      const std::string before(at, 'a'), after(21 - at, 'b');
+      EXPECT_EQ(EscapeDdfSpeech(before + c.in + after, true, true, "t"), before + c.out + after) << at << " " << c.in;
+    }
+  }
+  for (size_t at = 0; at <= 20; ++at) {
+    const std::string before(at, 'a'), after(20 - at, 'b');
+    EXPECT_EQ(EscapeSslString(before + "\"\r\\" + after), before + "\\\"\\n\\\\" + after) << at;
+    EXPECT_THROW(EscapeDdfString(before + '\r' + after, "t"), platform::TextError) << at;
+    EXPECT_THROW(EscapeDdfString(before + '\x1a' + after, "t"), platform::TextError) << at;
+  }
+}
+
 // The count of strings is what the DDF scanner reads between the two quotes that a writer puts
 // around the result: each of them is one message number.
 TEST(EscapeDdfSpeech, CountsTheStringsTheScannerReads) {
@@ -303,6 +329,22 @@ TEST(MsgTextFits, FindsEachRefusedByteAtEveryPlace) {
   for (size_t at = 0; at < 40; at += 3) feeds.insert(at, "\n");
   EXPECT_TRUE(MsgTextFits(feeds));
   EXPECT_FALSE(MsgTextFits(feeds + "\r"));
+}
+
+// Texts are looked over in blocks, the last overlapping those before it and a short one filled
+// up: a refused byte is found at every place of a text of any length.
+TEST(MsgTextFits, FindsARefusedByteInATextOfAnyLength) {
+  for (size_t size = 0; size <= 40; ++size) {
+    EXPECT_TRUE(MsgTextFits(std::string(size, '~'))) << size;
+    EXPECT_TRUE(MsgTextFits(std::string(size, '\x01'))) << size;
+    for (size_t at = 0; at < size; ++at) {
+      for (const char bad : {'}', '\x1a', '\0'}) {
+        std::string text(size, 'a');
+        text[at] = bad;
+        EXPECT_FALSE(MsgTextFits(text)) << size << " " << at << " " << int(bad);
+      }
+    }
+  }
 }
 
 TEST(CheckMsgText, SaysWhyTheByteBreaksTheReading) {

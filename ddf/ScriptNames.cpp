@@ -5,6 +5,9 @@
 #include "platform/files.h"
 #include "platform/strings.h"
 
+#include <array>
+#include <bit>
+#include <cstring>
 #include <unordered_set>
 
 namespace ddf {
@@ -158,6 +161,12 @@ const char* const kValueBuiltins[] = {
 bool IsIdentifierChar(char c) {
   const uint8_t b = static_cast<uint8_t>(c);
   return (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '_';
+}
+
+bool IsIdentifier(std::string_view text) {
+  for (char c : text)
+    if (!IsIdentifierChar(c)) return false;
+  return true;
 }
 
 // Spellings of the language's words other than their own lower case that the script meets: the
@@ -315,6 +324,7 @@ std::string_view LinkTargetProcedure(std::string_view target) {
 void TScriptNames::AddTemplateNames(std::string_view t) {
   // Reads the template as the script compiler's tokens, as far as names go: a name that follows
   // "procedure" (anywhere), "variable" (outside a procedure) or "#define" is one of its own.
+  ForgetFaults();
   enum { kNone, kProcedure, kVariable } expect = kNone;
   int32_t depth = 0;  // begin ... end nesting: variables inside a procedure are its own
   const auto add = [this](std::string_view word, const char* what) {
@@ -401,7 +411,8 @@ void TScriptNames::RefuseMacroOver(const TOwner& name, const TOwner& macro) cons
 void TScriptNames::AddName(std::string_view what, std::string_view name, const std::string& scriptName,
                            bool macro) {
   if (name.empty() || scriptName.empty()) return;
-  const TOwner added{std::string(what), std::string(name), scriptName, true};
+  ForgetFaults();
+  TOwner added{std::string(what), std::string(name), scriptName, true};
   const auto cannot = [&](const std::string& why) {
     throw platform::TextError("The " + Described(what, name, scriptName) + " cannot be a name in the script: " + why);
   };
@@ -440,13 +451,13 @@ void TScriptNames::AddName(std::string_view what, std::string_view name, const s
     }
     if (templateWords_.count(scriptName))
       cannot("the script template uses " + scriptName + ", which the definition would replace.");
-    macros_.emplace(scriptName, added);
+    macros_.emplace(scriptName, std::move(added));
     return;
   }
   // Then the compiler, which does not.
   const auto word = LanguageWords().find(key);
   if (word != LanguageWords().end()) cannot(word->second.Name + " is " + word->second.What + ".");
-  const auto [at, isNew] = names_.try_emplace(key, added);
+  const auto [at, isNew] = names_.try_emplace(key, std::move(added));
   if (isNew) return;
   const TOwner& owner = at->second;
   if (!owner.FromDialogue) cannot("the script template defines the " + owner.What + " " + owner.Name + " itself.");
@@ -469,7 +480,7 @@ bool TScriptNames::IsProcedure(std::string_view scriptName) const {
   const auto name = names_.find(key);
   if (name == names_.end()) return false;
   // A macro of that very spelling would stand in the call's place.
-  if (macros_.count(std::string(scriptName))) return false;
+  if (macros_.count(scriptName)) return false;
   if (const THeaderMacros::TMacro* header = headerMacros_.Find(scriptName); header && !header->FunctionLike)
     return false;
   const std::string& what = name->second.What;
@@ -490,12 +501,26 @@ std::string TakesArguments(std::string_view name) {
 
 }  // namespace
 
-std::string TScriptNames::ValueFault(std::string_view scriptName) const {
+const std::string& TScriptNames::CachedFault(std::string_view name, TFaultKind kind) const {
+  auto at = faults_.find(name);
+  if (at == faults_.end()) at = faults_.try_emplace(std::string(name)).first;
+  std::optional<std::string>& fault = at->second.ByKind[kind];
+  if (!fault) fault = kind == kValueName ? WorkOutValueFault(name) : WorkOutNameFault(name, kind == kCalledName);
+  return *fault;
+}
+
+std::string TScriptNames::ValueFault(std::string_view scriptName) const { return CachedFault(scriptName, kValueName); }
+
+std::string TScriptNames::NameFault(std::string_view name, bool call) const {
+  return CachedFault(name, call ? kCalledName : kBareName);
+}
+
+std::string TScriptNames::WorkOutValueFault(std::string_view scriptName) const {
   // An object-like macro stands for its value; the preprocessor matches it with case. The
   // dialogue's own macros (a timed event, a local variable's number) are no values to show.
   const THeaderMacros::TMacro* header = headerMacros_.Find(scriptName);
   if (header && !header->FunctionLike) return "";
-  if (const auto macro = macros_.find(std::string(scriptName)); macro != macros_.end()) {
+  if (const auto macro = macros_.find(scriptName); macro != macros_.end()) {
     if (!macro->second.FromDialogue || macro->second.What == "macro of the code") return "";
     return std::string(scriptName) + " is the " + macro->second.What + " \"" + macro->second.Name +
            "\", whose number is no value to show";
@@ -514,10 +539,10 @@ std::string TScriptNames::ValueFault(std::string_view scriptName) const {
   return "";
 }
 
-std::string TScriptNames::NameFault(std::string_view name, bool call) const {
+std::string TScriptNames::WorkOutNameFault(std::string_view name, bool call) const {
   if (const THeaderMacros::TMacro* header = headerMacros_.Find(name); header && (call || !header->FunctionLike))
     return "";
-  if (macros_.count(std::string(name))) return "";
+  if (macros_.count(name)) return "";
   const std::string key = ScriptNameKey(name);
   if (const auto word = LanguageWords().find(key); word != LanguageWords().end()) {
     if (word->second.What != kBuiltinProcedure || call || ValueBuiltinKeys().count(key)) return "";
@@ -533,7 +558,11 @@ std::string TScriptNames::CodeNameFault(std::string_view code) const {
     if (!fault.empty() || IsDigit(static_cast<uint8_t>(code[i]))) return;
     size_t after = end;
     while (after < code.size() && (code[after] == ' ' || code[after] == '\t')) ++after;
-    fault = NameFault(ScriptIdentifier(code.substr(i, end - i)), after < code.size() && code[after] == '(');
+    // A word of identifier letters is its own script identifier, as nearly every word is.
+    const std::string_view word = code.substr(i, end - i);
+    const TFaultKind kind = after < code.size() && code[after] == '(' ? kCalledName : kBareName;
+    const std::string& found = IsIdentifier(word) ? CachedFault(word, kind) : CachedFault(ScriptIdentifier(word), kind);
+    if (!found.empty()) fault = found;
   });
   return fault;
 }
@@ -547,6 +576,7 @@ void TScriptNames::AddVariable(std::string_view name, bool local) {
 }
 
 void TScriptNames::AddCodeMacros(std::string_view code) {
+  ForgetFaults();
   // Only "#define" at the start of a line: the code's own lines become lines of the script.
   for (size_t at = code.find("#define"); at != std::string_view::npos; at = code.find("#define", at + 7)) {
     size_t line = at;
@@ -567,6 +597,8 @@ void TScriptNames::AddCodeMacros(std::string_view code) {
 namespace {
 
 void CheckModelNames(const TDdfModel& Model, TScriptNames& names) {
+  names.Reserve(Model.DdfNodes.size() + Model.DdfSkillChecks.size() + Model.DdfNewProcs.size() +
+                Model.DdfVariables.size());
   for (const dialoguenode& node : Model.DdfNodes) names.Add(node.IsRandomFloats ? "float node" : "node", node.Name);
   for (const skillcheck& check : Model.DdfSkillChecks) names.Add("skill check", check.Name);
   for (const custom_code& proc : Model.DdfNewProcs) names.Add("procedure", proc.Name);
@@ -599,10 +631,20 @@ TScriptNames CheckScriptNames(const TDdfModel& Model, THeaderMacros macros) {
 namespace {
 
 bool HasHighBytes(std::string_view text) {
-  for (char c : text)
-    if (static_cast<uint8_t>(c) > 127) return true;
-  return false;
+  // Eight bytes at a time: the fields of a large dialogue hold megabytes of them, nearly always
+  // without one.
+  constexpr uint64_t kHighs = 0x8080808080808080ull;
+  size_t i = 0;
+  uint64_t any = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    uint64_t word;
+    std::memcpy(&word, text.data() + i, sizeof word);
+    any |= word;
+  }
+  for (; i < text.size(); ++i) any |= static_cast<uint8_t>(text[i]);
+  return (any & kHighs) != 0;
 }
+
 
 // Calls name for every field of the model that holds a script name and expression for every
 // message expression (numbers, "mstr(...)", "+" and the names of variables).
@@ -633,15 +675,37 @@ void ForEachScriptName(Model& m, Name name, Expression expression) {
 
 namespace {
 
+// The position of the first '+' of text from `from` on, text.size() for none: eight bytes at a
+// time where the bytes of a word are in memory order.
+size_t FindPlus(std::string_view text, size_t from) {
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    constexpr uint64_t kPluses = 0x2B2B2B2B2B2B2B2Bull;
+    for (; from + 8 <= text.size(); from += 8) {
+      uint64_t word;
+      std::memcpy(&word, text.data() + from, sizeof word);
+      const uint64_t other = word ^ kPluses;  // 0 where a byte is '+'
+      // The high bit of exactly each byte that is 0.
+      if (const uint64_t hits = ~(((other & kLow7) + kLow7) | other | kLow7))
+        return from + static_cast<size_t>(std::countr_zero(hits) >> 3);
+    }
+  }
+  for (; from < text.size(); ++from)
+    if (text[from] == '+') return from;
+  return text.size();
+}
+
 // The pieces of a message expression that name a variable: what stands between the "+" and is
-// neither a number nor "mstr(...)".
+// neither a number nor "mstr(...)". Every message expression of a large dialogue goes through
+// here.
 template <class Piece>
 void ForEachVariablePiece(std::string_view expression, Piece piece) {
   for (size_t from = 0; from <= expression.size();) {
-    size_t end = expression.find('+', from);
-    if (end == std::string_view::npos) end = expression.size();
-    const std::string_view text = expression.substr(from, end - from);
-    if (!text.empty() && !IsDigit(static_cast<uint8_t>(text[0])) && text.rfind("mstr(", 0) != 0) piece(from, text);
+    const size_t end = FindPlus(expression, from);
+    const std::string_view text(expression.data() + from, end - from);
+    if (!text.empty() && !IsDigit(static_cast<uint8_t>(text[0])) &&
+        !(text.size() >= 5 && std::memcmp(text.data(), "mstr(", 5) == 0))
+      piece(from, text);
     from = end + 1;
   }
 }
@@ -654,11 +718,17 @@ std::optional<TDdfModel> WithScriptIdentifiers(const TDdfModel& Model) {
   // A local variable is known to the script only as the number of its macro: a text that joins
   // it reads its value, local_var(LVAR_name), with the name as the variable declares it.
   // A text names the variable of its exact spelling, as the preprocessor reads LVAR_ + name.
-  std::unordered_map<std::string, std::string> locals;  // by the variable's script name
-  for (const TVariable& v : Model.DdfVariables)
-    if (v.Kind == vkLocal) locals.try_emplace(ScriptIdentifier(v.Name), ScriptIdentifier(v.Name));
-  const auto namesLocal = [&locals](std::string_view piece) {
-    return locals.count(ScriptIdentifier(piece)) != 0;
+  TNameMap<std::string> locals;  // by the variable's script name
+  std::array<bool, 256> localStarts{};  // the first letters of their script names
+  for (const TVariable& v : Model.DdfVariables) {
+    if (v.Kind != vkLocal) continue;
+    const std::string name = ScriptIdentifier(v.Name);
+    if (!name.empty()) localStarts[static_cast<uint8_t>(name[0])] = true;
+    locals.try_emplace(name, name);
+  }
+  const auto namesLocal = [&](std::string_view piece) {
+    if (!localStarts[static_cast<uint8_t>(IsIdentifierChar(piece[0]) ? piece[0] : '_')]) return false;
+    return IsIdentifier(piece) ? locals.count(piece) != 0 : locals.count(ScriptIdentifier(piece)) != 0;
   };
   bool needed = false;
   const auto look = [&needed](const std::string& text) { needed = needed || HasHighBytes(text); };
@@ -679,7 +749,7 @@ std::optional<TDdfModel> WithScriptIdentifiers(const TDdfModel& Model) {
         std::string read;
         size_t copied = 0;
         ForEachVariablePiece(expression, [&](size_t at, std::string_view piece) {
-          const auto local = locals.find(std::string(piece));
+          const auto local = locals.find(piece);
           if (local == locals.end()) return;
           read.append(expression, copied, at - copied);
           read += "local_var(LVAR_" + local->second + ")";

@@ -7,6 +7,8 @@
 // converter and the DDF writer ask: it refuses a dialogue whose names clash where a reader meets
 // them, before anything is written, naming the names as the dialogue wrote them, and it says
 // which names that the script uses nothing defines.
+#include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +19,15 @@
 #include "ddf/HeaderMacros.h"
 
 namespace ddf {
+
+// Tables of names that are looked up by a view of the name, without a text of its own made first.
+struct TNameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+};
+template <class T>
+using TNameMap = std::unordered_map<std::string, T, TNameHash, std::equal_to<>>;
+using TNameSet = std::unordered_set<std::string, TNameHash, std::equal_to<>>;
 
 // name as a script identifier: every byte that is no ASCII letter, digit or '_' becomes '_'
 // (the scanners' letters above 127 too). A name made only of those characters stays as it is.
@@ -59,7 +70,10 @@ class TScriptNames {
   void AddTemplateNames(std::string_view templateText);
 
   // The macros of the headers that the template includes, which later names are checked against.
-  void UseHeaderMacros(THeaderMacros macros) { headerMacros_ = std::move(macros); }
+  void UseHeaderMacros(THeaderMacros macros) {
+    headerMacros_ = std::move(macros);
+    ForgetFaults();
+  }
   // Whether the macros were read from the headers themselves: then a name that nothing defines
   // is known to be missing; with only the shipped lists a mod's own headers may define it.
   bool KnowsEveryMacro() const { return headerMacros_.FromHeaders; }
@@ -93,6 +107,10 @@ class TScriptNames {
   // writer reports it when it loads the template).
   void AddTemplateFile(const std::string& path);
 
+  // Room for count more names at the compiler's level, so that a large dialogue's table is not
+  // made anew as it grows.
+  void Reserve(size_t count) { names_.reserve(names_.size() + count); }
+
   // Who holds a name: a name of the dialogue, of the template or of the script language.
   struct TOwner {
     std::string What;  // "node", "procedure", ...; for a word of the language what it is
@@ -125,11 +143,24 @@ class TScriptNames {
  private:
   void AddName(std::string_view what, std::string_view name, const std::string& scriptName, bool macro);
   [[noreturn]] void RefuseMacroOver(const TOwner& name, const TOwner& macro) const;
+  std::string WorkOutValueFault(std::string_view scriptName) const;
+  std::string WorkOutNameFault(std::string_view name, bool call) const;
+  // What the faults of a name were found to be: a large dialogue asks for the same few names at
+  // every condition and text. Emptied whenever a name is added.
+  enum TFaultKind { kBareName, kCalledName, kValueName };
+  const std::string& CachedFault(std::string_view name, TFaultKind kind) const;
+  void ForgetFaults() {
+    if (!faults_.empty()) faults_.clear();
+  }
 
-  std::unordered_map<std::string, TOwner> names_;   // the compiler's, by the script name's key
-  std::unordered_map<std::string, TOwner> macros_;  // the template's and the dialogue's, by name
-  std::unordered_set<std::string> templateWords_;   // every word the template uses, as written
+  TNameMap<TOwner> names_;   // the compiler's, by the script name's key
+  TNameMap<TOwner> macros_;  // the template's and the dialogue's, by name
+  TNameSet templateWords_;   // every word the template uses, as written
   THeaderMacros headerMacros_;
+  struct TFaults {
+    std::array<std::optional<std::string>, 3> ByKind;
+  };
+  mutable TNameMap<TFaults> faults_;
 };
 
 // Checks every name that the DDF model gives the script, with the names that the template text

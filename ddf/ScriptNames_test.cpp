@@ -240,6 +240,37 @@ TEST(ScriptNames, NamesOfCodeExistAtOneOfTheTwoLevels) {
   EXPECT_EQ(names.ValueFault("game_ticks"), "game_ticks is a built-in procedure of the script language that takes arguments");
 }
 
+// What a name is found to be holds only until names are added: a name that nothing defined
+// becomes known when the dialogue, the template, its headers or custom code define it.
+TEST(ScriptNames, FaultsFollowTheNamesAddedSince) {
+  TScriptNames names;
+  names.UseHeaderMacros([] {
+    THeaderMacros macros;
+    macros.Add("GVAR_KNOWN", false, "the header global.h");
+    return macros;
+  }());
+  const auto known = [&names](const char* name) { return names.NameFault(name, false).empty(); };
+  EXPECT_FALSE(known("Greet"));
+  EXPECT_NE(names.ValueFault("Greet"), "");
+  names.Add("node", "Greet");
+  EXPECT_TRUE(known("Greet"));
+  EXPECT_NE(names.ValueFault("Greet"), "");  // a node is no value
+  EXPECT_FALSE(known("count"));
+  EXPECT_NE(names.ValueFault("count"), "");
+  names.AddVariable("count", false);
+  EXPECT_TRUE(known("count"));
+  EXPECT_EQ(names.ValueFault("count"), "");
+  EXPECT_FALSE(known("OWN_MACRO"));
+  names.AddCodeMacros("#define OWN_MACRO 1\r\n");
+  EXPECT_TRUE(known("OWN_MACRO"));
+  EXPECT_FALSE(known("tpl_proc"));
+  names.AddTemplateNames("procedure tpl_proc;\r\n");
+  EXPECT_TRUE(known("tpl_proc"));
+  EXPECT_TRUE(known("GVAR_KNOWN"));
+  names.UseHeaderMacros({});
+  EXPECT_FALSE(known("GVAR_KNOWN"));
+}
+
 // Comments and strings of user code hold no names.
 TEST(ScriptNames, CodeSpellingsSkipStringsAndComments) {
   EXPECT_TRUE(CodeHoldsSpelling("call Fr\xe5ga;", "Fr\xe5ga"));
@@ -334,6 +365,42 @@ TEST(WithScriptIdentifiers, OnlyWhenANameNeedsIt) {
   EXPECT_EQ(renamed->DdfNewProcs[0].Name, "P_");
   EXPECT_EQ(renamed->DdfTimedEvents[0].Name, "T_");
   EXPECT_EQ(m.DdfNodes[0].Name, "Doc\xc4");  // the model itself is left as it is
+}
+
+// A local variable is found wherever it stands between the "+" of a long expression, and only
+// as a whole piece.
+TEST(WithScriptIdentifiers, LocalVariablesAnywhereInAnExpression) {
+  TDdfModel m;
+  m.DdfVariables.push_back({"told", vkLocal, vtNone, {}});
+  m.DdfVariables.push_back({"visits_of_the_guard", vkLocal, vtNone, {}});
+  dialoguenode node;
+  node.Name = "Node1";
+  m.DdfNodes.push_back(node);
+  for (const char* expression :
+       {"mstr(200)+dude_name+mstr(201)+toldx+mstr(12345678)", "xtold+mstr(1)", "200", "mstr(200)+told1",
+        "mstr(200)+visits_of_the_guard_", "1+2+3+4+5+6+7+8+9+10+11+12"}) {
+    m.DdfNodes[0].NPCMessage = expression;
+    EXPECT_FALSE(WithScriptIdentifiers(m).has_value()) << expression;
+  }
+  struct Case {
+    const char* expression;
+    const char* read;
+  } cases[] = {
+      {"told", "local_var(LVAR_told)"},
+      {"told+mstr(200)", "local_var(LVAR_told)+mstr(200)"},
+      {"mstr(200)+told", "mstr(200)+local_var(LVAR_told)"},
+      {"mstr(2)+told+mstr(3)", "mstr(2)+local_var(LVAR_told)+mstr(3)"},
+      {"mstr(200)+dude_name+mstr(201)+visits_of_the_guard+mstr(202)+told",
+       "mstr(200)+dude_name+mstr(201)+local_var(LVAR_visits_of_the_guard)+mstr(202)+local_var(LVAR_told)"},
+      {"mstr(1234567)+told", "mstr(1234567)+local_var(LVAR_told)"},
+      {"mstr(12345678)+told", "mstr(12345678)+local_var(LVAR_told)"},
+  };
+  for (const Case& c : cases) {
+    m.DdfNodes[0].NPCMessage = c.expression;
+    const std::optional<TDdfModel> renamed = WithScriptIdentifiers(m);
+    ASSERT_TRUE(renamed.has_value()) << c.expression;
+    EXPECT_EQ(renamed->DdfNodes[0].NPCMessage, c.read);
+  }
 }
 
 // A DDF text goes through the same check in the writer: a clash stops the run before anything
