@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <functional>
 #include <stdexcept>
 #include <utility>
 
@@ -58,26 +59,48 @@ std::string EchoData(const std::string& data) {
   return data.substr(0, MaxEchoChars) + std::string(kEchoCut);
 }
 
+namespace {
+
+// The first double quote or backslash of text from from on; text.size() when there is none.
+size_t FindQuoteOrBackslash(std::string_view text, size_t from) {
+  const char* bytes = text.data();
+  const size_t size = text.size();
+  size_t at = from;
+#if defined(__SSE2__)
+  const __m128i quote = _mm_set1_epi8('"');
+  const __m128i backslash = _mm_set1_epi8('\\');
+  at = PassBlocks(bytes, at, size, [&](__m128i block) {
+    return _mm_or_si128(_mm_cmpeq_epi8(block, quote), _mm_cmpeq_epi8(block, backslash));
+  });
+#endif
+  while (at < size && bytes[at] != '"' && bytes[at] != '\\') ++at;
+  return at;
+}
+
+}  // namespace
+
 std::string_view UnquoteStringView(std::string_view text, TStringEscape escape, std::string& scratch) {
   const size_t quote = text.find('"');
   size_t i = quote == std::string_view::npos ? 0 : quote + 1;
-  // Up to the closing quote without a backslash that an escape may take, the value is the text.
-  const size_t first = text.find('"', i);
-  const std::string_view body =
-      text.substr(i, first == std::string_view::npos ? std::string_view::npos : first - i);
-  if (!escape || body.find('\\') == std::string_view::npos) return body;
-  // Built apart from scratch, which text may be a view of.
-  std::string result;
+  if (!escape) {
+    const size_t closing = text.find('"', i);
+    return text.substr(i, closing == std::string_view::npos ? std::string_view::npos : closing - i);
+  }
+  // Up to the closing quote or a backslash that an escape may take, the value is the text.
+  size_t stop = FindQuoteOrBackslash(text, i);
+  if (stop == text.size() || text[stop] == '"') return text.substr(i, stop - i);
+  // Built in scratch, whose room a caller may keep from one text to the next; apart from it when
+  // text is a view of it.
+  const std::less_equal<const char*> atMost;
+  const bool ofScratch = atMost(scratch.data(), text.data()) &&
+                         atMost(text.data() + text.size(), scratch.data() + scratch.size());
+  std::string apart;
+  std::string& result = ofScratch ? apart : scratch;
+  result.clear();
   result.reserve(text.size() - i);
-  size_t closing = first;  // searched again only once the text is past it
-  while (i < text.size()) {
-    // The characters up to the next quote or backslash stand as they are.
-    if (closing < i) closing = text.find('"', i);
-    const size_t end = closing == std::string_view::npos ? text.size() : closing;
-    const size_t backslash = text.substr(0, end).find('\\', i);
-    const size_t stop = backslash == std::string_view::npos ? end : backslash;
-    result.append(text.substr(i, stop - i));
-    if (stop == text.size() || text[stop] == '"') break;
+  result.append(text.substr(i, stop - i));
+  // At a backslash: its escape, then the characters up to the next quote or backslash.
+  for (;;) {
     const std::optional<std::string_view> escaped = escape(stop + 1 < text.size() ? text[stop + 1] : '\0');
     if (escaped) {
       result += *escaped;
@@ -86,8 +109,12 @@ std::string_view UnquoteStringView(std::string_view text, TStringEscape escape, 
       result.push_back('\\');
       i = stop + 1;
     }
+    if (i >= text.size()) break;
+    stop = FindQuoteOrBackslash(text, i);
+    result.append(text.substr(i, stop - i));
+    if (stop == text.size() || text[stop] == '"') break;
   }
-  scratch = std::move(result);
+  if (ofScratch) scratch = std::move(apart);
   return scratch;
 }
 
@@ -388,17 +415,10 @@ int32_t TCocoRScanner::StepOverRun(const TRunChars& keep) {
     const __m128i s1 = _mm_set1_epi8(static_cast<char>(keep.stops[1]));
     const __m128i s2 = _mm_set1_epi8(static_cast<char>(keep.stops[2]));
     const __m128i s3 = _mm_set1_epi8(static_cast<char>(keep.stops[3]));
-    while (pos + 16 <= limit) {
-      const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + pos));
-      const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, s0), _mm_cmpeq_epi8(block, s1)),
-                                        _mm_or_si128(_mm_cmpeq_epi8(block, s2), _mm_cmpeq_epi8(block, s3)));
-      const int mask = _mm_movemask_epi8(hits);
-      if (mask != 0) {
-        pos += std::countr_zero(static_cast<unsigned>(mask));
-        break;
-      }
-      pos += 16;
-    }
+    pos = PassBlocks(bytes, pos, limit, [&](__m128i block) {
+      return _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(block, s0), _mm_cmpeq_epi8(block, s1)),
+                          _mm_or_si128(_mm_cmpeq_epi8(block, s2), _mm_cmpeq_epi8(block, s3)));
+    });
   }
 #endif
   while (pos < limit && run[static_cast<uint8_t>(bytes[pos])]) ++pos;

@@ -8,6 +8,7 @@
 // the end of a line comment (LineCommentEnded), the grammar's DoBeforeParse / DoAfterParse and
 // the pragma hook of the token loop (PragmaSkipped).
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
@@ -18,6 +19,10 @@
 #include <vector>
 
 #include "platform/files.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace ddf {
 
@@ -136,11 +141,11 @@ std::string_view UnquoteStringView(std::string_view text, TStringEscape escape, 
 // The character classes of the scanners of this system, on folded characters.
 // Letters: 'A' to 'Z', '_' and the Latin-1 codes 196, 197, 214, 228, 229 and 246.
 // They stand here so that the scanners' steps, which test every character, inline them.
-inline bool IsLetter(uint8_t c) {
+constexpr bool IsLetter(uint8_t c) {
   return (c >= 'A' && c <= 'Z') || c == '_' || c == 196 || c == 197 || c == 214 || c == 228 ||
          c == 229 || c == 246;
 }
-inline bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
+constexpr bool IsDigit(uint8_t c) { return c >= '0' && c <= '9'; }
 // Any character that may stand in a string as it is: all but CR, quote and backslash.
 inline bool IsStringChar(uint8_t c) { return c != 13 && c != '"' && c != '\\'; }
 // A class of characters for stepping over runs of them at once (SkipInToken), by the raw byte of
@@ -156,6 +161,20 @@ struct TRunChars {
   uint8_t stopCount = 0;
 };
 TRunChars RunCharsWhere(bool (*test)(uint8_t));
+#if defined(__SSE2__)
+// Passes the blocks of sixteen bytes from pos on in which none is a hit (hits gives a block's
+// hits as 0xFF bytes), as long as a whole block lies before limit. Returns where the first hit
+// stands, or where the bytes after the last whole block begin.
+template <class Index, class Hits>
+Index PassBlocks(const char* bytes, Index pos, Index limit, Hits hits) {
+  for (; pos + 16 <= limit; pos += 16) {
+    const int mask =
+        _mm_movemask_epi8(hits(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + pos))));
+    if (mask != 0) return pos + static_cast<Index>(std::countr_zero(static_cast<unsigned>(mask)));
+  }
+  return pos;
+}
+#endif
 extern const TRunChars kLetterOrDigitChars;
 extern const TRunChars kDigitChars;
 extern const TRunChars kStringChars;
@@ -179,6 +198,12 @@ class TKeywordTable {
   // told by without reading them.
   bool MayHold(uint8_t first, int32_t length) const {
     return length > 0 && (length >= 64 || ((shapes_[first] >> length) & 1));
+  }
+  // Calls each(word, token) for every keyword.
+  template <class Each>
+  void ForEach(Each each) const {
+    for (const auto& words : byFirst_)
+      for (const auto& [word, token] : words) each(std::string_view(word), token);
   }
 
  private:

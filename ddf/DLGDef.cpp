@@ -84,7 +84,24 @@ bool TDLGDef::MessageHoldsData(int32_t ErrorCode) const {
          ErrorCode == weNoName || ErrorCode == erSectionExpected || ErrorCode == erMessageNumberTaken;
 }
 
-void TDLGDef::NextToken() { ReadNextToken(DdfMaxToken); }
+void TDLGDef::NextToken() { ReadToken(); }
+
+void TDLGDef::ReadToken() {
+  // Every DDF token is a real one (none lies above DdfMaxToken): the token loop reads one.
+  if (ParseStopped()) {
+    ReadNextToken(DdfMaxToken);
+    return;
+  }
+  GetScanner()->ScanToken(CurrentInputSymbol);
+  ++ErrorDistance;
+}
+
+void TDLGDef::Expect(int32_t sym) {
+  if (CurrentInputSymbol == sym)
+    ReadToken();
+  else
+    SyntaxError(sym);
+}
 
 void TDLGDef::Parse() {
   BeginParse();
@@ -93,10 +110,16 @@ void TDLGDef::Parse() {
 
 std::string TDLGDef::StringText() const {
   std::string scratch;
-  return UnquoteDdfString(CurrentTokenView(scratch));
+  return std::string(StringView(scratch));
 }
 
 std::string_view TDLGDef::StringView(std::string& scratch) const {
+  const TDLGDefScanner& scanner = *GetScanner();
+  // Most strings stand in the buffer as they are meant; the scanner tells them as it reads them.
+  if (scanner.CurrentIsPlainString()) {
+    const TSymbolPosition& token = scanner.CurrentSymbol;
+    return scanner.SourceStream.Bytes().substr(static_cast<size_t>(token.Pos) + 1, static_cast<size_t>(token.Len) - 2);
+  }
   return UnquoteDdfStringView(CurrentTokenView(scratch), scratch);
 }
 
@@ -114,6 +137,13 @@ std::string TDLGDef::ExpectName() {
     std::string name = CurrentTokenText().substr(1);
     if (name.empty() || IsDigit(static_cast<uint8_t>(name[0]))) StoreErrorHere(erDollarName);
     return name;
+  }
+  if (CurrentInputSymbol == tkIdentifier && !ParseStopped()) {
+    // The identifier just read is letters and digits: its text stands in the buffer as it reads.
+    Accept();
+    const TSymbolPosition& token = Scanner->CurrentSymbol;
+    if (const auto bytes = Scanner->BufferSpan(token.Pos, token.Len)) return std::string(*bytes);
+    return CurrentTokenText();
   }
   Expect(tkIdentifier);
   return CurrentTokenText();
@@ -635,9 +665,8 @@ void TDLGDef::StringdataItem(int32_t errorCode) {
     }
     case tkString: {
       Accept();
-      std::string scratch;
       // A number past the range is told as such, not as the last number given twice.
-      if (Model.StringdataStringAt(CurrentPos(), StringView(scratch))) StoreErrorHere(erMessageNumberRange);
+      if (Model.StringdataStringAt(CurrentPos(), StringView(stringScratch_))) StoreErrorHere(erMessageNumberRange);
       CheckNumberTaken();
       break;
     }

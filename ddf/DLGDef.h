@@ -95,12 +95,18 @@ class TDLGDef : public TCocoRGrammar {
 
   void InitSymbolSets();
 
-  // Token reading helpers.
-  void Accept() { NextToken(); }
+  // Token reading helpers. NextToken's work, without the calls through the tables of virtual
+  // functions that every token of a parse would pay.
+  void ReadToken();
+  void Accept() { ReadToken(); }
+  // The runtime's Expect, reading through ReadToken.
+  void Expect(int32_t sym);
   // The text of the string token accepted last, unquoted.
   std::string StringText() const;
   // The same as a view: of the source where the text stands in it as it is, else of scratch.
   std::string_view StringView(std::string& scratch) const;
+  // Room for the texts of escaped strings, kept from one string to the next.
+  std::string stringScratch_;
   // Stores an error of this number at the token read last.
   void StoreErrorHere(int32_t ErrorCode, const std::string& Data = "");
   // Expects an integer and returns the value of the token accepted last (0 when it is none).

@@ -1,8 +1,10 @@
 #pragma once
 // The scanner of DDF text: character classes, token automaton and keyword table on top of the
 // parser runtime. Keywords match in any case; token texts keep their case.
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ddf/CocoBase.h"
 
@@ -122,14 +124,50 @@ class TDLGDefScanner : public TCocoRScanner {
   // Keyword table (52 entries), CharReader := ReadCharUpper, start states.
   TDLGDefScanner();
 
-  void ScanToken(int32_t& sym) override;
+  // Reads the next token. With the runtime's capitals reader (the scanner's own) the bytes of the
+  // buffer are read straight; a token that crosses a line end or the end of the buffer, and
+  // every token seen through a reader of another kind, takes the automaton one character at a
+  // time, which is what the direct reading must always agree with.
+  void ScanToken(int32_t& sym) final;
+  void Reset() override;
+
+  // Whether the token accepted last (CurrentSymbol) is a string read in one piece: a quote, bytes
+  // without backslash, CR, LF or Ctrl-Z, and the closing quote. Its value is then the bytes
+  // between the quotes as they stand in the buffer.
+  bool CurrentIsPlainString() const { return currentPlainString_ >= 0 && currentPlainString_ == CurrentSymbol.Pos; }
 
  protected:
   // A scanner of another dialect's lexis; lexis must outlive the scanner.
   explicit TDLGDefScanner(const TDdfLexis& lexis);
 
  private:
+  // One step of the automaton: the rule of state for the character c after the token's
+  // characters read so far (see RunAutomaton).
+  bool Step(int32_t& state, uint8_t c, int32_t& sym);
+  // The whole token one character at a time.
+  void ScanTokenStepwise(int32_t& sym);
+  // NextChar's count of a new line at the character c at pos, after last.
+  void CountLineAt(int32_t pos, uint8_t c, uint8_t last);
+  // The keyword table as slots that one multiplication finds (MakeKeywordSlots), so that telling
+  // a keyword costs a few word compares.
+  struct TKeywordSlot {
+    std::array<uint64_t, 3> word{};  // the keyword's bytes, 0 past its end
+    std::array<uint64_t, 3> care{};  // the bits compared: all but the case bit of letters
+    int32_t length = 0;              // 0: no keyword here
+    int32_t token = 0;
+  };
+  void MakeKeywordSlots();
+  static size_t KeywordSlotOf(uint64_t first, int32_t length, uint64_t multiplier);
+
   const TDdfLexis& Lexis_;
+  // Buffer positions of the plain strings (CurrentIsPlainString) among the lookahead and the
+  // token before it; -1: that token is none.
+  int32_t nextPlainString_ = -1;
+  int32_t currentPlainString_ = -1;
+  // The keywords, and by slot the index of its keyword plus 1 (0: none).
+  std::vector<TKeywordSlot> keywordEntries_;
+  std::array<uint8_t, 512> keywordSlots_{};
+  uint64_t keywordMultiplier_ = 0;  // 0: the slots are not in use
 };
 
 // The value of a DDF string token: from after the first quote (from the first character when

@@ -246,6 +246,17 @@ TEST(UnquoteDdfString, Escapes) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(UnquoteDdfString(c.text), c.value);
+    // Past sixteen bytes, where quotes and backslashes are looked for a block at a time.
+    const size_t quote = c.text.find('"');
+    if (quote != std::string::npos) {
+      const std::string pad(37, 'p');
+      EXPECT_EQ(UnquoteDdfString(c.text.substr(0, quote + 1) + pad + c.text.substr(quote + 1)), pad + c.value);
+    }
+    // A scratch that holds the text itself, and one that keeps an earlier value.
+    std::string scratch = c.text;
+    EXPECT_EQ(UnquoteDdfStringView(scratch, scratch), c.value);
+    std::string kept = "an earlier value of some length, longer than the text";
+    EXPECT_EQ(UnquoteDdfStringView(c.text, kept), c.value);
   }
 }
 
@@ -326,6 +337,73 @@ TEST(DLGDefScanner, RunsOfCharactersScanAsOneByOne) {
         TOneByOneScanner slow;
         EXPECT_EQ(ScanStates(fast, variant), ScanStates(slow, variant)) << variant;
       }
+    }
+  }
+}
+
+
+// A scanner of a lexis like the older dialect's: '#' lines, no braces, '+' never a number.
+class TLineLexisScanner : public TDLGDefScanner {
+ public:
+  static const TDdfLexis& LineLexis() {
+    static const TDdfLexis lexis = [] {
+      TDdfLexis l = DdfLexis;
+      l.LBrace = l.RBrace = TDdfLexis::kNone;
+      l.SkippedLine = tkNoToken + 1;
+      l.SignedPlus = false;
+      return l;
+    }();
+    return lexis;
+  }
+  TLineLexisScanner() : TDLGDefScanner(LineLexis()) {}
+};
+
+class TOneByOneLineLexisScanner : public TLineLexisScanner {
+ public:
+  TOneByOneLineLexisScanner() { CharReader = static_cast<TCharReader>(&TOneByOneLineLexisScanner::ReadOneUpper); }
+  uint8_t ReadOneUpper(int32_t position) const { return ReadCharUpper(position); }
+};
+
+// Texts put together at random from pieces of every kind of token, of what breaks one (line
+// ends, 0 and Ctrl-Z bytes, the end of the text at any place) and of what lies between tokens:
+// reading the buffer straight gives the tokens and states of the automaton's steps.
+TEST(DLGDefScanner, GeneratedTextsScanAsOneByOne) {
+  const std::string pieces[] = {
+      "Node1", "player", "BEGIN", "endcase", "x_", "\xC4" "b", "$ab1", "$", "12", "007", "+34", "+", "-",
+      "-5", "-5.25", "1.", "1.5", ".5", ".5F", "2.0f", "3.f", "1.2.3", "\"", "\"plain string\"",
+      "\"with \\\" quote\"", "\"ends \\\"", "\"a\\\\\"", "\"x\\ny\"", "\\", "\"" + std::string(20, 'q') + "\"",
+      "\"" + std::string(37, 'r') + "\\\"" + std::string(17, 's') + "\"", "=", "=>", "==", "!", "!=", "<", "<=",
+      ">", ">=", ";", ",", ":", "(", ")", "[", "]", "{", "}", "#", "# line", "//", "// comment", "/",
+      "/*", "*/", "/* block */", "*", " ", "  ", "\t", "\r", "\n", "\r\n", "\n\r", std::string(1, '\0'),
+      "\x1A", "\x01", "\x1F", "\xFF", "\xE9", "@", "~", "\x7F", "CODE", "case", "cAsE", "CASEX", "CAS",
+      "ENDCASE_", "Time_Event", "TIME_EVENTS", "timed_events_block", "TIMED_EVENTS_BLOCKS", "Default_Node",
+      "DefaultNodes", "x" + std::string(30, 'y'), "dude_name", "Player", "PLAYE", "PLAYERR", "Rando\xE9" "Floats",
+  };
+  const size_t count = sizeof pieces / sizeof pieces[0];
+  uint32_t seed = 12345;
+  const auto next = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const uint32_t n = next() % 24;
+    for (uint32_t i = 0; i < n; ++i) {
+      text += pieces[next() % count];
+      if (next() % 3 == 0) text += ' ';
+    }
+    if (!text.empty() && next() % 4 == 0) text.resize(next() % text.size());
+    // Words far from the end are looked up by whole words of the buffer, the last ones byte by byte.
+    if (next() % 2 == 0) text += std::string(next() % 40, ' ');
+    {
+      TDLGDefScanner fast;
+      TOneByOneScanner slow;
+      ASSERT_EQ(ScanStates(fast, text), ScanStates(slow, text)) << text;
+    }
+    {
+      TLineLexisScanner fast;
+      TOneByOneLineLexisScanner slow;
+      ASSERT_EQ(ScanStates(fast, text), ScanStates(slow, text)) << text;
     }
   }
 }

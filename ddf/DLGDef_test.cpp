@@ -599,6 +599,37 @@ TEST(DLGDefTest, MessageTextsLiveInTheTextTheScannerReadAfterTheRun) {
   EXPECT_EQ(model->DdfMessages()[1].Text, "a\r\nb");
 }
 
+TEST(DLGDefTest, StringsOfEveryFormGiveTheirTexts) {
+  // The scanner hands strings without escapes over as they stand in the buffer and the rest
+  // through their escapes; either way the text is the string's value. Long strings are read
+  // sixteen bytes at a time, so each form comes short and long.
+  struct Case {
+    std::string token, text;
+  };
+  const std::string pad(20, 'p');
+  const Case forms[] = {
+      {"\"plain\"", "plain"},
+      {"\"say \\\"hi\\\"\"", "say \"hi\""},
+      {"\"a\\\\b\"", "a\\b"},
+      {"\"line\\nnext\"", "line\r\nnext"},
+      {"\"tab\\tstays\"", "tab\\tstays"},
+      {std::string("\"ctrl-z\x1A inside\""), std::string("ctrl-z\0 inside", 14)},
+      {std::string("\"zero\0inside\"", 13), std::string("zero\0inside", 11)},
+      {"\"\xE4\xF6 \xFF\"", "\xE4\xF6 \xFF"},
+  };
+  for (const Case& form : forms) {
+    for (const bool longer : {false, true}) {
+      const std::string token = longer ? "\"" + pad + form.token.substr(1) : form.token;
+      const std::string text = longer ? pad + form.text : form.text;
+      SCOPED_TRACE(token);
+      TParse p(kHeader + Dialogue(Node("N", 1, "NPC: " + token + " + \"second\";")));
+      ASSERT_EQ(p.M().DdfMessageCount(), 2);
+      EXPECT_EQ(p.M().DdfMessages()[0].Text, text);
+      EXPECT_EQ(p.M().DdfMessages()[1].Text, "second");
+    }
+  }
+}
+
 // Whole outputs of a fixture, compared byte for byte. With ZOR_GOLDEN_OUT set, the outputs are
 // also copied into that folder, for review when a fixture changes.
 class GoldenTest : public ::testing::Test {
