@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -299,12 +300,24 @@ void TDdfConverter::MissingName(const ddf::TScriptNames& names, const std::strin
 // word of the script language.
 void TDdfConverter::CheckConditionNames(const ddf::TScriptNames& names) const {
   std::string scratch;
+  // Conditions of the same words share their script text: its fault is worked out once. Only
+  // texts that the records hold are kept by their view; a renamed one lives in scratch.
+  std::unordered_map<std::string_view, std::string> faults;
   for (int32_t n = 0; n < dlg_.NodeCount; ++n) {
     const auto& node = *dlg_.Nodes[n];
     for (int32_t o = 0; o < node.OptionCount; ++o) {
       const auto& opt = *node.Options[o];
       for (int32_t k = 0; k < opt.ConditionCount; ++k) {
-        const std::string fault = names.CodeNameFault(ConditionScriptText(*opt.Conditions[k], locals_, scratch));
+        const zor::condition& cond = *opt.Conditions[k];
+        const std::string_view text = ConditionScriptText(cond, locals_, scratch);
+        std::string fault;
+        if (text.data() == cond.SSLText.View().data()) {
+          auto known = faults.find(text);
+          if (known == faults.end()) known = faults.emplace(text, names.CodeNameFault(text)).first;
+          fault = known->second;
+        } else {
+          fault = names.CodeNameFault(text);
+        }
         if (!fault.empty())
           MissingName(names, "Condition " + platform::IntToStr(k + 1) + " of option " + platform::IntToStr(o + 1) +
                                  " of node \"" + node.Name.Str() + "\" names " + fault);
@@ -339,10 +352,14 @@ std::string TDdfConverter::MissingTarget(const ddf::TScriptNames& names, const z
 // Every procedure that the script calls for the dialogue is one that it has: what a start
 // condition, a skill check or an option leads to.
 void TDdfConverter::CheckTargets(const ddf::TScriptNames& names) const {
-  // The item is named only when its target is missing.
-  const auto check = [&](const zor::CountedText& target, const std::function<std::string()>& item) {
+  // The item is named only when its target is missing. Most options of a dialogue lead to a
+  // few names: a target found once is not looked up again.
+  std::unordered_set<std::string_view> found;
+  const auto check = [&](const zor::CountedText& target, auto&& item) {
+    if (found.count(target.View())) return;
     const std::string missing = MissingTarget(names, target);
     if (!missing.empty()) throw platform::TextError(item() + " " + missing + ".");
+    found.insert(target.View());
   };
   for (int32_t i = 0; i < dlg_.StartConditionCount; ++i)
     check(dlg_.StartConditions[i]->TargetNode, [&] { return "Start condition " + platform::IntToStr(i + 1) + " leads to"; });
