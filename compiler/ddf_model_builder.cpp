@@ -60,10 +60,6 @@ void TDdfTextOut::Flush() {
   used_ = 0;
 }
 
-std::string_view TDdfModelBuilder::ReadName(std::string_view written) {
-  return !written.empty() && written[0] == '$' ? written.substr(1) : written;
-}
-
 void TDdfModelBuilder::Header(std::string_view msgName, std::string_view scrName, std::string_view scriptTemplate,
                               std::string_view scriptId, std::string_view npcName, std::string_view description,
                               std::string_view location) {
@@ -95,14 +91,14 @@ void TDdfModelBuilder::StartCase(const std::vector<TDdfCondToken>& cond, std::st
                                  ddf::TSourcePos targetPos) {
   if (!m_) return;
   if (!Conds(cond)) GiveUp();
-  m_->DdfStartNodes.push_back({m_->CurrentCondition, std::string(ReadName(target)), targetPos});
+  m_->DdfStartNodes.push_back({m_->CurrentCondition, std::string(ddf::DdfNameRead(target)), targetPos});
 }
 
 void TDdfModelBuilder::Variable(int32_t kind, std::string_view name) {
   if (!m_) return;
   ddf::TVariable& v = m_->DdfVariables.emplace_back();
   v.Kind = kind;
-  v.Name = ReadName(name);
+  v.Name = ddf::DdfNameRead(name);
   v.ValueType = ddf::vtNone;
 }
 
@@ -139,7 +135,7 @@ void TDdfModelBuilder::TimedEvent(std::string_view name, int32_t enumValue, int3
   if (!m_) return;
   if (code.empty()) GiveUp();  // "code begin end" holds no string
   ddf::timed_event event;
-  event.Name = ReadName(name);
+  event.Name = ddf::DdfNameRead(name);
   event.EnumValue = enumValue;
   event.Interval = interval;
   event.IntervalMax = intervalMax;
@@ -151,7 +147,7 @@ void TDdfModelBuilder::BeginNode(std::string_view name) {
   if (!m_) return;
   m_->DdfNodes.emplace_back();
   nodeIndex_ = m_->DdfNodeCount() - 1;
-  Node().Name = ReadName(name);
+  Node().Name = ddf::DdfNameRead(name);
   m_->TextOwner = nodeIndex_;
 }
 
@@ -170,7 +166,7 @@ void TDdfModelBuilder::StartNum(int32_t number) {
 void TDdfModelBuilder::NewProc(std::string_view name, const std::vector<std::string_view>& code) {
   if (!m_) return;
   if (code.empty()) GiveUp();  // "{" "}" holds no string
-  m_->DdfNewProcs.push_back({std::string(ReadName(name)), JoinedLines(code)});
+  m_->DdfNewProcs.push_back({std::string(ddf::DdfNameRead(name)), JoinedLines(code)});
 }
 
 void TDdfModelBuilder::SkillCheck(std::string_view name, std::string_view field, ddf::TSourcePos fieldPos,
@@ -179,13 +175,13 @@ void TDdfModelBuilder::SkillCheck(std::string_view name, std::string_view field,
   if (!m_) return;
   if (field.empty()) GiveUp();  // no field word
   ddf::skillcheck check;
-  check.Name = ReadName(name);
+  check.Name = ddf::DdfNameRead(name);
   check.SkillNum = ddf::TDdfModel::SkillFieldToNumber(std::string(field));
   check.FieldPos = fieldPos;
   check.DifficultyModifier = modifier;
-  check.SuccessNode = ReadName(success);
+  check.SuccessNode = ddf::DdfNameRead(success);
   check.SuccessPos = successPos;
-  check.FailureNode = ReadName(failure);
+  check.FailureNode = ddf::DdfNameRead(failure);
   check.FailurePos = failurePos;
   m_->DdfSkillChecks.push_back(std::move(check));
 }
@@ -249,7 +245,7 @@ void TDdfModelBuilder::Option(int32_t intelligence, int32_t reaction, const std:
   Stringdata(text, true);
   option.Message = m_->CurrentMessageExpr;
   option.Comment = m_->CurrentMessageComment;
-  option.LinkTo = ReadName(linkTo);
+  option.LinkTo = ddf::DdfNameRead(linkTo);
   option.LinkToPos = linkToPos;
   if (notes) option.Notes = *notes;
   Node().Options.push_back(std::move(option));

@@ -166,9 +166,6 @@ class TDdfModelBuilder {
   // The texts of a random-float node, each a string of its own.
   void Floats(const std::vector<TDdfTextItem>& texts);
 
-  // The name that the grammar reads of a name as written ("$" and a name that would be a keyword).
-  static std::string_view ReadName(std::string_view written);
-
  private:
   void Stringdata(const std::vector<TDdfTextItem>& items, bool textNames);
   void UseName(std::string_view name, ddf::TSourcePos pos, bool call, bool text);

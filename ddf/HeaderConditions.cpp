@@ -11,16 +11,13 @@ namespace ddf {
 
 namespace {
 
-bool IsNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '$'; }
-bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9'); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v'; }
 
 // The name at the start of s; empty when s starts with none.
 std::string_view LeadingName(std::string_view s) {
-  if (s.empty() || !IsNameStart(s[0])) return {};
+  if (s.empty() || !IsCppNameStart(s[0])) return {};
   size_t end = 1;
-  while (end < s.size() && IsNameChar(s[end])) ++end;
+  while (end < s.size() && IsCppNameChar(s[end])) ++end;
   return s.substr(0, end);
 }
 
@@ -46,7 +43,7 @@ std::vector<TToken> Tokenize(std::string_view s) {
   bool space = false;
   for (size_t i = 0; i < s.size();) {
     const char c = s[i];
-    if (IsBlank(c) || c == '\n') {
+    if (IsCppBlank(c) || c == '\n') {
       space = true;
       ++i;
       continue;
@@ -55,10 +52,10 @@ std::vector<TToken> Tokenize(std::string_view s) {
     t.Space = space;
     space = false;
     size_t end = i + 1;
-    if (c == '"' || c == '\'' || (IsNameStart(c) && [&] {
+    if (c == '"' || c == '\'' || (IsCppNameStart(c) && [&] {
           // a prefix of a wide or UTF literal: L'x', u8"x"
           size_t k = i;
-          while (k < s.size() && IsNameChar(s[k])) ++k;
+          while (k < s.size() && IsCppNameChar(s[k])) ++k;
           const std::string_view prefix = s.substr(i, k - i);
           return k < s.size() && (s[k] == '"' || s[k] == '\'') &&
                  (prefix == "L" || prefix == "u" || prefix == "U" || prefix == "u8");
@@ -69,16 +66,16 @@ std::vector<TToken> Tokenize(std::string_view s) {
       end = q + 1;
       while (end < s.size() && s[end] != s[q]) end += s[end] == '\\' && end + 1 < s.size() ? 2 : 1;
       end = std::min(end + 1, s.size());
-    } else if (IsNameStart(c)) {
+    } else if (IsCppNameStart(c)) {
       t.Kind = TTok::Name;
-      while (end < s.size() && IsNameChar(s[end])) ++end;
+      while (end < s.size() && IsCppNameChar(s[end])) ++end;
     } else if (IsDigit(c) || (c == '.' && i + 1 < s.size() && IsDigit(s[i + 1]))) {
       t.Kind = TTok::Number;
       while (end < s.size()) {
         const char d = s[end];
         if ((d == '+' || d == '-') && (s[end - 1] == 'e' || s[end - 1] == 'E' || s[end - 1] == 'p' || s[end - 1] == 'P'))
           ++end;
-        else if (IsNameChar(d) || d == '.')
+        else if (IsCppNameChar(d) || d == '.')
           ++end;
         else
           break;
@@ -109,7 +106,7 @@ struct TMacroShape {
 bool ParseParams(std::string_view text, std::vector<std::string>& params, bool& variadic, size_t& body) {
   size_t i = 1;  // after "("
   const auto blanks = [&] {
-    while (i < text.size() && IsBlank(text[i])) ++i;
+    while (i < text.size() && IsCppBlank(text[i])) ++i;
   };
   blanks();
   if (i < text.size() && text[i] == ')') {

@@ -22,6 +22,12 @@ using TMacroLookup = std::function<const TMacroText*(std::string_view name)>;
 // ("(a, b)", "(a, ...)", "(...)", "(args...)"); for another it defines nothing.
 bool HasParameterList(std::string_view text);
 
+// The letters of a name as the preprocessor reads them (it takes "$" as a letter), and its
+// blanks within a line; the header reader and the #if reader both go by them.
+inline bool IsCppNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '$'; }
+inline bool IsCppNameChar(char c) { return IsCppNameStart(c) || (c >= '0' && c <= '9'); }
+inline bool IsCppBlank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v'; }
+
 // Whether the expression of an #if or #elif holds. False also when it has a fault that the
 // preprocessor reports (a call of a name that is no macro, a missing operand, a string): it then
 // takes the block as not taken.

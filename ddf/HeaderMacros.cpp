@@ -169,9 +169,6 @@ void THeaderMacros::AddList(const std::string& path, bool functionLike) {
 
 namespace {
 
-bool IsNameStart(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' || c == '$'; }
-bool IsNameChar(char c) { return IsNameStart(c) || (c >= '0' && c <= '9'); }
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\v'; }
 
 // The bytes that the scanner looks at one by one in each place; the others it takes in runs.
 using TStops = std::array<bool, 256>;
@@ -217,7 +214,7 @@ class TCursor {
   void Join() {
     while (i_ < t_.size() && t_[i_] == '\\') {
       size_t k = i_ + 1;
-      while (k < t_.size() && IsBlank(t_[k])) ++k;
+      while (k < t_.size() && IsCppBlank(t_[k])) ++k;
       if (k >= t_.size() || (t_[k] != '\r' && t_[k] != '\n')) return;
       i_ = k + (t_[k] == '\r' && k + 1 < t_.size() && t_[k + 1] == '\n' ? 2 : 1);
     }
@@ -291,17 +288,17 @@ constexpr TDirectiveName kDirectives[] = {
 };
 
 std::string_view Trimmed(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  while (!s.empty() && IsCppBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsCppBlank(s.back())) s.remove_suffix(1);
   return s;
 }
 
 // The name at the start of s (after blanks); empty when s starts with none.
 std::string_view LeadingName(std::string_view s) {
   s = Trimmed(s);
-  if (s.empty() || !IsNameStart(s[0])) return {};
+  if (s.empty() || !IsCppNameStart(s[0])) return {};
   size_t end = 1;
-  while (end < s.size() && IsNameChar(s[end])) ++end;
+  while (end < s.size() && IsCppNameChar(s[end])) ++end;
   return s.substr(0, end);
 }
 
@@ -355,7 +352,7 @@ std::string GuardOf(const std::vector<TDirective>& ds) {
     // "!defined X" or "!defined(X)", blanks anywhere.
     std::string compact;
     for (char c : ds[0].Text)
-      if (!IsBlank(c)) compact += c;
+      if (!IsCppBlank(c)) compact += c;
     std::string_view s = compact;
     if (s.substr(0, 8) != "!defined") return std::string();
     s.remove_prefix(8);
@@ -365,7 +362,7 @@ std::string GuardOf(const std::vector<TDirective>& ds) {
       if (s.empty() || s.back() != ')') return std::string();
       s.remove_suffix(1);
     }
-    if (s.empty() || !IsNameStart(s[0]) || !std::all_of(s.begin(), s.end(), IsNameChar)) return std::string();
+    if (s.empty() || !IsCppNameStart(s[0]) || !std::all_of(s.begin(), s.end(), IsCppNameChar)) return std::string();
     // Without the parenthesis the name must have stood apart from "defined".
     if (!paren && LeadingName(std::string_view(ds[0].Text).substr(ds[0].Text.find("defined") + 7)) != s)
       return std::string();
@@ -400,13 +397,13 @@ THeaderText ReadDirectives(std::string_view text) {
   bool lineStart = true;  // nothing but blanks and comments since the last line end
   while (!c.AtEnd()) {
     const std::string_view run = c.TakeRun(kTextStops);
-    if (lineStart && !std::all_of(run.begin(), run.end(), IsBlank)) lineStart = false;
+    if (lineStart && !std::all_of(run.begin(), run.end(), IsCppBlank)) lineStart = false;
     if (c.AtEnd()) break;
     const char ch = c.Get();
     if (ch == '\n') {
       lineStart = true;
       c.Advance();
-    } else if (IsBlank(ch)) {
+    } else if (IsCppBlank(ch)) {
       c.Advance();
     } else if (ch == '/' && c.After() == '*') {
       SkipBlockComment(c);

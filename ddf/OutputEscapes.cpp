@@ -184,8 +184,8 @@ std::string EscapeDdfSpeech(std::string_view text, bool joinPipes, bool playerNa
     if (i == text.size()) break;
     if (const std::optional<TTextVariable> v = TextVariableAt(text, i)) {
       const std::string name = DdfName(v->Name, "Variable name in a text", lexis);
-      const std::string_view read = name[0] == '$' ? std::string_view(name).substr(1) : std::string_view(name);
-      join(i, "\"+" + std::string(v->Lead) + name + std::string(v->Trail) + "+\"", read, 2 + v->Lead.size());
+      join(i, "\"+" + std::string(v->Lead) + name + std::string(v->Trail) + "+\"", DdfNameRead(name),
+           2 + v->Lead.size());
       segment = i = v->End;
     } else if (playerName && text.compare(i, 4, "<PC>") == 0) {
       join(i, "\"+dude_name+\"", "dude_name", 2);

@@ -29,6 +29,10 @@ std::string DdfIdentifier(std::string_view name, std::string_view what, const TD
 // one of its keywords (a node Player) is written "$" and the name, which it reads as that name.
 // Another lexis has no such form (DdfIdentifier).
 std::string DdfName(std::string_view name, std::string_view what, const TDdfLexis& lexis = DdfLexis);
+// The name that the grammar reads where DdfName wrote written: the name without its "$".
+inline std::string_view DdfNameRead(std::string_view written) {
+  return !written.empty() && written[0] == '$' ? written.substr(1) : written;
+}
 // Whether the DDF grammar of lexis reads name, made only of ASCII letters, digits and '_', as an
 // identifier: not empty, no digit first, no keyword.
 bool IsDdfIdentifier(std::string_view name, const TDdfLexis& lexis = DdfLexis);
